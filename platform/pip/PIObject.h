@@ -1,0 +1,149 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class PIObject;
+
+namespace pi_detail {
+
+// One subscription. Its lock is held while its handler runs directly and while it is switched off, so
+// destroying a receiver waits for a call that is under way on another thread.
+struct Subscription {
+    std::recursive_mutex lock;
+    std::atomic<bool> active{true};
+    PIObject* performer = nullptr;
+    virtual ~Subscription() = default;
+    void deactivate()
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        active = false;
+    }
+};
+
+} // namespace pi_detail
+
+// Base of the objects that receive events. A subscription made with a performer does not call its
+// handler on the raising thread: it queues the call, with copies of the arguments, on the performer,
+// and the performer runs its queue with callQueuedEvents() on its own thread, in the order raised.
+// Destroying a receiver or performer ends its subscriptions. A derived class whose handlers may run on
+// other threads calls disconnectAll() first thing in its destructor, before its members go.
+class PIObject {
+public:
+    PIObject() = default;
+    PIObject(const PIObject&) = delete;
+    PIObject& operator=(const PIObject&) = delete;
+    virtual ~PIObject();
+
+    // Runs the queued calls one by one; a handler may call it again (through a nested event loop) and
+    // the nested call simply goes on with the same queue.
+    void callQueuedEvents();
+    int queuedEventsCount() const;
+
+    // Internal to the event machinery.
+    void enqueue(std::function<void()> call);
+    void track(const std::shared_ptr<pi_detail::Subscription>& s);
+
+protected:
+    void disconnectAll();
+
+private:
+    mutable std::mutex queueMutex;
+    std::deque<std::function<void()>> queue;
+    std::mutex subscriptionsMutex;
+    std::vector<std::weak_ptr<pi_detail::Subscription>> subscriptions;
+};
+
+// A named event with typed arguments; raising it (operator()) calls every subscription.
+template <typename... Args>
+class PIEvent {
+public:
+    PIEvent() = default;
+    PIEvent(const PIEvent&) = delete;
+    PIEvent& operator=(const PIEvent&) = delete;
+
+    void operator()(Args... args) const
+    {
+        for (const auto& s : snapshot()) {
+            std::lock_guard<std::recursive_mutex> guard(s->lock);
+            if (!s->active)
+                continue;
+            if (!s->performer) {
+                s->call(args...);
+                continue;
+            }
+            std::shared_ptr<Sub> queued = s;
+            s->performer->enqueue([queued, args...]() {
+                std::lock_guard<std::recursive_mutex> guard(queued->lock);
+                if (queued->active)
+                    queued->call(args...);
+            });
+        }
+    }
+
+    // receiver owns the subscription: it ends when receiver (or performer) is destroyed.
+    template <typename F>
+    void subscribe(PIObject* receiver, F&& handler, PIObject* performer)
+    {
+        auto s = std::make_shared<Sub>();
+        s->call = std::forward<F>(handler);
+        s->performer = performer;
+        receiver->track(s);
+        if (performer && performer != receiver)
+            performer->track(s);
+        std::lock_guard<std::mutex> guard(mutex);
+        prune();
+        subs.push_back(std::move(s));
+    }
+
+    int subscriptionCount() const
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        int n = 0;
+        for (const auto& s : subs)
+            n += s->active ? 1 : 0;
+        return n;
+    }
+
+private:
+    struct Sub : pi_detail::Subscription {
+        std::function<void(const std::decay_t<Args>&...)> call;
+    };
+
+    std::vector<std::shared_ptr<Sub>> snapshot() const
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return subs;
+    }
+    void prune()
+    {
+        subs.erase(std::remove_if(subs.begin(), subs.end(), [](const auto& s) { return !s->active; }), subs.end());
+    }
+
+    mutable std::mutex mutex;
+    std::vector<std::shared_ptr<Sub>> subs;
+};
+
+// Subscribes a member handler. Without a performer it runs on the raising thread.
+template <typename... Args, typename R, typename... H>
+void piConnectU(PIEvent<Args...>& event, R* receiver, void (R::*handler)(H...), PIObject* performer = nullptr)
+{
+    static_assert(std::is_base_of<PIObject, R>::value, "the receiver of an event is a PIObject");
+    event.subscribe(
+        receiver, [receiver, handler](const std::decay_t<Args>&... a) { (receiver->*handler)(a...); }, performer);
+}
+
+// Subscribes a callable whose lifetime is bound to owner, for instance one that raises another event.
+template <typename... Args, typename F, typename = std::enable_if_t<!std::is_member_function_pointer<F>::value>>
+void piConnectU(PIEvent<Args...>& event, PIObject* owner, F&& handler, PIObject* performer = nullptr)
+{
+    event.subscribe(owner, std::forward<F>(handler), performer);
+}

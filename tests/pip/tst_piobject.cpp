@@ -1,0 +1,203 @@
+#include "PIByteArray.h"
+#include "PIObject.h"
+#include "PIThread.h"
+#include "PITimer.h"
+#include "PITimeMeasurer.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class Source : public PIObject {
+public:
+    PIEvent<int, PIByteArray> dataEvent;
+    PIEvent<> pingEvent;
+};
+
+class Sink : public PIObject {
+public:
+    void onData(int seq, PIByteArray data)
+    {
+        seqs.push_back(seq);
+        payloads.push_back(data);
+        threads.push_back(std::this_thread::get_id());
+    }
+    void onPing() { ++pings; }
+
+    std::vector<int> seqs;
+    std::vector<PIByteArray> payloads;
+    std::vector<std::thread::id> threads;
+    std::atomic<int> pings{0};
+};
+
+class CountingThread : public PIThread {
+public:
+    ~CountingThread() override { stop(true); }
+    std::atomic<int> begins{0}, runs{0}, ends{0};
+
+protected:
+    void begin() override { ++begins; }
+    void run() override { ++runs; }
+    void end() override { ++ends; }
+};
+
+} // namespace
+
+class TestPIObject : public QObject {
+    Q_OBJECT
+private slots:
+    void directCallRunsOnRaisingThread();
+    void queuedCallsKeepRaiseOrderAcrossThreads();
+    void queuedArgumentsAreCopies();
+    void destroyedReceiverIsNotCalled();
+    void nestedDrainContinuesInOrder();
+    void callableSubscriptionForwardsEvent();
+    void timerTicksOnItsOwnThread();
+    void threadRunsBeginRunEndAndStops();
+};
+
+void TestPIObject::directCallRunsOnRaisingThread()
+{
+    Source src;
+    Sink sink;
+    piConnectU(src.dataEvent, &sink, &Sink::onData);
+    std::thread t([&] { src.dataEvent(1, PIByteArray{1}); });
+    const auto raiser = t.get_id();
+    t.join();
+    QCOMPARE(int(sink.seqs.size()), 1);
+    QVERIFY(sink.threads[0] == raiser);
+}
+
+void TestPIObject::queuedCallsKeepRaiseOrderAcrossThreads()
+{
+    Source src;
+    Sink sink;
+    piConnectU(src.dataEvent, &sink, &Sink::onData, &sink);
+    std::mutex order;
+    int next = 0;
+    std::vector<std::thread> raisers;
+    for (int t = 0; t < 4; ++t)
+        raisers.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                std::lock_guard<std::mutex> guard(order);
+                src.dataEvent(next++, PIByteArray{uint8_t(i)});
+            }
+        });
+    for (auto& t : raisers)
+        t.join();
+    QVERIFY(sink.seqs.empty()); // nothing runs until the performer drains its queue
+    QCOMPARE(sink.queuedEventsCount(), 2000);
+    sink.callQueuedEvents();
+    QCOMPARE(int(sink.seqs.size()), 2000);
+    for (int i = 0; i < 2000; ++i) {
+        QCOMPARE(sink.seqs[size_t(i)], i);
+        QVERIFY(sink.threads[size_t(i)] == std::this_thread::get_id());
+    }
+}
+
+void TestPIObject::queuedArgumentsAreCopies()
+{
+    Source src;
+    Sink sink;
+    piConnectU(src.dataEvent, &sink, &Sink::onData, &sink);
+    PIByteArray payload{1, 2, 3};
+    src.dataEvent(7, payload);
+    payload.data()[0] = 99;
+    payload.append(uint8_t(4));
+    sink.callQueuedEvents();
+    QCOMPARE(sink.payloads.at(0), (PIByteArray{1, 2, 3}));
+}
+
+void TestPIObject::destroyedReceiverIsNotCalled()
+{
+    Source src;
+    Sink performer;
+    {
+        Sink gone;
+        piConnectU(src.pingEvent, &gone, &Sink::onPing, &performer);
+        piConnectU(src.pingEvent, &gone, &Sink::onPing);
+        src.pingEvent(); // queued on performer while gone still lives
+        QCOMPARE(gone.pings.load(), 1);
+    }
+    QCOMPARE(src.pingEvent.subscriptionCount(), 0);
+    src.pingEvent();
+    performer.callQueuedEvents(); // must not touch the destroyed receiver
+    QCOMPARE(performer.pings.load(), 0);
+}
+
+void TestPIObject::nestedDrainContinuesInOrder()
+{
+    Source src;
+    Sink sink;
+    std::vector<int> seen;
+    piConnectU(src.dataEvent, &sink, [&](int seq, const PIByteArray&) {
+        seen.push_back(seq);
+        if (seq == 0)
+            sink.callQueuedEvents(); // as a nested event loop would
+    }, &sink);
+    for (int i = 0; i < 4; ++i)
+        src.dataEvent(i, PIByteArray());
+    sink.callQueuedEvents();
+    QCOMPARE(seen, (std::vector<int>{0, 1, 2, 3}));
+}
+
+void TestPIObject::callableSubscriptionForwardsEvent()
+{
+    Source inner, outer;
+    Sink sink;
+    piConnectU(inner.pingEvent, &outer, [&outer] { outer.pingEvent(); });
+    piConnectU(outer.pingEvent, &sink, &Sink::onPing);
+    inner.pingEvent();
+    QCOMPARE(sink.pings.load(), 1);
+}
+
+void TestPIObject::timerTicksOnItsOwnThread()
+{
+    PITimer timer;
+    Sink sink;
+    std::atomic<int> ticks{0};
+    std::thread::id tickThread;
+    piConnectU(timer.tickEvent, &sink, [&](void*, int delimiter) {
+        QCOMPARE(delimiter, 1);
+        tickThread = std::this_thread::get_id();
+        ++ticks;
+    });
+    PITimeMeasurer clock;
+    timer.start(20);
+    while (ticks < 5 && clock.elapsed_s() < 5)
+        piMSleep(5);
+    timer.stop();
+    const int atStop = ticks;
+    QVERIFY(atStop >= 5);
+    QVERIFY(tickThread != std::this_thread::get_id());
+    piMSleep(60);
+    QCOMPARE(ticks.load(), atStop); // no tick after stop() returned
+    QVERIFY(!timer.isRunning());
+}
+
+void TestPIObject::threadRunsBeginRunEndAndStops()
+{
+    CountingThread t;
+    QVERIFY(t.start(1));
+    QVERIFY(!t.start(1));
+    PITimeMeasurer clock;
+    while (t.runs < 3 && clock.elapsed_s() < 5)
+        piMSleep(1);
+    t.stop(true);
+    QVERIFY(!t.isRunning());
+    QCOMPARE(t.begins.load(), 1);
+    QCOMPARE(t.ends.load(), 1);
+    QVERIFY(t.runs >= 3);
+    QVERIFY(t.start());
+    t.stop();
+    QVERIFY(t.waitForFinish(5000));
+    QCOMPARE(t.begins.load(), 2);
+}
+
+QTEST_APPLESS_MAIN(TestPIObject)
+#include "tst_piobject.moc"
