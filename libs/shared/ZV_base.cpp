@@ -1,0 +1,183 @@
+#include "ZV_base.h"
+
+#include "PICrypt.h"
+#include "ZV_commands.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool isNameStart(QChar c)
+{
+    const ushort u = c.unicode();
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_')
+        return true;
+    return u > 127 && c.isLetter();
+}
+
+bool isNameChar(QChar c)
+{
+    const ushort u = c.unicode();
+    if (isNameStart(c) || (u >= '0' && u <= '9'))
+        return true;
+    return u > 127 && c.category() == QChar::Number_DecimalDigit;
+}
+
+// The path without the complete suffix of its file-name part, and without a trailing '.'.
+QString withoutSuffix(const QString& path)
+{
+    const int slash = qMax(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    const int dot = path.indexOf('.', slash + 1);
+    QString r = dot < 0 ? path : path.left(dot);
+    if (r.endsWith('.'))
+        r.chop(1);
+    return r;
+}
+
+} // namespace
+
+uint32_t generateID()
+{
+    const PIByteArray bytes = PICrypt::generateRandomBuff(4);
+    uint32_t id;
+    std::memcpy(&id, bytes.data(), sizeof id);
+    return id;
+}
+
+PIByteArray dataHash(const PIByteArray& data)
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    md5.addData(reinterpret_cast<const char*>(data.data()), data.size());
+    return PIByteArray::fromQByteArray(md5.result());
+}
+
+QString toCName(const QString& text)
+{
+    QString r = text.trimmed();
+    for (QChar& c : r)
+        if (c == ':' || c == ',' || c == '.' || c == ' ' || c == '\t')
+            c = '_';
+    if (r.isEmpty() || isNameStart(r.at(0)))
+        return r;
+    return '_' + r;
+}
+
+bool isCName(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !isNameStart(t.at(0)))
+        return false;
+    for (int i = 1; i < t.size(); ++i)
+        if (!isNameChar(t.at(i)))
+            return false;
+    return true;
+}
+
+QString findExecutable(const QString& name)
+{
+    const QString stripped = withoutSuffix(name);
+    if (QFileInfo(stripped).isRelative()) {
+        QString dir = QCoreApplication::applicationDirPath();
+        if (dir.endsWith('/') || dir.endsWith('\\'))
+            dir.chop(1);
+        const QFileInfo beside(dir + '/' + stripped);
+        if (beside.exists())
+            return beside.absoluteFilePath();
+    }
+    const QFileInfo given(stripped);
+    return given.exists() ? given.absoluteFilePath() : QString();
+}
+
+QString parsePath(const QString& path)
+{
+    QString r = path;
+    r.replace("$home", QDir::homePath());
+    r.replace("$documents", QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    r.replace("$downloads", QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    r.replace("$desktop", QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    r = QDir::fromNativeSeparators(r);
+    if (!r.endsWith('/'))
+        r += '/';
+    return r;
+}
+
+QPair<QString, QString> splitVar(const QString& text)
+{
+    QString name = text, duration = "inf";
+    const int open = text.indexOf('{');
+    if (open >= 0 && text.contains('}')) {
+        const QString rest = text.mid(open + 1);
+        const int close = rest.lastIndexOf('}');
+        duration = close < 0 ? rest : rest.left(close);
+        name = text.left(open);
+    }
+    if (duration.isEmpty())
+        duration = "inf";
+    return qMakePair(name, duration);
+}
+
+QString joinVar(const QString& name, const QString& duration)
+{
+    return name + '{' + duration + '}';
+}
+
+uint64_t varDur(const QString& text)
+{
+    if (text == "inf")
+        return 0;
+    const QStringList pieces = text.split(' ', Qt::SkipEmptyParts);
+    if (pieces.size() != 2)
+        return 1;
+    double v = pieces.at(0).toDouble();
+    switch (pieces.at(1).at(0).unicode()) {
+    case 'y': v *= 12; Q_FALLTHROUGH();
+    case 'M': v *= 30; Q_FALLTHROUGH();
+    case 'd': v *= 24; Q_FALLTHROUGH();
+    case 'h': v *= 60; Q_FALLTHROUGH();
+    case 'm': v *= 60; Q_FALLTHROUGH();
+    case 's': v *= 1000; break;
+    default: break;
+    }
+    v = std::trunc(v);
+    // Negative, NaN and out-of-range products have no meaningful count; clamp instead of overflowing.
+    if (!(v > 0))
+        return 0;
+    if (v >= 18446744073709551616.0)
+        return UINT64_MAX;
+    return uint64_t(v);
+}
+
+QString findFile(const QString& file, const QString& ext, const QString& dir)
+{
+    if (QFileInfo::exists(file))
+        return file;
+    const QString withExt = withoutSuffix(file) + '.' + ext;
+    if (QFileInfo::exists(withExt))
+        return withExt;
+    if (QFileInfo(file).isAbsolute())
+        return QString();
+    QStringList dirs;
+    if (!dir.isEmpty())
+        dirs << dir;
+    dirs << "include";
+    for (const QString& d : dirs) {
+        const bool joined = file.startsWith('/') || file.startsWith('\\');
+        const QString candidate = joined ? d + file : d + '/' + file;
+        if (QFileInfo::exists(candidate))
+            return candidate;
+        const QString candidateExt = withoutSuffix(candidate) + '.' + ext;
+        if (QFileInfo::exists(candidateExt))
+            return candidateExt;
+    }
+    return QString();
+}
+
+// The library's process-wide objects, built when the library is loaded.
+ZVCommands ZVK::commandsDB;

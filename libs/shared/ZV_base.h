@@ -1,0 +1,29 @@
+#pragma once
+
+#include "PIByteArray.h"
+
+#include <QPair>
+#include <QString>
+
+#include <cstdint>
+
+// A random 32-bit identifier; any value, 0 included.
+uint32_t generateID();
+// The 16-byte MD5 digest of data.
+PIByteArray dataHash(const PIByteArray& data);
+
+// The text as a C identifier: trimmed, ":,. \t" turned into '_', '_' put in front of a leading non-letter.
+QString toCName(const QString& text);
+bool isCName(const QString& text);
+// The program without its suffix, beside the application first, then as given; empty when missing.
+QString findExecutable(const QString& name);
+// Expands "$home", "$documents", "$downloads" and "$desktop"; the result ends with "/".
+QString parsePath(const QString& path);
+// 'temp{5 s}' -> ("temp", "5 s"); no braces or empty braces give the duration "inf".
+QPair<QString, QString> splitVar(const QString& text);
+QString joinVar(const QString& name, const QString& duration);
+// Duration text ("5 s", "1.5 h", "inf") in milliseconds: 0 for "inf" or a bad number, 1 for a text that
+// is not exactly a number and a unit.
+uint64_t varDur(const QString& text);
+// The file, or the file with the extension, as given or under dir and then "include"; empty when none.
+QString findFile(const QString& file, const QString& ext, const QString& dir = QString());
