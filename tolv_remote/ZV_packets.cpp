@@ -1,5 +1,9 @@
 #include "ZV_packets.h"
 
+#include <QtEndian>
+
+#include <cstring>
+
 PIByteArray& operator<<(PIByteArray& b, const ZV_Designer::PacketGraphicData& v)
 {
     b << v.name << int32_t(v.points.size());
@@ -71,9 +75,16 @@ PacketReader& PacketReader::operator>>(ZV_Designer::PacketGraphicData& v)
         ok = false;
         return *this;
     }
+    // The bytes are known to be there: decode the pairs in one pass and consume them at once.
     data.points.resize(count);
-    for (ZV_Designer::PacketGraphicData::Point& p : data.points)
-        body >> p.x >> p.y;
+    const uint8_t* pair = body.data();
+    for (ZV_Designer::PacketGraphicData::Point& p : data.points) {
+        p.x = qFromLittleEndian<uint64_t>(pair);
+        const uint64_t bits = qFromLittleEndian<uint64_t>(pair + 8);
+        std::memcpy(&p.y, &bits, sizeof p.y);
+        pair += 16;
+    }
+    body.consume(count * 16);
     v = data;
     return *this;
 }
