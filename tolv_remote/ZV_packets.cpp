@@ -14,6 +14,8 @@ PIByteArray& operator<<(PIByteArray& b, const ZV_Designer::PacketGraphicData& v)
 
 PacketReader::PacketReader(const PIByteArray& packet) : body(packet)
 {
+    // Only this packet's own reads count, not what an earlier reader of the same array left behind.
+    body.resetReadStatus();
     body >> packetType;
     ok = !body.readFailed();
 }

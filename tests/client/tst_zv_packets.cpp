@@ -116,6 +116,13 @@ void TestZVPackets::bodylessTypesIgnoreTrailingBytes()
         QVERIFY(in.isOk());
         QCOMPARE(in.type(), type);
     }
+    // A failed read of an earlier user of the array does not carry over.
+    PIByteArray failed = packet(TypeReady);
+    uint64_t tooWide = 0;
+    failed >> tooWide;
+    QVERIFY(failed.readFailed());
+    QVERIFY(PacketReader(failed).isOk());
+
     // Negative and unknown types read as they are; the receiver decides to ignore them.
     PacketReader unknown(packet(-7));
     QVERIFY(unknown.isOk());
