@@ -1,6 +1,8 @@
 #include "ZV_base.h"
 
+#include "AboutWindow.h"
 #include "PICrypt.h"
+#include "ZV_buildinfo.h"
 #include "ZV_commands.h"
 
 #include <QCoreApplication>
@@ -56,6 +58,21 @@ PIByteArray dataHash(const PIByteArray& data)
     QCryptographicHash md5(QCryptographicHash::Md5);
     md5.addData(reinterpret_cast<const char*>(data.data()), data.size());
     return PIByteArray::fromQByteArray(md5.result());
+}
+
+void initAbout()
+{
+    Q_INIT_RESOURCE(shared);
+    AboutWindow::addVersion("ZVK", "0.4.3 (build " + QString::number(9999) + ')');
+    AboutWindow::addVersion("Ui sync", QString::number(3));
+    AboutWindow::addVersion("DOD", "1.17.1 (build " + QString::number(666) + ')');
+    AboutWindow::addVersion("Qt", qVersion());
+    AboutWindow::addVersion("PIP", "2.17.0 (build " + QString::number(666) + ')');
+    AboutWindow::addVersion("sodium", PICrypt::version().toQString());
+    AboutWindow::addBuildInfo("Arch", ZV_BUILD_ARCH);
+    AboutWindow::addBuildInfo("Compiler", ZV_BUILD_COMPILER);
+    AboutWindow::addBuildInfo(ZV_BUILD_SYSTEM, ZV_BUILD_SYSTEM_VERSION);
+    AboutWindow::addBuildInfo("Date", ZV_BUILD_DATE);
 }
 
 QString toCName(const QString& text)

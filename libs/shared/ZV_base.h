@@ -11,6 +11,9 @@
 uint32_t generateID();
 // The 16-byte MD5 digest of data.
 PIByteArray dataHash(const PIByteArray& data);
+// Registers the resource bundle "shared" and fills the about window's version and build rows; called
+// once at start-up, before the Qt application exists.
+void initAbout();
 
 // The text as a C identifier: trimmed, ":,. \t" turned into '_', '_' put in front of a leading non-letter.
 QString toCName(const QString& text);

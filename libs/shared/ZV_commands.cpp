@@ -19,6 +19,9 @@ void ZVCommands::setDatabase(const QString& path)
 {
     if (path.isEmpty() || !QFile::exists(path))
         return;
+    // Let go of the old default connection first, so that replacing it leaves no stale handle behind.
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     db = QSqlDatabase::addDatabase("QSQLITE");
     db.setDatabaseName(path);
     db.open();

@@ -9,8 +9,14 @@ QPIConfig::QPIConfig(const QString& path, QIODevice::OpenMode mode)
         return;
     opened = true;
     QString section;
+    bool first = true;
     while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        QString line = QString::fromUtf8(file.readLine());
+        // Editors may put a byte order mark before the first name.
+        if (first && line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        first = false;
+        line = line.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         if (line.startsWith('[') && line.endsWith(']')) {
