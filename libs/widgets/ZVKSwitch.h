@@ -38,6 +38,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+private slots:
+    // Writers of the animated properties: they only store and repaint.
+    void s_anim(float value);
+    void s_anim_s(float value);
+
 public slots:
     void enable();
     void disable();
@@ -59,10 +64,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void checkStateSet() override;
     void nextCheckState() override;
-
-private slots:
-    void s_anim(float value);
-    void s_anim_s(float value);
 
 private:
     void animate();
