@@ -53,7 +53,7 @@ QEasingCurve::Type ZVKButton::animationCurve() const
     return colorAnimation.easingCurve().type();
 }
 
-void ZVKButton::setState(State s)
+void ZVKButton::setState(ZVKButton::State s)
 {
     if (s == Gray || s == Yes || s == No)
         enterState(s);

@@ -61,8 +61,6 @@ public:
     int noID() const { return ids.no; }
     QString command() const { return boundCommand; }
 
-    // Values outside Gray, Yes and No are ignored.
-    void setState(State s);
     // Flashes c blinkDelay ms from now, then fades back; a later call replaces a pending flash.
     void blink(const QColor& c);
     void animateColor(const QColor& c, bool release);
@@ -90,6 +88,8 @@ public slots:
     void setGrayColor(QColor col);
     void setYesColor(QColor col);
     void setNoColor(QColor col);
+    // Values outside Gray, Yes and No are ignored.
+    void setState(ZVKButton::State s);
     void setStateGray();
     void setStateYes();
     void setStateNo();

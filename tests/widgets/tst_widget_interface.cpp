@@ -138,7 +138,7 @@ void TestWidgetInterface::ownSlotsAndSignals_data()
         << QStringList({"enable()", "disable()", "setClickID(int)", "setYesID(int)", "setNoID(int)",
                         "setButtonVisible(bool)", "setCommand(QString)", "setDownColor(QColor)", "setUpColor(QColor)",
                         "setGrayColor(QColor)", "setYesColor(QColor)", "setNoColor(QColor)",
-                        "setStateGray()", "setStateYes()", "setStateNo()", "setStateYesOrNo(bool)",
+                        "setState(ZVKButton::State)", "setStateGray()", "setStateYes()", "setStateNo()", "setStateYesOrNo(bool)",
                         "setStateYesOrGray(bool)", "setStateNoOrYes(bool)", "setStateNoOrGray(bool)", "blinkYes()",
                         "blinkNo()", "blinkYesOrNo(bool)", "blinkNoOrYes(bool)", "enableID(int)", "disableID(int)",
                         "setStateID(int,ZVKButton::State)", "setStateGrayID(int)", "setStateYesID(int)",
