@@ -184,13 +184,13 @@ void ZVKButton::drawButton(QPainter& p)
             aw -= tw;
         else if (option.toolButtonStyle == Qt::ToolButtonTextUnderIcon)
             ah -= th;
-        QSize iconSize = icon.actualSize(option.iconSize, QIcon::Normal, QIcon::Off);
-        if (iconSize.width() > aw || iconSize.height() > ah)
-            iconSize.scale(aw, ah, Qt::KeepAspectRatio);
+        QSize pictureSize = icon.actualSize(option.iconSize, QIcon::Normal, QIcon::Off);
+        if (pictureSize.width() > aw || pictureSize.height() > ah)
+            pictureSize.scale(aw, ah, Qt::KeepAspectRatio);
         const QIcon::Mode mode = !isEnabled() ? QIcon::Disabled : underMouse() ? QIcon::Active : QIcon::Normal;
-        const QPixmap pixmap = icon.pixmap(iconSize, mode, QIcon::Off);
-        const int sw = iconSize.width();
-        const int sh = iconSize.height();
+        const QPixmap pixmap = icon.pixmap(pictureSize, mode, QIcon::Off);
+        const int sw = pictureSize.width();
+        const int sh = pictureSize.height();
 
         if (text.isEmpty() || option.toolButtonStyle == Qt::ToolButtonIconOnly) {
             p.drawPixmap(QRect((w - sw) / 2, (h - sh) / 2, sw, sh), pixmap);
