@@ -1,0 +1,108 @@
+// Draws the widget library's pictures into the folder given as the only argument; the build runs it
+// and bundles the result with widgets.qrc. Shapes only, no text, so no display or font is needed.
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+
+namespace {
+
+QImage blank()
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// A plug body with two pins pointing right, its cable leaving to the left.
+void drawPlug(QPainter& p, double x, const QColor& body)
+{
+    p.setPen(QPen(QColor(40, 40, 40), 1.0));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(x, 4.5, 5, 7), 1.2, 1.2);
+    p.setBrush(QColor(200, 200, 200));
+    p.drawRect(QRectF(x + 5, 5.5, 2.5, 1.5));
+    p.drawRect(QRectF(x + 5, 9.0, 2.5, 1.5));
+    p.setPen(QPen(QColor(40, 40, 40), 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(0.8, 8), QPointF(x, 8));
+}
+
+// A socket with its cable leaving to the right.
+void drawSocket(QPainter& p, double x, const QColor& body)
+{
+    p.setPen(QPen(QColor(40, 40, 40), 1.0));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(x, 3.5, 5, 9), 1.2, 1.2);
+    p.setPen(QPen(QColor(40, 40, 40), 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(x + 5, 8), QPointF(15.2, 8));
+}
+
+QImage connected()
+{
+    QImage image = blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawSocket(p, 9, QColor(60, 170, 70));
+    drawPlug(p, 3.5, QColor(60, 170, 70));
+    return image;
+}
+
+QImage disconnected()
+{
+    QImage image = blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawSocket(p, 10.5, QColor(210, 60, 50));
+    drawPlug(p, 1.5, QColor(210, 60, 50));
+    return image;
+}
+
+// An eye, struck through.
+QImage invisible()
+{
+    QImage image = blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath eye;
+    eye.moveTo(1, 8);
+    eye.quadTo(8, 0.5, 15, 8);
+    eye.quadTo(8, 15.5, 1, 8);
+    p.setPen(QPen(QColor(40, 40, 40), 1.2));
+    p.setBrush(QColor(250, 250, 250));
+    p.drawPath(eye);
+    p.setBrush(QColor(70, 110, 190));
+    p.drawEllipse(QPointF(8, 8), 2.6, 2.6);
+    p.setPen(QPen(QColor(255, 255, 255), 3.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+    p.setPen(QPen(QColor(200, 40, 40), 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const struct {
+        const char* name;
+        QImage image;
+    } pictures[] = {
+        {"connected.png", connected()},
+        {"disconnected.png", disconnected()},
+        {"invisible.png", invisible()},
+    };
+    for (const auto& picture : pictures) {
+        if (!picture.image.save(out.filePath(QString::fromLatin1(picture.name)), "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", picture.name);
+            return 1;
+        }
+    }
+    return 0;
+}
