@@ -453,7 +453,8 @@ void ZVUISync::signalReveived(const QVariant& value)
     if (!source || signalIndex < 0)
         return;
     const QString signature = QString::fromLatin1(source->metaObject()->method(signalIndex).methodSignature());
-    if (throttledClasses.contains(classNameOf(source)) && signature.contains(QLatin1String("changed"), Qt::CaseInsensitive)) {
+    if (throttledClasses.contains(classNameOf(source))
+        && signature.contains(QLatin1String("changed"), Qt::CaseInsensitive)) {
         PendingSignals& entry = pending[source];
         if (!entry.guard) {
             // Values left by a destroyed widget at this address are of no use to anyone.
