@@ -380,9 +380,13 @@ void ZVUISync::applyDiff(QByteArray bytes)
     PropertyDiff diff;
     if (!readDiff(bytes, diff))
         return;
+    // Objects the diff does not name would get an empty list, which changes nothing; they are left out.
     ObjectListProperties working;
-    for (QObject* object : qAsConst(objects))
-        working.insert(getObjectHash(object), ObjectProperties(object, PropertyValues()));
+    for (QObject* object : qAsConst(objects)) {
+        const unsigned int hash = getObjectHash(object);
+        if (diff.contains(hash))
+            working.insert(hash, ObjectProperties(object, PropertyValues()));
+    }
     for (auto it = diff.cbegin(); it != diff.cend(); ++it)
         working[it.key()].second = it.value();
     applyObjectListProperties(working);
