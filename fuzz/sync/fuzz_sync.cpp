@@ -1,0 +1,74 @@
+// Feeds arbitrary bytes to one reader of the synchroniser (ENTRY: applyDiff or receiveObjectEvent), set up
+// on a form that holds one widget of every standard class the synchroniser knows.
+#include "ZVUISync.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDial>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <cstdint>
+
+namespace {
+
+ZVUISync* sync = nullptr;
+
+template <typename T>
+QObject* named(QWidget* parent, const char* name)
+{
+    T* widget = new T(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+void ignoreMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+} // namespace
+
+// Font configuration keeps caches that it never frees; that is not ours to report.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+// Everything lives until the process ends and stays reachable, so the leak check at exit has nothing to say.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(ignoreMessages);
+    static int argc = 1;
+    static char name[] = "fuzz_sync";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    static QWidget* form = new QWidget;
+    Q_UNUSED(app);
+    form->setObjectName("form");
+    QList<QObject*> objects = {form};
+    objects << named<QLabel>(form, "label") << named<QLineEdit>(form, "edit") << named<QPushButton>(form, "button")
+            << named<QToolButton>(form, "tool") << named<QCheckBox>(form, "check") << named<QRadioButton>(form, "radio")
+            << named<QSpinBox>(form, "spin") << named<QSlider>(form, "slider") << named<QScrollBar>(form, "scroll")
+            << named<QDial>(form, "dial") << named<QDoubleSpinBox>(form, "dspin") << named<QComboBox>(form, "combo")
+            << named<QTimeEdit>(form, "time") << named<QDateEdit>(form, "date") << named<QDateTimeEdit>(form, "when")
+            << named<QGroupBox>(form, "group");
+    sync = new ZVUISync;
+    sync->setObjectList(objects);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    sync->ENTRY(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    return 0;
+}

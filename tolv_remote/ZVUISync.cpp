@@ -1,0 +1,595 @@
+#include "ZVUISync.h"
+
+#include "PIString.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QIODevice>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QScopedValueRollback>
+#include <QTimerEvent>
+#include <QWidget>
+#include <QtEndian>
+
+#include <utility>
+
+namespace {
+
+const char* const hashName = "_zvk_hash_";
+const int flushInterval = 100;
+
+// The smallest encodings of a diff's records; they bound the counts a diff may claim.
+const qint64 objectRecordMinSize = 8;   // object hash, property count
+const qint64 propertyRecordMinSize = 9; // property hash, value type, null flag
+
+QString classNameOf(const QObject* object)
+{
+    return QString::fromLatin1(object->metaObject()->className());
+}
+
+// Unnamed objects and Qt's own inner widgets are neither counted nor updated.
+bool isSkippedName(const QString& name)
+{
+    return name.isEmpty() || name.startsWith(QLatin1String("qt_"));
+}
+
+void addRow(QMap<QString, QStringList>& table, const QStringList& classNames, const QStringList& entries)
+{
+    for (const QString& className : classNames)
+        table.insert(className, entries);
+}
+
+// Value types a diff may carry. Qt's readers of lists, vectors, images, pens, brushes, fonts and curves
+// reserve memory for a count taken from the data, so a few bytes could claim gigabytes; values of those
+// types are refused like values that cannot be loaded. No synchronised property has such a type.
+bool isDiffValueType(quint32 type)
+{
+    switch (type) {
+    case QMetaType::UnknownType:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::QChar:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QSize:
+    case QMetaType::QSizeF:
+    case QMetaType::QPoint:
+    case QMetaType::QPointF:
+    case QMetaType::QRect:
+    case QMetaType::QRectF:
+    case QMetaType::QLine:
+    case QMetaType::QLineF:
+    case QMetaType::QColor:
+    case QMetaType::QSizePolicy:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Value types an object event can be replayed with; other values are not even read.
+bool isEventValueType(quint32 type)
+{
+    switch (type) {
+    case QMetaType::UnknownType:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads one QVariant as Qt writes it, after checking its type id before any of the value is read.
+bool readValue(QDataStream& stream, QVariant& value, bool (*accepted)(quint32))
+{
+    const QByteArray typeId = stream.device()->peek(4);
+    if (typeId.size() < 4 || !accepted(qFromBigEndian<quint32>(typeId.constData())))
+        return false;
+    stream >> value;
+    return stream.status() == QDataStream::Ok;
+}
+
+// Reads a whole property diff in Qt's encoding of QMap<unsigned int, QList<QPair<unsigned int, QVariant>>>.
+// Qt's own container readers reserve what a count asks for before reading anything, so the counts are
+// checked against the bytes left. False, and nothing worth applying, unless the diff was read to its end.
+bool readDiff(const QByteArray& bytes, ZVUISync::PropertyDiff& diff)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(ZVUISync::diffStreamVersion);
+    stream.setByteOrder(QDataStream::BigEndian);
+    const QIODevice* device = stream.device();
+    quint32 objectCount = 0;
+    stream >> objectCount;
+    if (stream.status() != QDataStream::Ok || objectCount > device->bytesAvailable() / objectRecordMinSize)
+        return false;
+    for (quint32 i = 0; i < objectCount; ++i) {
+        quint32 objectHash = 0;
+        quint32 propertyCount = 0;
+        stream >> objectHash >> propertyCount;
+        if (stream.status() != QDataStream::Ok
+            || propertyCount > device->bytesAvailable() / propertyRecordMinSize)
+            return false;
+        ZVUISync::PropertyValues properties;
+        properties.reserve(int(propertyCount));
+        for (quint32 j = 0; j < propertyCount; ++j) {
+            quint32 propertyHash = 0;
+            QVariant value;
+            stream >> propertyHash;
+            if (stream.status() != QDataStream::Ok || !readValue(stream, value, isDiffValueType))
+                return false;
+            properties.append(qMakePair(propertyHash, value));
+        }
+        // A repeated object hash keeps its first record, as Qt's map reader would.
+        if (!diff.contains(objectHash))
+            diff.insert(objectHash, properties);
+    }
+    return true;
+}
+
+bool isDragValue(const QString& propertyName)
+{
+    return propertyName.contains(QLatin1String("value"), Qt::CaseInsensitive)
+        || propertyName.contains(QLatin1String("level"), Qt::CaseInsensitive);
+}
+
+void invokeWithValue(QObject* object, const char* method, const QVariant& value)
+{
+    switch (value.userType()) {
+    case QMetaType::UnknownType:
+        QMetaObject::invokeMethod(object, method, Qt::AutoConnection);
+        break;
+    case QMetaType::Bool:
+        QMetaObject::invokeMethod(object, method, Qt::AutoConnection, Q_ARG(bool, value.toBool()));
+        break;
+    case QMetaType::Int:
+        QMetaObject::invokeMethod(object, method, Qt::AutoConnection, Q_ARG(int, value.toInt()));
+        break;
+    case QMetaType::Double:
+        QMetaObject::invokeMethod(object, method, Qt::AutoConnection, Q_ARG(double, value.toDouble()));
+        break;
+    case QMetaType::QString:
+        QMetaObject::invokeMethod(object, method, Qt::AutoConnection, Q_ARG(QString, value.toString()));
+        break;
+    case QMetaType::QDate:
+        QMetaObject::invokeMethod(object, method, Qt::AutoConnection, Q_ARG(QDate, value.toDate()));
+        break;
+    case QMetaType::QTime:
+        QMetaObject::invokeMethod(object, method, Qt::AutoConnection, Q_ARG(QTime, value.toTime()));
+        break;
+    case QMetaType::QDateTime:
+        QMetaObject::invokeMethod(object, method, Qt::AutoConnection, Q_ARG(QDateTime, value.toDateTime()));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+ZVUISync::ZVUISync()
+{
+    const QStringList buttonProperties = {"enabled", "text", "iconSize", "checkable", "checked"};
+    const QStringList rangeProperties = {"enabled", "value", "minimum", "maximum", "singleStep"};
+    addRow(classProperties, {"QLabel", "IconedLabel", "QLineEdit", "CLineEdit"}, {"enabled", "styleSheet", "text"});
+    addRow(classProperties, {"QToolButton", "QPushButton", "QRadioButton", "QCheckBox"}, buttonProperties);
+    addRow(classProperties, {"ZVKButton"},
+           buttonProperties + QStringList{"state", "downColor", "upColor", "grayColor", "yesColor", "noColor"});
+    addRow(classProperties, {"QSpinBox", "QSlider", "QScrollBar", "QDial", "SpinSlider"}, rangeProperties);
+    addRow(classProperties, {"QDoubleSpinBox"}, rangeProperties + QStringList{"decimals"});
+    addRow(classProperties, {"ZVKSlider"},
+           {"enabled", "value", "minimum", "maximum", "precision", "readOnly", "showMinMax", "showDecInc",
+            "titleInsideBar", "barStyle", "titleSize"});
+    addRow(classProperties, {"QComboBox"}, {"enabled", "currentIndex"});
+    addRow(classProperties, {"ZVKClock"}, {"enabled", "readOnly", "time"});
+    addRow(classProperties, {"ZVKThermometer"},
+           {"enabled", "readOnly", "value", "minimum", "maximum", "gradMinimum", "gradMaximum"});
+    addRow(classProperties, {"ZVKLight"},
+           {"enabled", "readOnly", "binary", "level", "fillColor", "backColor", "angleShift", "barSize",
+            "clickThreshold", "onLevel"});
+    addRow(classProperties, {"ZVKSwitch"},
+           {"enabled", "checkable", "checked", "readOnly", "invertedAppearance", "orientation", "switchStyle",
+            "fillColor", "backColor"});
+    addRow(classProperties, {"QTimeEdit", "QDateEdit", "QDateTimeEdit"}, {"enabled", "dateTime"});
+    addRow(classProperties, {"Graphic", "ZVKGraphic"}, {"enabled", "historySize", "maxVisibleTime"});
+
+    const QStringList buttonSignals = {"pressed()", "released()", "toggled(bool)"};
+    addRow(classSignals, {"QLineEdit", "CLineEdit"},
+           {"textChanged(QString)", "textEdited(QString)", "editingFinished()", "returnPressed()"});
+    addRow(classSignals, {"QCheckBox", "QRadioButton"}, buttonSignals);
+    addRow(classSignals, {"QToolButton", "QPushButton", "ZVKSwitch", "ZVKButton"},
+           buttonSignals + QStringList{"clicked(bool)"});
+    addRow(classSignals, {"QSpinBox", "QSlider", "QDial"}, {"valueChanged(int)"});
+    addRow(classSignals, {"QDoubleSpinBox", "SpinSlider", "ZVKSlider", "ZVKThermometer"}, {"valueChanged(double)"});
+    addRow(classSignals, {"ZVKClock"}, {"timeChanged(QTime)"});
+    addRow(classSignals, {"ZVKLight"}, {"levelChanged(double)", "clicked()"});
+    addRow(classSignals, {"QTimeEdit", "QDateEdit", "QDateTimeEdit"}, {"dateTimeChanged(QDateTime)"});
+
+    setterBySignal = {{"textChanged", "setText"},   {"textEdited", "setText"},   {"toggled", "setChecked"},
+                      {"valueChanged", "setValue"}, {"timeChanged", "setTime"},  {"levelChanged", "setLevel"},
+                      {"dateChanged", "setDate"},   {"dateTimeChanged", "setDateTime"}};
+
+    throttledClasses = {"QSlider",   "QScrollBar", "QDial",   "QSpinBox",       "QDoubleSpinBox",
+                        "SpinSlider", "ZVKSlider", "ZVKLight", "ZVKThermometer", "ZVKClock"};
+}
+
+void ZVUISync::setObjectList(QList<QObject*> list)
+{
+    if (list.isEmpty()) {
+        reset();
+        return;
+    }
+    objects.clear();
+    objects.reserve(list.size());
+    for (QObject* object : qAsConst(list)) {
+        if (!object || isSkippedName(object->objectName()))
+            continue;
+        object->setProperty(hashName, objectHash(object));
+        objects.append(object);
+    }
+    initialProps = makeObjectListProperties();
+    lastProps = initialProps;
+    connectObjectList();
+    for (const QObject* object : qAsConst(objects)) {
+        const QString className = classNameOf(object);
+        if (!propertyNames.contains(className)) {
+            QMap<unsigned int, QString> byHash;
+            for (const QString& name : classProperties.value(className))
+                byHash.insert(stringHash(name), name);
+            propertyNames.insert(className, byHash);
+        }
+        if (!signalSignatures.contains(className)) {
+            QMap<unsigned int, QString> byHash;
+            for (const QString& signature : classSignals.value(className))
+                byHash.insert(stringHash(signature), signature);
+            signalSignatures.insert(className, byHash);
+        }
+    }
+    if (flushTimerId == 0)
+        flushTimerId = startTimer(flushInterval, Qt::CoarseTimer);
+}
+
+void ZVUISync::reset()
+{
+    objects.clear();
+    propertyNames.clear();
+    signalSignatures.clear();
+    initialProps.clear();
+    lastProps.clear();
+    applying = false;
+}
+
+unsigned int ZVUISync::stringHash(const QString& text) const
+{
+    const QByteArray utf8 = text.toUtf8();
+    return PIString::fromUTF8(utf8.constData(), utf8.size()).hash();
+}
+
+unsigned int ZVUISync::objectHash(const QObject* object) const
+{
+    if (!object)
+        return 0;
+    return stringHash(object->objectName()) ^ PIString::fromAscii(object->metaObject()->className()).hash();
+}
+
+unsigned int ZVUISync::getObjectHash(const QObject* object) const
+{
+    return object ? object->property(hashName).toUInt() : 0;
+}
+
+void ZVUISync::parseSignature(QString signature, QString* name, QString* arguments)
+{
+    name->clear();
+    arguments->clear();
+    const int open = signature.indexOf(QLatin1Char('('));
+    if (open < 0)
+        return;
+    *name = signature.left(open);
+    *arguments = signature.mid(open + 1);
+    arguments->chop(1);
+}
+
+ZVUISync::ObjectProperties ZVUISync::makeObjectProperties(QObject* object)
+{
+    ObjectProperties entry(object, PropertyValues());
+    for (const QString& name : classProperties.value(classNameOf(object)))
+        addObjectProperty(object, entry, name.toLatin1().constData());
+    return entry;
+}
+
+void ZVUISync::addObjectProperty(QObject* object, ObjectProperties& entry, const char* name)
+{
+    const QMetaObject* meta = object->metaObject();
+    const int index = meta->indexOfProperty(name);
+    if (index < 0) {
+        qDebug() << "Warning: property" << name << "doesn`t exists in class" << meta->className() << "!";
+        return;
+    }
+    entry.second.append(qMakePair(stringHash(QString::fromLatin1(name)), meta->property(index).read(object)));
+}
+
+ZVUISync::ObjectListProperties ZVUISync::makeObjectListProperties()
+{
+    ObjectListProperties snapshot;
+    for (QObject* object : qAsConst(objects))
+        snapshot.insert(getObjectHash(object), makeObjectProperties(object));
+    return snapshot;
+}
+
+void ZVUISync::applyObjectListProperties(ObjectListProperties& snapshot)
+{
+    const QScopedValueRollback<bool> applyingNow(applying, true);
+    for (const ObjectProperties& entry : qAsConst(snapshot)) {
+        if (!entry.first || isSkippedName(entry.first->objectName()))
+            continue;
+        applyObjectProperties(entry);
+    }
+}
+
+void ZVUISync::applyObjectProperties(const ObjectProperties& entry)
+{
+    QObject* object = entry.first;
+    if (!object)
+        return;
+    const QMap<unsigned int, QString>& names = propertyNames[classNameOf(object)];
+    if (names.isEmpty() || entry.second.isEmpty())
+        return;
+    for (const auto& property : entry.second) {
+        const QString name = names.value(property.first);
+        if (name.isEmpty())
+            continue;
+        // The operator's drag wins over the server's value until the button is released.
+        if (isDragValue(name) && isDragged(object))
+            continue;
+        object->setProperty(name.toLatin1().constData(), property.second);
+    }
+}
+
+bool ZVUISync::isDragged(QObject* object) const
+{
+    const QWidget* widget = qobject_cast<QWidget*>(object);
+    return widget && throttledClasses.contains(classNameOf(object)) && widget->testAttribute(Qt::WA_UnderMouse)
+        && QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+void ZVUISync::applyDiff(QByteArray bytes)
+{
+    if (objects.isEmpty() || bytes.isEmpty())
+        return;
+    PropertyDiff diff;
+    if (!readDiff(bytes, diff))
+        return;
+    // Objects the diff does not name would get an empty list, which changes nothing; they are left out.
+    ObjectListProperties working;
+    for (QObject* object : qAsConst(objects)) {
+        const unsigned int hash = getObjectHash(object);
+        if (diff.contains(hash))
+            working.insert(hash, ObjectProperties(object, PropertyValues()));
+    }
+    for (auto it = diff.cbegin(); it != diff.cend(); ++it)
+        working[it.key()].second = it.value();
+    applyObjectListProperties(working);
+}
+
+void ZVUISync::connectObjectList()
+{
+    for (QObject* object : qAsConst(objects)) {
+        for (const QString& signature : classSignals.value(classNameOf(object))) {
+            QString name;
+            QString arguments;
+            parseSignature(signature, &name, &arguments);
+            QString typeWord = arguments.isEmpty() ? QStringLiteral("void") : arguments;
+            typeWord[0] = typeWord[0].toUpper();
+            const QByteArray slot = QStringLiteral("1signal%1(%2)").arg(typeWord, arguments).toLatin1();
+            const QByteArray signal = "2" + signature.toLatin1();
+            connect(object, signal.constData(), this, slot.constData(), Qt::DirectConnection);
+        }
+    }
+}
+
+void ZVUISync::signalVoid()
+{
+    signalReveived(QVariant());
+}
+
+void ZVUISync::signalBool(bool value)
+{
+    signalReveived(value);
+}
+
+void ZVUISync::signalInt(int value)
+{
+    signalReveived(value);
+}
+
+void ZVUISync::signalDouble(double value)
+{
+    signalReveived(value);
+}
+
+void ZVUISync::signalQString(QString value)
+{
+    signalReveived(value);
+}
+
+void ZVUISync::signalQTime(QTime value)
+{
+    signalReveived(value);
+}
+
+void ZVUISync::signalQDate(QDate value)
+{
+    signalReveived(value);
+}
+
+void ZVUISync::signalQDateTime(QDateTime value)
+{
+    signalReveived(value);
+}
+
+void ZVUISync::signalReveived(const QVariant& value)
+{
+    if (objects.isEmpty() || applying)
+        return;
+    QObject* source = sender();
+    const int signalIndex = senderSignalIndex();
+    if (!source || signalIndex < 0)
+        return;
+    const QString signature = QString::fromLatin1(source->metaObject()->method(signalIndex).methodSignature());
+    if (throttledClasses.contains(classNameOf(source))
+        && signature.contains(QLatin1String("changed"), Qt::CaseInsensitive)) {
+        PendingSignals& entry = pending[source];
+        if (!entry.guard) {
+            // Values left by a destroyed widget at this address are of no use to anyone.
+            entry.values.clear();
+            entry.guard = source;
+        }
+        entry.values.insert(signature, value);
+        return;
+    }
+    sendSignal(source, signature, value);
+}
+
+void ZVUISync::sendSignal(QObject* widget, const QString& signature, const QVariant& value)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(eventStreamVersion);
+    stream.setByteOrder(QDataStream::BigEndian);
+    stream << qint32(objects.indexOf(widget)) << quint32(stringHash(signature)) << value;
+    emit objectEvent(bytes);
+}
+
+void ZVUISync::timerEvent(QTimerEvent*)
+{
+    flushPending();
+}
+
+void ZVUISync::flushPending()
+{
+    if (pending.isEmpty())
+        return;
+    // Taken first: a receiver of objectEvent may make widgets emit again.
+    const QHash<QObject*, PendingSignals> batch = std::exchange(pending, {});
+    for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
+        QObject* widget = it->guard ? it.key() : nullptr;
+        for (auto value = it->values.cbegin(); value != it->values.cend(); ++value)
+            sendSignal(widget, value.key(), value.value());
+    }
+}
+
+QByteArray ZVUISync::buildDiff(bool sinceFirst)
+{
+    if (objects.isEmpty())
+        return QByteArray();
+    ObjectListProperties changes;
+    if (sinceFirst) {
+        changes = objectListPropertiesDiff(initialProps, lastProps);
+    } else {
+        const ObjectListProperties current = makeObjectListProperties();
+        changes = objectListPropertiesDiff(lastProps, current);
+        lastProps = current;
+    }
+    PropertyDiff diff;
+    for (const QObject* object : qAsConst(objects)) {
+        const unsigned int hash = getObjectHash(object);
+        const auto change = changes.constFind(hash);
+        if (change != changes.cend() && !change->second.isEmpty())
+            diff.insert(hash, change->second);
+    }
+    return serialize(diff);
+}
+
+ZVUISync::ObjectListProperties ZVUISync::objectListPropertiesDiff(const ObjectListProperties& older,
+                                                                  const ObjectListProperties& newer)
+{
+    ObjectListProperties changes;
+    if (older.size() != newer.size())
+        return changes;
+    for (auto it = older.cbegin(); it != older.cend(); ++it) {
+        const auto counterpart = newer.constFind(it.key());
+        if (counterpart != newer.cend())
+            changes.insert(it.key(), objectPropertiesDiff(it.value(), counterpart.value()));
+    }
+    return changes;
+}
+
+ZVUISync::ObjectProperties ZVUISync::objectPropertiesDiff(const ObjectProperties& older,
+                                                          const ObjectProperties& newer)
+{
+    ObjectProperties changes(nullptr, PropertyValues());
+    if (older.first != newer.first || older.second.size() != newer.second.size())
+        return changes;
+    changes.first = newer.first;
+    for (int i = 0; i < older.second.size(); ++i) {
+        if (older.second.at(i).second != newer.second.at(i).second)
+            changes.second.append(newer.second.at(i));
+    }
+    return changes;
+}
+
+void ZVUISync::updateObjectProperties(ObjectProperties& entry, const QObject* object)
+{
+    if (!object || entry.first != object)
+        return;
+    // Pairs hold name hashes, as in every snapshot, so refreshed entries stay comparable.
+    const QMap<unsigned int, QString> names = propertyNames.value(classNameOf(object));
+    for (auto& property : entry.second) {
+        const QString name = names.value(property.first);
+        if (!name.isEmpty())
+            property.second = object->property(name.toLatin1().constData());
+    }
+}
+
+void ZVUISync::updateObjectListProperties(ObjectListProperties& snapshot)
+{
+    for (ObjectProperties& entry : snapshot)
+        updateObjectProperties(entry, entry.first);
+}
+
+void ZVUISync::receiveObjectEvent(QByteArray bytes)
+{
+    if (objects.isEmpty() || bytes.isEmpty())
+        return;
+    QDataStream stream(bytes);
+    stream.setVersion(eventStreamVersion);
+    stream.setByteOrder(QDataStream::BigEndian);
+    qint32 position = -1;
+    quint32 signatureHash = 0;
+    stream >> position >> signatureHash;
+    if (stream.status() != QDataStream::Ok || position < 0 || position >= objects.size() || signatureHash == 0)
+        return;
+    // A cut value is not taken for a signal without argument: nothing is replayed.
+    QVariant value;
+    if (!readValue(stream, value, isEventValueType))
+        return;
+    QObject* object = objects.at(position);
+    QString name;
+    QString arguments;
+    parseSignature(signalSignatures.value(classNameOf(object)).value(signatureHash), &name, &arguments);
+    const QString method = setterBySignal.value(name, name);
+    if (method.isEmpty())
+        return;
+    invokeWithValue(object, method.toLatin1().constData(), value);
+}
