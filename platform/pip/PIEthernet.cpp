@@ -323,7 +323,7 @@ void PIEthernet::establish()
     if (s < 0 || to.port() == 0) {
         if (s >= 0)
             ::close(s);
-        PICout(debug) << "PIEthernet: no address to connect to in" << path();
+        PICout(debug) << "PIEthernet: no address to connect to";
         endAttempt(true, true);
         return;
     }
@@ -404,7 +404,7 @@ void PIEthernet::serviceConnection()
     if (readLimit > 0.0) {
         const auto deadline = lastRead + msDuration(readLimit);
         if (now >= deadline) {
-            PICout(debug) << "PIEthernet: read time-out on" << path();
+            PICout(debug) << "PIEthernet: read time-out on" << address().toString();
             endAttempt(true, true);
             return;
         }
@@ -414,7 +414,7 @@ void PIEthernet::serviceConnection()
     if (pendingWrite && writeLimit > 0.0) {
         const auto deadline = writeProgress + msDuration(writeLimit);
         if (now >= deadline) {
-            PICout(debug) << "PIEthernet: write time-out on" << path();
+            PICout(debug) << "PIEthernet: write time-out on" << address().toString();
             endAttempt(true, true);
             return;
         }
@@ -445,10 +445,10 @@ void PIEthernet::serviceConnection()
         lastRead = Clock::now();
         threadedReadEvent(readBuffer.data(), int(n));
     } else if (n == 0) {
-        PICout(debug) << "PIEthernet: closed by the peer" << path();
+        PICout(debug) << "PIEthernet: closed by the peer" << address().toString();
         endAttempt(false, true);
     } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        PICout(debug) << "PIEthernet: read error on" << path() << std::strerror(errno);
+        PICout(debug) << "PIEthernet: read error on" << address().toString() << std::strerror(errno);
         endAttempt(true, true);
     }
 }
@@ -582,7 +582,7 @@ void PIEthernet::endAttempt(bool error, bool mayReopen)
         ::close(s);
     setOpened(false);
     if (ended) {
-        PICout(debug) << "PIEthernet: disconnected" << path();
+        PICout(debug) << "PIEthernet: disconnected" << address().toString();
         disconnected(error);
     }
 }
