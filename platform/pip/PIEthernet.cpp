@@ -25,6 +25,7 @@ constexpr int connectTimeoutMs = 3000;
 constexpr int idleSliceMs = 100;
 constexpr int readBlockSize = 256 * 1024;
 constexpr int maxIovecs = 64;
+constexpr int directWriteLimit = 64 * 1024;
 
 bool parseIPv4(const PIString& text, uint32_t* ip)
 {
@@ -502,8 +503,9 @@ int PIEthernet::write(const PIByteArray& data)
         if (idle) {
             lastWriteProgress = Clock::now();
             writeOffset = 0;
-            // Most writes fit the socket buffer at once; only what does not waits for the device's thread.
-            if (!sendQueued()) {
+            // A small write goes out at once; large ones are left to the device's thread, so that the
+            // caller can prepare the next while this one drains.
+            if (data.size() <= directWriteLimit && !sendQueued()) {
                 writeQueue.clear(); // the device's thread sees the broken connection and ends it
                 writeOffset = 0;
             }

@@ -4,6 +4,8 @@
 #include "PIEthUtilBase.h"
 #include "PIObject.h"
 
+#include <QByteArray>
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -54,7 +56,7 @@ private:
     int headerFill = 0;
     bool inPacket = false;
     uint32_t packetSize = 0;
-    PIByteArray packet;
+    QByteArray packet;
     // Read by other threads.
     std::atomic<bool> progressActive{false};
     std::atomic<long long> progressTotal{0};

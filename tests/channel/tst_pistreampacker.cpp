@@ -60,6 +60,9 @@ private slots:
     void progressFollowsAHalfReceivedPacket();
     void openingTheDeviceForgetsAHalfReceivedPacket();
     void assigningAnotherDeviceStopsReadingTheFirst();
+    void largePacketsAreTheSameCipherBothWays_data();
+    void largePacketsAreTheSameCipherBothWays();
+    void tamperedLargePacketIsDropped();
 };
 
 void TestPIStreamPacker::sendWritesLengthThenCipher()
@@ -213,6 +216,53 @@ void TestPIStreamPacker::assigningAnotherDeviceStopsReadingTheFirst()
     QVERIFY(packer.send(PIByteArray{3}));
     QVERIFY(first.written.isEmpty());
     QVERIFY(!second.written.isEmpty());
+}
+
+void TestPIStreamPacker::largePacketsAreTheSameCipherBothWays_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("just below the size enciphered on several cores") << 256 * 1024 - 1;
+    QTest::newRow("exactly that size") << 256 * 1024;
+    QTest::newRow("one byte more") << 256 * 1024 + 1;
+    QTest::newRow("odd size of several MiB") << 5 * 1024 * 1024 + 33;
+}
+
+void TestPIStreamPacker::largePacketsAreTheSameCipherBothWays()
+{
+    QFETCH(int, size);
+    PIByteArray data(size);
+    for (int i = 0; i < size; ++i)
+        data.data()[i] = uint8_t(i * 7 + (i >> 9));
+    // What the packer sends opens with the plain cipher...
+    MemoryDevice device;
+    CollectingPacker packer(&device);
+    QVERIFY(packer.send(data));
+    PIByteArray written = device.written;
+    uint32_t n = 0;
+    written >> n;
+    QCOMPARE(int(n), size + 40);
+    bool ok = false;
+    QVERIFY(PICrypt::decrypt(written, key(), &ok) == data);
+    QVERIFY(ok);
+    // ...and what the plain cipher makes, the packer opens, also when it arrives in pieces.
+    feedInPieces(device, frameOf(data, key()), 100000);
+    feedInPieces(device, device.written, 65536);
+    QCOMPARE(int(packer.packets.size()), 2);
+    QVERIFY(packer.packets[0] == data);
+    QVERIFY(packer.packets[1] == data);
+}
+
+void TestPIStreamPacker::tamperedLargePacketIsDropped()
+{
+    const PIByteArray data(1024 * 1024, 0x11);
+    PIByteArray frame = frameOf(data, key());
+    frame.data()[4 + 40 + 700000] ^= 0x01;
+    frame.append(frameOf(PIByteArray{1}, key()));
+    MemoryDevice device;
+    CollectingPacker packer(&device);
+    device.feed(frame);
+    QCOMPARE(int(packer.packets.size()), 1);
+    QCOMPARE(packer.packets[0], (PIByteArray{1}));
 }
 
 QTEST_APPLESS_MAIN(TestPIStreamPacker)
