@@ -2,16 +2,6 @@
 
 #include <QDir>
 
-bool PIDir::isExists() const
-{
-    return QDir(dirPath.toQString()).exists();
-}
-
-bool PIDir::make() const
-{
-    return QDir().mkpath(dirPath.toQString());
-}
-
 std::vector<PIFile::FileInfo> PIDir::entries() const
 {
     std::vector<PIFile::FileInfo> list;

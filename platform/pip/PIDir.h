@@ -10,9 +10,6 @@ public:
     explicit PIDir(const PIString& path = PIString()) : dirPath(path) {}
 
     const PIString& path() const { return dirPath; }
-    bool isExists() const;
-    // Creates the directory and its parents.
-    bool make() const;
     // The entries, "." and ".." left out, ordered by name; empty for a missing directory.
     std::vector<PIFile::FileInfo> entries() const;
 

@@ -220,18 +220,6 @@ bool PIEthernet::listen(const Address& address, int backlog)
     return true;
 }
 
-PIEthernet::Address PIEthernet::listenAddress() const
-{
-    std::lock_guard<std::mutex> guard(socketMutex);
-    if (listenFd < 0)
-        return Address();
-    sockaddr_in sa;
-    socklen_t len = sizeof(sa);
-    if (getsockname(listenFd, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
-        return Address();
-    return Address(ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port));
-}
-
 bool PIEthernet::openDevice()
 {
     if (kind == TCP_Server)

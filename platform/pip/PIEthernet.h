@@ -99,8 +99,6 @@ public:
 
     // Server: binds and listens; start() then accepts on the device's thread.
     bool listen(const Address& address, int backlog = 64);
-    // Server: the bound address (its port is the real one when 0 was asked).
-    Address listenAddress() const;
 
     // Client: queues data for sending; -1 unless connected.
     int write(const PIByteArray& data) override;

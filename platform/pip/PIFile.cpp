@@ -45,16 +45,6 @@ PIFile::FileInfo PIFile::fileInfo(const PIString& path)
     return info;
 }
 
-bool PIFile::isExists(const PIString& path)
-{
-    return QFileInfo::exists(path.toQString());
-}
-
-long long PIFile::size() const
-{
-    return file ? file->size() : QFileInfo(path().toQString()).size();
-}
-
 PIByteArray PIFile::readAll()
 {
     if (!file || !(mode() & ReadOnly))

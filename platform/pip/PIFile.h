@@ -30,9 +30,7 @@ public:
     ~PIFile() override;
 
     static FileInfo fileInfo(const PIString& path);
-    static bool isExists(const PIString& path);
 
-    long long size() const;
     // The rest of the file from the current position.
     PIByteArray readAll();
     int write(const PIByteArray& data) override;

@@ -22,7 +22,6 @@ public:
     ~PeerSession() override;
 
     int index() const { return number; }
-    bool isOpen() const { return socket->isConnected(); }
     PIEthernet::Address remoteAddress() const { return socket->address(); }
     // One packet, framed and enciphered.
     void send(const PIByteArray& packet);
