@@ -137,7 +137,11 @@ public:
         setCryptKey(createCryptKey("bench"));
         answer = answerPort;
     }
-    ~Echo() override { stopRead(); }
+    ~Echo() override
+    {
+        PIThread::stop(true);
+        stopRead();
+    }
     void received(PIByteArray data) override
     {
         if (answer) {

@@ -16,6 +16,8 @@ ZVMulticast::~ZVMulticast()
 {
     PIThread::stop(false);
     stopRead();
+    // The interface watch calls virtual operations: it must be over before this part of the object goes.
+    waitForFinish();
 }
 
 void ZVMulticast::send(const PIByteArray& data, uint id)

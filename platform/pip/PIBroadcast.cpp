@@ -67,9 +67,6 @@ int boundDatagramSocket(const PIString& ip, int port, bool reuse)
 PIBroadcast::PIBroadcast(bool sendOnly)
     : sendOnlyMode(sendOnly), knownInterfaces(PIEthernet::interfaces()), wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
-    // The first look at the interfaces comes one period after construction, when a derived object is
-    // complete and may be called.
-    start(-1);
 }
 
 PIBroadcast::~PIBroadcast()
@@ -99,6 +96,7 @@ void PIBroadcast::send(const PIByteArray& data)
     const PIByteArray cipher = cryptData(data);
     if (cipher.isEmpty())
         return;
+    watchInterfaces();
     PIEthernet::InterfaceList list;
     {
         std::lock_guard<std::mutex> guard(interfacesMutex);
@@ -142,6 +140,7 @@ void PIBroadcast::startRead()
 {
     if (sendOnlyMode)
         return;
+    watchInterfaces();
     std::lock_guard<std::mutex> guard(readMutex);
     if (reading)
         return;
@@ -249,6 +248,12 @@ void PIBroadcast::readLoop()
     std::lock_guard<std::mutex> guard(readMutex);
     closeReceivers();
     reading = false;
+}
+
+void PIBroadcast::watchInterfaces()
+{
+    if (!isRunning())
+        start(-1);
 }
 
 void PIBroadcast::run()

@@ -14,8 +14,10 @@
 // multicast group out of every interface that is up and not loopback (TTL 1), to each such interface's
 // broadcast address, and to a range of loopback ports. Receiving listens on the group's port, on the
 // broadcast port and on the first free loopback port of the range, so up to that many receivers on one
-// host each get every datagram. A datagram may arrive more than once. The object's own thread polls the
-// host's interfaces every 2 s and calls addressesChanged() when they change.
+// host each get every datagram. A datagram may arrive more than once. From the first send or startRead()
+// on, the object's own thread polls the host's interfaces every 2 s and calls addressesChanged() when they
+// change. Its threads call virtual operations: a derived class stops and waits for them in its own
+// destructor (PIThread::stop(true), stopRead()).
 class PIBroadcast : public PIThread, public PIEthUtilBase {
 public:
     // sendOnly: never receives, startRead() does nothing.
@@ -52,6 +54,7 @@ protected:
     void run() override;
 
 private:
+    void watchInterfaces();
     void readLoop();
     void openReceivers();
     void joinGroup(const PIEthernet::InterfaceList& list);

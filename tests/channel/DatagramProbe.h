@@ -11,7 +11,11 @@
 class DatagramProbe : public ZVMulticast {
 public:
     DatagramProbe() : ZVMulticast(false) { startRead(); }
-    ~DatagramProbe() override { stopRead(); }
+    ~DatagramProbe() override
+    {
+        PIThread::stop(true);
+        stopRead();
+    }
 
     void received(PIByteArray data) override
     {

@@ -27,7 +27,11 @@ public:
         setLoopbackPortsCount(5);
         setCryptKey(createCryptKey("interfaces test"));
     }
-    ~PlainReceiver() override { stopRead(); }
+    ~PlainReceiver() override
+    {
+        PIThread::stop(true);
+        stopRead();
+    }
     void received(PIByteArray data) override
     {
         if (data == PIByteArray{0x42})

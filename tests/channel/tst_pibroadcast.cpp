@@ -27,7 +27,11 @@ void configure(PIBroadcast& b)
 class Receiver : public PIBroadcast {
 public:
     explicit Receiver(bool sendOnly = false) : PIBroadcast(sendOnly) { configure(*this); }
-    ~Receiver() override { stopRead(); }
+    ~Receiver() override
+    {
+        PIThread::stop(true);
+        stopRead();
+    }
     void received(PIByteArray data) override
     {
         std::lock_guard<std::mutex> guard(m);
