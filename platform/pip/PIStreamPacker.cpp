@@ -19,7 +19,7 @@ namespace {
 // Large packets are enciphered on several cores. The result is byte for byte what PICrypt::crypt makes
 // (nonce, then the XSalsa20-Poly1305 secret box): the keystream is seekable by its 64-byte block counter,
 // so slices of it are computed apart, and the authenticator runs over the cipher text as a whole.
-constexpr int parallelThreshold = 256 * 1024;
+constexpr int parallelThreshold = 4 * 1024 * 1024;
 constexpr int maxCipherThreads = 4;
 // The first 32 message bytes use the second half of keystream block 0; slices start on block borders.
 constexpr int firstBytes = 32;
@@ -34,47 +34,48 @@ int cipherThreads()
 // starting a thread per packet costs more than the slice it would run.
 class CipherPool {
 public:
+    // The slices of one packet. The caller submits them and may wait for one in particular: while it
+    // waits it runs queued slices of its own batch, so a batch finishes even while the workers serve others.
+    class Batch {
+    public:
+        Batch(size_t count, std::function<void(size_t)> task) : task(std::move(task)), done(count, 0) {}
+
+    private:
+        friend class CipherPool;
+        std::function<void(size_t)> task;
+        std::vector<char> done;
+        size_t pending = 0;
+    };
+
     static CipherPool& instance()
     {
         static CipherPool pool;
         return pool;
     }
 
-    // Runs task(i) for every i below n and returns when all are done. The caller runs slices too, so
-    // the work finishes even while the workers serve other packers.
-    void run(size_t n, const std::function<void(size_t)>& task)
+    void submit(Batch& batch, size_t index)
     {
-        Job job{&task, n};
         {
             std::lock_guard<std::mutex> guard(m);
-            for (size_t i = 1; i < n; ++i)
-                queue.push_back({&job, i});
+            ++batch.pending;
+            queue.push_back({&batch, index});
         }
-        work.notify_all();
-        runSlice({&job, 0});
-        for (;;) {
-            Slice own{nullptr, 0};
-            {
-                std::lock_guard<std::mutex> guard(m);
-                auto it = std::find_if(queue.begin(), queue.end(), [&](const Slice& s) { return s.job == &job; });
-                if (it == queue.end())
-                    break;
-                own = *it;
-                queue.erase(it);
-            }
-            runSlice(own);
-        }
-        std::unique_lock<std::mutex> guard(m);
-        done.wait(guard, [&] { return job.left == 0; });
+        work.notify_one();
+    }
+
+    void waitFor(Batch& batch, size_t index)
+    {
+        helpUntil(batch, [&] { return batch.done[index] != 0; });
+    }
+
+    void waitAll(Batch& batch)
+    {
+        helpUntil(batch, [&] { return batch.pending == 0; });
     }
 
 private:
-    struct Job {
-        const std::function<void(size_t)>* task;
-        size_t left;
-    };
     struct Slice {
-        Job* job;
+        Batch* batch;
         size_t index;
     };
 
@@ -93,6 +94,25 @@ private:
         for (auto& t : workers)
             t.join();
     }
+
+    template <typename Done>
+    void helpUntil(Batch& batch, Done isDone)
+    {
+        std::unique_lock<std::mutex> guard(m);
+        while (!isDone()) {
+            auto own = std::find_if(queue.begin(), queue.end(), [&](const Slice& s) { return s.batch == &batch; });
+            if (own == queue.end()) {
+                finished.wait(guard);
+                continue;
+            }
+            const Slice s = *own;
+            queue.erase(own);
+            guard.unlock();
+            runSlice(s);
+            guard.lock();
+        }
+    }
+
     void serve()
     {
         for (;;) {
@@ -108,38 +128,37 @@ private:
             runSlice(s);
         }
     }
+
     void runSlice(const Slice& s)
     {
-        (*s.job->task)(s.index);
-        std::lock_guard<std::mutex> guard(m);
-        if (--s.job->left == 0)
-            done.notify_all();
+        s.batch->task(s.index);
+        {
+            std::lock_guard<std::mutex> guard(m);
+            s.batch->done[s.index] = 1;
+            --s.batch->pending;
+        }
+        finished.notify_all();
     }
 
     std::mutex m;
     std::condition_variable work;
-    std::condition_variable done;
+    std::condition_variable finished;
     std::deque<Slice> queue;
     bool quitting = false;
     std::vector<std::thread> workers;
 };
 
-// out = in XOR keystream for message bytes [firstBytes, size), in slices on the pool; out may be in.
-void xorKeystream(uint8_t* out, const uint8_t* in, size_t size, const uint8_t* nonceTail, const uint8_t* subkey)
-{
-    const size_t rest = size > size_t(firstBytes) ? size - firstBytes : 0;
-    const size_t slices = size_t(cipherThreads());
-    const size_t blocksPerSlice = ((rest + 63) / 64 + slices - 1) / slices;
-    const std::function<void(size_t)> task = [&](size_t i) {
-        const size_t from = i * blocksPerSlice * 64;
-        if (from >= rest)
-            return;
-        const size_t len = std::min(rest - from, blocksPerSlice * 64);
-        crypto_stream_salsa20_xor_ic(out + firstBytes + from, in + firstBytes + from, len, nonceTail,
-                                     uint64_t(1 + from / 64), subkey);
-    };
-    CipherPool::instance().run(slices, task);
-}
+// The message bytes [firstBytes, size) in slices of whole keystream blocks.
+struct Slicing {
+    explicit Slicing(size_t size) : rest(size > size_t(firstBytes) ? size - firstBytes : 0) {}
+    size_t count() const { return (rest + sliceBytes - 1) / sliceBytes; }
+    size_t from(size_t i) const { return firstBytes + i * sliceBytes; }
+    size_t length(size_t i) const { return std::min(sliceBytes, rest - i * sliceBytes); }
+    uint64_t block(size_t i) const { return uint64_t(1 + i * sliceBytes / 64); }
+
+    static constexpr size_t sliceBytes = 128 * 1024;
+    size_t rest;
+};
 
 // Keystream block 0: its first half keys the authenticator, its second half covers the first bytes.
 void firstBlock(uint8_t block[64], const uint8_t* in, size_t size, const uint8_t* nonceTail, const uint8_t* subkey)
@@ -158,17 +177,36 @@ PIByteArray parallelCrypt(const PIByteArray& data, const PIByteArray& key)
     uint8_t* nonce = r.data();
     uint8_t* tag = nonce + PICrypt::nonceSize;
     uint8_t* cipher = tag + PICrypt::tagSize;
+    const uint8_t* plain = data.data();
     // Through PICrypt, which readies the library's random source.
     std::memcpy(nonce, PICrypt::generateRandomBuff(PICrypt::nonceSize).data(), PICrypt::nonceSize);
     uint8_t subkey[32];
     crypto_core_hsalsa20(subkey, nonce, key.data(), nullptr);
     uint8_t block[64];
-    firstBlock(block, data.data(), size, nonce + 16, subkey);
-    std::memcpy(cipher, block + firstBytes, std::min(size, size_t(firstBytes)));
-    xorKeystream(cipher, data.data(), size, nonce + 16, subkey);
-    crypto_onetimeauth_poly1305(tag, cipher, size, block);
+    firstBlock(block, plain, size, nonce + 16, subkey);
+    const size_t head = std::min(size, size_t(firstBytes));
+    std::memcpy(cipher, block + firstBytes, head);
+    crypto_onetimeauth_poly1305_state auth;
+    crypto_onetimeauth_poly1305_init(&auth, block);
+    crypto_onetimeauth_poly1305_update(&auth, cipher, head);
+    // The workers encipher the slices; the authenticator follows them here, in order.
+    const Slicing slicing(size);
+    CipherPool::Batch batch(slicing.count(), [&](size_t i) {
+        crypto_stream_salsa20_xor_ic(cipher + slicing.from(i), plain + slicing.from(i), slicing.length(i), nonce + 16,
+                                     slicing.block(i), subkey);
+    });
+    CipherPool& pool = CipherPool::instance();
+    for (size_t i = 0; i < slicing.count(); ++i)
+        pool.submit(batch, i);
+    for (size_t i = 0; i < slicing.count(); ++i) {
+        pool.waitFor(batch, i);
+        crypto_onetimeauth_poly1305_update(&auth, cipher + slicing.from(i), slicing.length(i));
+    }
+    pool.waitAll(batch);
+    crypto_onetimeauth_poly1305_final(&auth, tag);
     sodium_memzero(subkey, sizeof(subkey));
     sodium_memzero(block, sizeof(block));
+    sodium_memzero(&auth, sizeof(auth));
     return r;
 }
 
@@ -190,14 +228,30 @@ bool openInPlace(PIByteArray& box, const PIByteArray& key)
         crypto_core_hsalsa20(subkey, nonce, key.data(), nullptr);
         uint8_t block[64];
         firstBlock(block, text, size, nonce + 16, subkey);
-        // Authenticate before anything is deciphered over the cipher text.
-        const bool authentic = crypto_onetimeauth_poly1305_verify(tag, text, size, block) == 0;
-        if (authentic) {
-            std::memcpy(text, block + firstBytes, std::min(size, size_t(firstBytes)));
-            xorKeystream(text, text, size, nonce + 16, subkey);
+        const size_t head = std::min(size, size_t(firstBytes));
+        crypto_onetimeauth_poly1305_state auth;
+        crypto_onetimeauth_poly1305_init(&auth, block);
+        crypto_onetimeauth_poly1305_update(&auth, text, head);
+        // A slice is deciphered over its cipher text only after the authenticator has read it; nothing is
+        // delivered unless the whole packet proves authentic.
+        const Slicing slicing(size);
+        CipherPool::Batch batch(slicing.count(), [&](size_t i) {
+            crypto_stream_salsa20_xor_ic(text + slicing.from(i), text + slicing.from(i), slicing.length(i), nonce + 16,
+                                         slicing.block(i), subkey);
+        });
+        CipherPool& pool = CipherPool::instance();
+        for (size_t i = 0; i < slicing.count(); ++i) {
+            crypto_onetimeauth_poly1305_update(&auth, text + slicing.from(i), slicing.length(i));
+            pool.submit(batch, i);
         }
+        uint8_t computed[PICrypt::tagSize];
+        crypto_onetimeauth_poly1305_final(&auth, computed);
+        const bool authentic = sodium_memcmp(computed, tag, sizeof(computed)) == 0;
+        std::memcpy(text, block + firstBytes, head); // block 0 already holds the first plain bytes
+        pool.waitAll(batch);
         sodium_memzero(subkey, sizeof(subkey));
         sodium_memzero(block, sizeof(block));
+        sodium_memzero(&auth, sizeof(auth));
         if (!authentic)
             return false;
     }

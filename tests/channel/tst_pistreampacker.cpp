@@ -221,10 +221,10 @@ void TestPIStreamPacker::assigningAnotherDeviceStopsReadingTheFirst()
 void TestPIStreamPacker::largePacketsAreTheSameCipherBothWays_data()
 {
     QTest::addColumn<int>("size");
-    QTest::newRow("just below the size enciphered on several cores") << 256 * 1024 - 1;
-    QTest::newRow("exactly that size") << 256 * 1024;
-    QTest::newRow("one byte more") << 256 * 1024 + 1;
-    QTest::newRow("odd size of several MiB") << 5 * 1024 * 1024 + 33;
+    QTest::newRow("just below the size enciphered on several cores") << 4 * 1024 * 1024 - 1;
+    QTest::newRow("exactly that size") << 4 * 1024 * 1024;
+    QTest::newRow("one byte more") << 4 * 1024 * 1024 + 1;
+    QTest::newRow("odd size over several slices") << 9 * 1024 * 1024 + 33;
 }
 
 void TestPIStreamPacker::largePacketsAreTheSameCipherBothWays()
@@ -254,9 +254,9 @@ void TestPIStreamPacker::largePacketsAreTheSameCipherBothWays()
 
 void TestPIStreamPacker::tamperedLargePacketIsDropped()
 {
-    const PIByteArray data(1024 * 1024, 0x11);
+    const PIByteArray data(6 * 1024 * 1024, 0x11);
     PIByteArray frame = frameOf(data, key());
-    frame.data()[4 + 40 + 700000] ^= 0x01;
+    frame.data()[4 + 40 + 5000000] ^= 0x01;
     frame.append(frameOf(PIByteArray{1}, key()));
     MemoryDevice device;
     CollectingPacker packer(&device);
