@@ -1,0 +1,77 @@
+#pragma once
+
+#include "PIEthernet.h"
+#include "PIMutex.h"
+#include "PIStringList.h"
+#include "PITimeMeasurer.h"
+#include "PITimer.h"
+#include "ZV_multicast.h"
+#include "ZV_tcp.h"
+
+// The client's channel to one server: discovery datagrams and a framed TCP connection, with a 200 ms
+// tick that multicasts discovery requests while the connection is idle and keeps it alive while it is up.
+// Events are raised on the base layer's threads; owners subscribe with a performer to get them queued.
+class ZVClientChannel : public ZVMulticast {
+public:
+    // Seconds of sending silence after which the tick sends a keep-alive.
+    static constexpr double keepAliveInterval = 10.0;
+    static constexpr int tickMs = 200;
+
+    // sendOnly: the channel never receives datagrams. The tick runs from here until destruction.
+    explicit ZVClientChannel(bool sendOnly);
+    ~ZVClientChannel() override;
+
+    PIEvent<> tcpConnected;
+    PIEvent<> tcpDisconnected;
+    PIEvent<PIByteArray> tcpReceiveEvent;
+    PIEvent<PIByteArray> broadcastReceiveEvent;
+    PIEvent<> addressesChangedEvent;
+
+    // The identifier written into every frame and datagram; only datagrams carrying it are delivered.
+    void setID(uint id);
+    uint id() const { return packer.id; }
+
+    // Starts datagram reception and sends one discovery request at once.
+    void start();
+    // Ends datagram reception and the TCP connection; the tick goes on.
+    void stop();
+    // Starts connecting; callers check first that the connection is neither up nor connecting.
+    void tcpConnect(const PIEthernet::Address& address);
+    void tcpStop();
+    // Sends one packet; safe from any thread.
+    void tcpSend(const PIByteArray& data);
+    void broadcastSend(const PIByteArray& data);
+
+    double keepAliveElapsed();
+    void resetKeepAliveElapsed();
+
+    // The TCP connection, for its state and address; the frame layer, for its receive progress.
+    const PIEthernet& tcpConnection() const { return tcp; }
+    const ZVTCP& frameLayer() const { return packer; }
+    // The host's masked network addresses that discovery requests carry.
+    PIStringList localAddresses() const;
+    // The payload of a discovery request for the given addresses.
+    static PIByteArray discoveryRequest(const PIStringList& addresses);
+
+    // Rebuilds the address list and raises addressesChangedEvent.
+    void addressesChanged() override;
+    void receivedZV(PIByteArray data, uint id) override;
+
+    // Handlers.
+    void packetReceivedZV(PIByteArray data);
+    void timerRequest(void*, int delim);
+
+protected:
+    virtual void tcpReceived(PIByteArray data);
+    virtual void broadcastReceived(PIByteArray data);
+
+private:
+    PIEthernet tcp;
+    mutable PIMutex addressesMutex;
+    PIStringList addresses;
+    ZVTCP packer;
+    PITimer timer;
+    PITimeMeasurer keepAliveClock;
+    PIMutex sendMutex;
+    PIMutex keepAliveMutex;
+};

@@ -1,0 +1,621 @@
+#include "PIEthernet.h"
+
+#include "PICout.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int connectTimeoutMs = 3000;
+// Upper bound of one wait, so that a plain PIThread::stop() is noticed without a wake-up.
+constexpr int idleSliceMs = 100;
+constexpr int readBlockSize = 256 * 1024;
+constexpr int maxIovecs = 64;
+constexpr int directWriteLimit = 64 * 1024;
+
+bool parseIPv4(const PIString& text, uint32_t* ip)
+{
+    in_addr a;
+    if (inet_pton(AF_INET, text.trimmed().toStdString().c_str(), &a) != 1)
+        return false;
+    *ip = ntohl(a.s_addr);
+    return true;
+}
+
+PIString ipText(uint32_t ip)
+{
+    in_addr a;
+    a.s_addr = htonl(ip);
+    char buf[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &a, buf, sizeof(buf));
+    return PIString(buf);
+}
+
+PIString sockaddrText(const sockaddr* sa)
+{
+    if (!sa || sa->sa_family != AF_INET)
+        return PIString();
+    return ipText(ntohl(reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr));
+}
+
+sockaddr_in toSockaddr(const PIEthernet::Address& a)
+{
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(a.ip());
+    sa.sin_port = htons(a.port());
+    return sa;
+}
+
+int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+}
+
+std::chrono::steady_clock::duration msDuration(double ms)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double, std::milli>(ms));
+}
+
+} // namespace
+
+PIEthernet::Address::Address(const PIString& ip, int port)
+{
+    uint32_t n = 0;
+    if (parseIPv4(ip, &n)) {
+        ipNumber = n;
+        portNumber = uint16_t(port);
+    }
+}
+
+PIEthernet::Address::Address(const PIString& ipPort)
+{
+    const PIString text = ipPort.trimmed();
+    const int colon = text.find(":");
+    uint32_t n = 0;
+    if (colon < 0) {
+        if (parseIPv4(text, &n))
+            ipNumber = n;
+        return;
+    }
+    bool ok = false;
+    const int port = text.mid(colon + 1).toInt(10, &ok);
+    if (!ok || port < 0 || port > 65535 || !parseIPv4(text.left(colon), &n))
+        return;
+    ipNumber = n;
+    portNumber = uint16_t(port);
+}
+
+PIEthernet::Address PIEthernet::Address::resolve(const PIString& host, int port)
+{
+    uint32_t n = 0;
+    if (parseIPv4(host, &n))
+        return Address(n, uint16_t(port));
+    const std::string name = host.trimmed().toStdString();
+    if (name.empty())
+        return Address();
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof(hints));
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return Address();
+    const uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+    freeaddrinfo(found);
+    return Address(ip, uint16_t(port));
+}
+
+PIString PIEthernet::Address::ipString() const
+{
+    return ipText(ipNumber);
+}
+
+PIString PIEthernet::Address::toString() const
+{
+    return ipString() + ":" + PIString::fromNumber(int(portNumber));
+}
+
+PIEthernet::PIEthernet(Type type, const PIString& path, int parameters)
+    : PIIODevice(path), kind(type), params(parameters), wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
+
+PIEthernet::PIEthernet(int acceptedSocket, const Address& remote)
+    : PIIODevice(remote.toString()), kind(TCP_Client), params(0), wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    socketFd = acceptedSocket;
+    target = remote;
+    attemptActive = true;
+    connectedFlag = true;
+    lastRead = Clock::now();
+    setOpened(true);
+}
+
+PIEthernet::~PIEthernet()
+{
+    disconnectAll();
+    stopThreadedRead();
+    waitForFinish();
+    if (socketFd >= 0)
+        ::close(socketFd);
+    if (listenFd >= 0)
+        ::close(listenFd);
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+}
+
+bool PIEthernet::connect(bool threaded)
+{
+    if (kind != TCP_Client)
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        if (attemptActive)
+            return false;
+        target = Address(path());
+        attemptActive = true;
+        reopenPending = false;
+        connectingFlag = true;
+        connectRequested = threaded;
+    }
+    if (!threaded) {
+        establish();
+        return isConnected();
+    }
+    if (isRunning() && isStopping())
+        waitForFinish();
+    start(-1);
+    interrupt();
+    return true;
+}
+
+PIEthernet::Address PIEthernet::address() const
+{
+    std::lock_guard<std::mutex> guard(socketMutex);
+    return target;
+}
+
+bool PIEthernet::listen(const Address& address, int backlog)
+{
+    if (kind != TCP_Server)
+        return false;
+    close();
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    if (isParameterSet(ReuseAddress)) {
+        const int one = 1;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    }
+    const sockaddr_in sa = toSockaddr(address);
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0 || ::listen(s, backlog) != 0) {
+        PICout(debug) << "PIEthernet: cannot listen on" << address.toString() << std::strerror(errno);
+        ::close(s);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        listenFd = s;
+    }
+    setPath(address.toString());
+    setOpened(true);
+    opened();
+    return true;
+}
+
+bool PIEthernet::openDevice()
+{
+    if (kind == TCP_Server)
+        return listen(Address(path()));
+    return connect(false);
+}
+
+bool PIEthernet::closeDevice()
+{
+    // The device's thread owns the socket: stop it first unless this is that thread.
+    if (!onDeviceThread()) {
+        stopThreadedRead();
+        waitForFinish();
+    }
+    bool had = false;
+    int server = -1;
+    {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        had = socketFd >= 0 || attemptActive || listenFd >= 0;
+        reopenPending = false;
+        connectRequested = false;
+        server = listenFd;
+        listenFd = -1;
+    }
+    if (server >= 0)
+        ::close(server);
+    endAttempt(false, false);
+    return had;
+}
+
+void PIEthernet::interrupt()
+{
+    const uint64_t one = 1;
+    if (wakeFd >= 0 && ::write(wakeFd, &one, sizeof(one)) < 0) {
+        // The counter is saturated, so a wake-up is pending anyway.
+    }
+}
+
+void PIEthernet::drainWake()
+{
+    uint64_t count = 0;
+    while (::read(wakeFd, &count, sizeof(count)) > 0) {
+    }
+}
+
+void PIEthernet::run()
+{
+    if (kind == TCP_Server) {
+        acceptConnection();
+        return;
+    }
+    bool dial = false;
+    bool hasSocket = false;
+    {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        if (!attemptActive && reopenPending && Clock::now() >= reopenAt) {
+            reopenPending = false;
+            attemptActive = true;
+            connectingFlag = true;
+            connectRequested = true;
+        }
+        dial = connectRequested;
+        connectRequested = false;
+        hasSocket = socketFd >= 0;
+    }
+    if (dial)
+        establish();
+    else if (hasSocket)
+        serviceConnection();
+    else
+        waitIdle(idleSliceMs);
+}
+
+void PIEthernet::waitIdle(int ms)
+{
+    {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        if (reopenPending)
+            ms = std::min(ms, millisecondsLeft(reopenAt));
+    }
+    pollfd p = {wakeFd, POLLIN, 0};
+    if (::poll(&p, 1, ms) > 0)
+        drainWake();
+}
+
+void PIEthernet::establish()
+{
+    const Address to = address();
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0 || to.port() == 0) {
+        if (s >= 0)
+            ::close(s);
+        PICout(debug) << "PIEthernet: no address to connect to";
+        endAttempt(true, true);
+        return;
+    }
+    const int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    const sockaddr_in sa = toSockaddr(to);
+    int error = 0;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            const auto deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
+            for (;;) {
+                if (onDeviceThread() && isStopping()) {
+                    // A later start() resumes the attempt; close() ends it.
+                    ::close(s);
+                    std::lock_guard<std::mutex> guard(socketMutex);
+                    connectRequested = attemptActive;
+                    return;
+                }
+                const int left = millisecondsLeft(deadline);
+                if (left == 0) {
+                    error = ETIMEDOUT;
+                    break;
+                }
+                pollfd p[2] = {{s, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+                if (::poll(p, 2, std::min(left, idleSliceMs)) < 0 && errno != EINTR) {
+                    error = errno;
+                    break;
+                }
+                if (p[1].revents)
+                    drainWake();
+                if (p[0].revents) {
+                    socklen_t len = sizeof(error);
+                    if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+                        error = errno;
+                    break;
+                }
+            }
+        }
+    }
+    if (error != 0) {
+        ::close(s);
+        PICout(debug) << "PIEthernet: connect to" << to.toString() << "failed:" << std::strerror(error);
+        endAttempt(true, true);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        socketFd = s;
+        writeQueue.clear();
+        writeOffset = 0;
+        connectedFlag = true;
+        connectingFlag = false;
+    }
+    lastRead = Clock::now();
+    setOpened(true);
+    PICout(debug) << "PIEthernet: connected to" << to.toString();
+    opened();
+    connected();
+}
+
+void PIEthernet::serviceConnection()
+{
+    int s = -1;
+    bool pendingWrite = false;
+    Clock::time_point writeProgress;
+    {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        s = socketFd;
+        pendingWrite = !writeQueue.empty();
+        writeProgress = lastWriteProgress;
+    }
+    if (s < 0)
+        return;
+    int waitMs = idleSliceMs;
+    const auto now = Clock::now();
+    const double readLimit = readMs;
+    if (readLimit > 0.0) {
+        const auto deadline = lastRead + msDuration(readLimit);
+        if (now >= deadline) {
+            PICout(debug) << "PIEthernet: read time-out on" << address().toString();
+            endAttempt(true, true);
+            return;
+        }
+        waitMs = std::min(waitMs, millisecondsLeft(deadline) + 1);
+    }
+    const double writeLimit = writeMs;
+    if (pendingWrite && writeLimit > 0.0) {
+        const auto deadline = writeProgress + msDuration(writeLimit);
+        if (now >= deadline) {
+            PICout(debug) << "PIEthernet: write time-out on" << address().toString();
+            endAttempt(true, true);
+            return;
+        }
+        waitMs = std::min(waitMs, millisecondsLeft(deadline) + 1);
+    }
+    pollfd p[2] = {{s, short(POLLIN | (pendingWrite ? POLLOUT : 0)), 0}, {wakeFd, POLLIN, 0}};
+    if (::poll(p, 2, waitMs) <= 0)
+        return;
+    if (p[1].revents)
+        drainWake();
+    if (p[0].revents & POLLOUT) {
+        bool ok = false;
+        {
+            std::lock_guard<std::mutex> guard(socketMutex);
+            ok = socketFd != s || sendQueued();
+        }
+        if (!ok) {
+            endAttempt(true, true);
+            return;
+        }
+    }
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
+        return;
+    if (readBuffer.empty())
+        readBuffer.resize(readBlockSize);
+    const ssize_t n = ::recv(s, readBuffer.data(), readBuffer.size(), 0);
+    if (n > 0) {
+        lastRead = Clock::now();
+        threadedReadEvent(readBuffer.data(), int(n));
+    } else if (n == 0) {
+        PICout(debug) << "PIEthernet: closed by the peer" << address().toString();
+        endAttempt(false, true);
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        PICout(debug) << "PIEthernet: read error on" << address().toString() << std::strerror(errno);
+        endAttempt(true, true);
+    }
+}
+
+void PIEthernet::acceptConnection()
+{
+    int server = -1;
+    {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        server = listenFd;
+    }
+    if (server < 0) {
+        waitIdle(idleSliceMs);
+        return;
+    }
+    pollfd p[2] = {{server, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (::poll(p, 2, idleSliceMs) <= 0)
+        return;
+    if (p[1].revents)
+        drainWake();
+    if (!(p[0].revents & POLLIN))
+        return;
+    sockaddr_in sa;
+    socklen_t len = sizeof(sa);
+    const int s = ::accept4(server, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (s < 0)
+        return;
+    const int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    auto* client = new PIEthernet(s, Address(ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)));
+    client->setDebug(debug);
+    PICout(debug) << "PIEthernet: accepted" << client->path();
+    if (newConnection.subscriptionCount() == 0) {
+        delete client;
+        return;
+    }
+    newConnection(client);
+}
+
+int PIEthernet::write(const PIByteArray& data)
+{
+    if (data.isEmpty())
+        return 0;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        if (socketFd < 0 || !connectedFlag)
+            return -1;
+        const bool idle = writeQueue.empty();
+        writeQueue.push_back(data);
+        if (idle) {
+            lastWriteProgress = Clock::now();
+            writeOffset = 0;
+            // A small write goes out at once; large ones are left to the device's thread, so that the
+            // caller can prepare the next while this one drains.
+            if (data.size() <= directWriteLimit && !sendQueued()) {
+                writeQueue.clear(); // the device's thread sees the broken connection and ends it
+                writeOffset = 0;
+            }
+            wake = !writeQueue.empty();
+        }
+    }
+    if (wake)
+        interrupt();
+    return data.size();
+}
+
+bool PIEthernet::sendQueued()
+{
+    while (!writeQueue.empty()) {
+        iovec v[maxIovecs];
+        int count = 0;
+        for (auto it = writeQueue.begin(); it != writeQueue.end() && count < maxIovecs; ++it, ++count) {
+            const int skip = count == 0 ? writeOffset : 0;
+            v[count].iov_base = const_cast<uint8_t*>(it->data() + skip);
+            v[count].iov_len = size_t(it->size() - skip);
+        }
+        msghdr m;
+        std::memset(&m, 0, sizeof(m));
+        m.msg_iov = v;
+        m.msg_iovlen = size_t(count);
+        ssize_t sent = ::sendmsg(socketFd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        lastWriteProgress = Clock::now();
+        while (sent > 0) {
+            const int left = writeQueue.front().size() - writeOffset;
+            if (sent < left) {
+                writeOffset += int(sent);
+                break;
+            }
+            sent -= left;
+            writeQueue.pop_front();
+            writeOffset = 0;
+        }
+    }
+    return true;
+}
+
+void PIEthernet::stopThreadedWrite()
+{
+    std::lock_guard<std::mutex> guard(socketMutex);
+    // A partly sent block must still go whole, or the stream would be cut mid-way.
+    while (writeQueue.size() > (writeOffset > 0 ? 1u : 0u))
+        writeQueue.pop_back();
+}
+
+void PIEthernet::endAttempt(bool error, bool mayReopen)
+{
+    int s = -1;
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        s = socketFd;
+        socketFd = -1;
+        ended = attemptActive;
+        attemptActive = false;
+        connectRequested = false;
+        connectedFlag = false;
+        connectingFlag = false;
+        writeQueue.clear();
+        writeOffset = 0;
+        if (ended && mayReopen && reopenEnabled && isParameterSet(KeepConnection)) {
+            reopenPending = true;
+            reopenAt = Clock::now() + msDuration(reopenMs);
+        }
+    }
+    if (s >= 0)
+        ::close(s);
+    setOpened(false);
+    if (ended) {
+        PICout(debug) << "PIEthernet: disconnected" << address().toString();
+        disconnected(error);
+    }
+}
+
+PIEthernet::InterfaceList PIEthernet::interfaces()
+{
+    InterfaceList list;
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return list;
+    for (ifaddrs* i = all; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
+            continue;
+        Interface f;
+        f.name = PIString(i->ifa_name);
+        f.index = int(if_nametoindex(i->ifa_name));
+        f.address = sockaddrText(i->ifa_addr);
+        f.netmask = sockaddrText(i->ifa_netmask);
+        if (i->ifa_flags & IFF_UP)
+            f.flags |= ifActive;
+        if (i->ifa_flags & IFF_RUNNING)
+            f.flags |= ifRunning;
+        if (i->ifa_flags & IFF_BROADCAST) {
+            f.flags |= ifBroadcast;
+            f.broadcast = sockaddrText(i->ifa_broadaddr);
+        }
+        if (i->ifa_flags & IFF_MULTICAST)
+            f.flags |= ifMulticast;
+        if (i->ifa_flags & IFF_LOOPBACK)
+            f.flags |= ifLoopback;
+        if (i->ifa_flags & IFF_POINTOPOINT)
+            f.flags |= ifPTP;
+        list.push_back(f);
+    }
+    freeifaddrs(all);
+    return list;
+}
+
+PIString PIEthernet::applyMask(const PIString& ip, const PIString& mask)
+{
+    uint32_t a = 0;
+    uint32_t m = 0;
+    if (!parseIPv4(ip, &a) || !parseIPv4(mask, &m))
+        return PIString();
+    return ipText(a & m);
+}

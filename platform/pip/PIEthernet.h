@@ -1,0 +1,162 @@
+#pragma once
+
+#include "PIIODevice.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// TCP connection over IPv4: a client that connects on its own thread and then reads there, or a server
+// that accepts connections. One thread owns the socket; writes from other threads are queued for it.
+class PIEthernet : public PIIODevice {
+public:
+    enum Type { TCP_Client, TCP_Server };
+    enum Parameter {
+        ReuseAddress = 0x01, // a server may bind a port that still has connections in TIME_WAIT
+        KeepConnection = 0x10 // a client reconnects by itself (with reopenEnabled) after an attempt ends
+    };
+    enum InterfaceFlag { ifActive = 0x01, ifRunning = 0x02, ifBroadcast = 0x04, ifMulticast = 0x08, ifLoopback = 0x10, ifPTP = 0x20 };
+
+    // IPv4 address and port.
+    class Address {
+    public:
+        Address() = default;
+        Address(uint32_t ip, uint16_t port) : ipNumber(ip), portNumber(port) {}
+        Address(const PIString& ip, int port);
+        // "a.b.c.d:port" or "a.b.c.d"; no name look-up. Null when the text is no address.
+        explicit Address(const PIString& ipPort);
+        // Numeric texts directly, names through the host's resolver; null when nothing is found.
+        static Address resolve(const PIString& host, int port);
+
+        uint32_t ip() const { return ipNumber; }
+        uint16_t port() const { return portNumber; }
+        void setPort(int port) { portNumber = uint16_t(port); }
+        bool isNull() const { return ipNumber == 0 && portNumber == 0; }
+        PIString ipString() const;
+        // "a.b.c.d:port"
+        PIString toString() const;
+        friend bool operator==(const Address& a, const Address& b) { return a.ipNumber == b.ipNumber && a.portNumber == b.portNumber; }
+        friend bool operator!=(const Address& a, const Address& b) { return !(a == b); }
+
+    private:
+        uint32_t ipNumber = 0; // host byte order
+        uint16_t portNumber = 0;
+    };
+
+    struct Interface {
+        PIString name;
+        int index = 0;
+        PIString address;
+        PIString netmask;
+        PIString broadcast; // empty without ifBroadcast
+        int flags = 0;
+        bool isActive() const { return flags & ifActive; }
+        bool isLoopback() const { return flags & ifLoopback; }
+    };
+    using InterfaceList = std::vector<Interface>;
+
+    explicit PIEthernet(Type type = TCP_Client, const PIString& path = PIString(), int parameters = 0);
+    ~PIEthernet() override;
+
+    // Client: the connection is established (raised on the device's thread).
+    PIEvent<> connected;
+    // Client: a connected or connecting attempt ended, raised exactly once per attempt whatever ended it;
+    // true when an error, a failed connect or a time-out ended it, false for an orderly close.
+    PIEvent<bool> disconnected;
+    // Server: an accepted connection. The receiver owns it and calls start() on it to begin reading;
+    // without a subscriber it is closed at once.
+    PIEvent<PIEthernet*> newConnection;
+
+    Type type() const { return kind; }
+    int parameters() const { return params; }
+    void setParameters(int parameters) { params = parameters; }
+    void setParameter(Parameter p, bool on = true) { params = on ? (params | p) : (params & ~p); }
+    bool isParameterSet(Parameter p) const { return params & p; }
+    bool isDebug() const { return debug; }
+    void setDebug(bool on) { debug = on; }
+    bool isReopenEnabled() const { return reopenEnabled; }
+    void setReopenEnabled(bool on) { reopenEnabled = on; }
+    double reopenTimeout() const { return reopenMs; }
+    void setReopenTimeout(double ms) { reopenMs = ms; }
+    // Milliseconds without a received byte after which the connection is closed; 0 or less: never.
+    double readTimeout() const { return readMs; }
+    void setReadTimeout(double ms) { readMs = ms; }
+    // Milliseconds that queued bytes may wait without any of them being sent; 0 or less: forever.
+    double writeTimeout() const { return writeMs; }
+    void setWriteTimeout(double ms) { writeMs = ms; }
+
+    // Client: connects to the address in path(). Threaded: returns at once and connects on the device's
+    // thread (started here if needed); otherwise connects on the caller's thread and returns the outcome.
+    // Refused while an attempt is under way. A connect gives up after 3 s.
+    bool connect(bool threaded = true);
+    bool isConnected() const { return connectedFlag; }
+    bool isConnecting() const { return connectingFlag; }
+    // Client: the address connected to (the path's, or the remote end of an accepted connection).
+    Address address() const;
+
+    // Server: binds and listens; start() then accepts on the device's thread.
+    bool listen(const Address& address, int backlog = 64);
+
+    // Client: queues data for sending; -1 unless connected.
+    int write(const PIByteArray& data) override;
+    // Drops the bytes not yet sent.
+    void stopThreadedWrite();
+
+    // IPv4 interfaces of the host.
+    static InterfaceList interfaces();
+    // The network address of ip under mask, as text ("192.168.1.0" for 192.168.1.37 and 255.255.255.0).
+    static PIString applyMask(const PIString& ip, const PIString& mask);
+
+protected:
+    PIString fullPathPrefix() const override { return "eth"; }
+    bool openDevice() override;
+    bool closeDevice() override;
+    void interrupt() override;
+    void begin() override { deviceThread = std::this_thread::get_id(); }
+    void run() override;
+    void end() override { deviceThread = std::thread::id(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    PIEthernet(int acceptedSocket, const Address& remote);
+    void establish();
+    void serviceConnection();
+    void acceptConnection();
+    void waitIdle(int ms);
+    bool sendQueued(); // under socketMutex; false on a broken connection
+    // Closes the socket and raises disconnected once per attempt; mayReopen when the attempt ended by itself.
+    void endAttempt(bool error, bool mayReopen);
+    void drainWake();
+    bool onDeviceThread() const { return std::this_thread::get_id() == deviceThread.load(); }
+
+    const Type kind;
+    std::atomic<int> params;
+    std::atomic<bool> debug{false};
+    std::atomic<bool> reopenEnabled{true};
+    std::atomic<double> reopenMs{1000.0};
+    std::atomic<double> readMs{0.0};
+    std::atomic<double> writeMs{0.0};
+    std::atomic<bool> connectedFlag{false};
+    std::atomic<bool> connectingFlag{false};
+    std::atomic<std::thread::id> deviceThread{};
+
+    mutable std::mutex socketMutex;
+    int socketFd = -1;
+    int listenFd = -1;
+    int wakeFd = -1;
+    bool attemptActive = false;
+    bool connectRequested = false;
+    bool reopenPending = false;
+    Clock::time_point reopenAt;
+    Address target;
+    std::deque<PIByteArray> writeQueue;
+    int writeOffset = 0; // bytes of writeQueue.front() already sent
+    Clock::time_point lastWriteProgress;
+    Clock::time_point lastRead; // device thread only
+    std::vector<uint8_t> readBuffer; // device thread only
+};

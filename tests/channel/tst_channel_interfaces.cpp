@@ -1,0 +1,104 @@
+// Runs in its own namespace and adds a test host interface there (192.168.1.37/24 on a veth pair, which
+// needs no kernel module); nothing of it exists outside the namespace.
+#include "DatagramProbe.h"
+#include "PIBroadcast.h"
+#include "ZV_client_channel.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+bool ip(const QStringList& args)
+{
+    return QProcess::execute("ip", args) == 0;
+}
+
+class PlainReceiver : public PIBroadcast {
+public:
+    PlainReceiver() : PIBroadcast(false)
+    {
+        setMulticastGroup("232.13.3.15");
+        setMulticastPort(13380);
+        setBroadcastPort(13382);
+        setLoopbackPort(13390);
+        setLoopbackPortsCount(5);
+        setCryptKey(createCryptKey("interfaces test"));
+    }
+    ~PlainReceiver() override
+    {
+        PIThread::stop(true);
+        stopRead();
+    }
+    void received(PIByteArray data) override
+    {
+        if (data == PIByteArray{0x42})
+            ++hits;
+    }
+    std::atomic<int> hits{0};
+};
+
+} // namespace
+
+class TestChannelInterfaces : public QObject {
+    Q_OBJECT
+private slots:
+    void addressesChangeWhenAnInterfaceAppears();
+    void requestCarriesTheMaskedNetworkAddress();
+    void groupAloneReachesReceivers();
+    void broadcastAloneReachesReceivers();
+};
+
+void TestChannelInterfaces::addressesChangeWhenAnInterfaceAppears()
+{
+    ZVClientChannel channel(true);
+    QVERIFY(channel.localAddresses().empty());
+    std::atomic<int> changes{0};
+    PIObject owner;
+    piConnectU(channel.addressesChangedEvent, &owner, [&changes]() { ++changes; });
+    QVERIFY(ip({"link", "add", "veth0", "type", "veth", "peer", "name", "veth1"}));
+    QVERIFY(ip({"addr", "add", "192.168.1.37/24", "dev", "veth0"}));
+    QVERIFY(ip({"link", "set", "veth0", "up"}));
+    QVERIFY(ip({"link", "set", "veth1", "up"}));
+    QTRY_VERIFY_WITH_TIMEOUT(changes > 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(channel.localAddresses(), (PIStringList{"192.168.1.0"}), 10000);
+}
+
+void TestChannelInterfaces::requestCarriesTheMaskedNetworkAddress()
+{
+    DatagramProbe probe;
+    ZVClientChannel channel(true);
+    channel.setID(0x01020304);
+    QCOMPARE(channel.localAddresses(), (PIStringList{"192.168.1.0"}));
+    const PIByteArray d = probe.waitFor([](const PIByteArray& x) { return x.left(6).toHex() == "d1fe04030201"; });
+    QCOMPARE(d.mid(6).toHex(), QByteArray("01000000010000000b00000031003900320"
+                                          "02e003100360038002e0031002e003000"));
+    QCOMPARE(d.size(), 6 + 34);
+}
+
+void TestChannelInterfaces::groupAloneReachesReceivers()
+{
+    PlainReceiver receiver;
+    receiver.startRead();
+    PlainReceiver sender;
+    sender.setBroadcastPort(13399);
+    sender.setLoopbackPortsCount(0);
+    sender.send(PIByteArray{0x42});
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.hits > 0, 10000);
+}
+
+void TestChannelInterfaces::broadcastAloneReachesReceivers()
+{
+    PlainReceiver receiver;
+    receiver.startRead();
+    PlainReceiver sender;
+    sender.setMulticastPort(13398);
+    sender.setLoopbackPortsCount(0);
+    sender.send(PIByteArray{0x42});
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.hits > 0, 10000);
+}
+
+QTEST_GUILESS_MAIN(TestChannelInterfaces)
+#include "tst_channel_interfaces.moc"

@@ -1,0 +1,437 @@
+#include "PIEthernet.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+const int testPort = 13361;
+
+PIEthernet::Address local(int port = testPort)
+{
+    return PIEthernet::Address("127.0.0.1", port);
+}
+
+// Records a client's events and what it reads.
+class ClientProbe : public PIObject {
+public:
+    explicit ClientProbe(PIEthernet& e) : eth(e)
+    {
+        piConnectU(e.connected, this, [this]() { bump(connects); });
+        piConnectU(e.disconnected, this, [this](bool error) {
+            lastError = error;
+            bump(disconnects);
+        });
+        piConnectU(e.threadedReadEvent, this, [this](const uint8_t* d, int n) {
+            std::lock_guard<std::mutex> guard(m);
+            bytes.append(d, n);
+            changed.notify_all();
+        });
+    }
+    ~ClientProbe() override { disconnectAll(); }
+
+    bool waitFor(const std::function<bool()>& done, int ms = 10000)
+    {
+        std::unique_lock<std::mutex> guard(m);
+        return changed.wait_for(guard, std::chrono::milliseconds(ms), done);
+    }
+    bool waitForBytes(int n, int ms = 10000)
+    {
+        std::unique_lock<std::mutex> guard(m);
+        return changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return bytes.size() >= n; });
+    }
+    PIByteArray received()
+    {
+        std::lock_guard<std::mutex> guard(m);
+        return bytes;
+    }
+
+    PIEthernet& eth;
+    std::atomic<int> connects{0};
+    std::atomic<int> disconnects{0};
+    std::atomic<bool> lastError{false};
+
+private:
+    void bump(std::atomic<int>& counter)
+    {
+        std::lock_guard<std::mutex> guard(m);
+        ++counter;
+        changed.notify_all();
+    }
+    std::mutex m;
+    std::condition_variable changed;
+    PIByteArray bytes;
+};
+
+// A server that keeps the connections it accepts; started or not, as the test needs.
+class Server : public PIObject {
+public:
+    explicit Server(bool acceptNow = true, int backlog = 64, int port = testPort)
+        : listener(PIEthernet::TCP_Server, PIString(), PIEthernet::ReuseAddress)
+    {
+        piConnectU(listener.newConnection, this, &Server::accepted);
+        ok = listener.listen(local(port), backlog);
+        if (acceptNow)
+            listener.start(-1);
+    }
+    ~Server() override
+    {
+        disconnectAll();
+        listener.close();
+    }
+    void accepted(PIEthernet* c)
+    {
+        std::lock_guard<std::mutex> guard(m);
+        clients.emplace_back(c);
+        probes.emplace_back(new ClientProbe(*c));
+        if (startClients)
+            c->start(-1);
+        changed.notify_all();
+    }
+    bool waitForClients(int n)
+    {
+        std::unique_lock<std::mutex> guard(m);
+        return changed.wait_for(guard, std::chrono::seconds(10), [&] { return int(clients.size()) >= n; });
+    }
+    PIEthernet* client(int i)
+    {
+        std::lock_guard<std::mutex> guard(m);
+        return clients.at(size_t(i)).get();
+    }
+    ClientProbe* probe(int i)
+    {
+        std::lock_guard<std::mutex> guard(m);
+        return probes.at(size_t(i)).get();
+    }
+
+    PIEthernet listener;
+    bool ok = false;
+    bool startClients = true;
+
+private:
+    std::mutex m;
+    std::condition_variable changed;
+    std::vector<std::unique_ptr<PIEthernet>> clients;
+    std::vector<std::unique_ptr<ClientProbe>> probes;
+};
+
+PIByteArray pattern(int size, int seed)
+{
+    PIByteArray b(size);
+    for (int i = 0; i < size; ++i)
+        b.data()[i] = uint8_t((i * 131 + seed) >> 3);
+    return b;
+}
+
+} // namespace
+
+class TestPIEthernet : public QObject {
+    Q_OBJECT
+private slots:
+    void addressTexts_data();
+    void addressTexts();
+    void resolveNumericAndLocalName();
+    void applyMask_data();
+    void applyMask();
+    void loopbackOnlyHostListsLoopback();
+    void connectsAndExchangesBothWays();
+    void largeWritesArriveWholeAndInOrder();
+    void writeRefusedUnlessConnected();
+    void connectRefusedWhileAttemptActive();
+    void disconnectedOnceWhenPeerCloses();
+    void disconnectedOnceWhenClosedLocally();
+    void disconnectedOnceWhenConnectRefused();
+    void disconnectedOnceWhenConnectTimesOut();
+    void disconnectedOnceWhenClosedWhileConnecting();
+    void readTimeoutClosesSilentConnection();
+    void writeTimeoutClosesStalledConnection();
+    void keepConnectionReconnectsByItself();
+    void unsubscribedServerClosesAcceptedConnections();
+};
+
+void TestPIEthernet::addressTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("null");
+    QTest::newRow("ip and port") << "192.168.1.37:13361" << "192.168.1.37" << 13361 << false;
+    QTest::newRow("ip alone") << "10.0.0.7" << "10.0.0.7" << 0 << false;
+    QTest::newRow("blanks around") << "  127.0.0.1:80 " << "127.0.0.1" << 80 << false;
+    QTest::newRow("port too large") << "127.0.0.1:70000" << "0.0.0.0" << 0 << true;
+    QTest::newRow("no number") << "127.0.0.1:x" << "0.0.0.0" << 0 << true;
+    QTest::newRow("not an address") << "hall-a:13361" << "0.0.0.0" << 0 << true;
+    QTest::newRow("empty") << "" << "0.0.0.0" << 0 << true;
+}
+
+void TestPIEthernet::addressTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, ip);
+    QFETCH(int, port);
+    QFETCH(bool, null);
+    const PIEthernet::Address a{PIString(text)};
+    QCOMPARE(a.isNull(), null);
+    QCOMPARE(a.ipString().toQString(), ip);
+    QCOMPARE(int(a.port()), port);
+    if (!null)
+        QCOMPARE(a.toString().toQString(), ip + ":" + QString::number(port));
+}
+
+void TestPIEthernet::resolveNumericAndLocalName()
+{
+    const PIEthernet::Address numeric = PIEthernet::Address::resolve("192.168.1.37", 13361);
+    QCOMPARE(numeric.toString().toQString(), QString("192.168.1.37:13361"));
+    QCOMPARE(PIEthernet::Address::resolve("localhost", 13361).toString().toQString(), QString("127.0.0.1:13361"));
+    QVERIFY(PIEthernet::Address::resolve("", 13361).isNull());
+}
+
+void TestPIEthernet::applyMask_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("network");
+    QTest::newRow("class C") << "192.168.1.37" << "255.255.255.0" << "192.168.1.0";
+    QTest::newRow("class A") << "10.0.0.7" << "255.0.0.0" << "10.0.0.0";
+    QTest::newRow("loopback") << "127.0.0.1" << "255.0.0.0" << "127.0.0.0";
+    QTest::newRow("odd mask") << "172.16.77.200" << "255.255.240.0" << "172.16.64.0";
+    QTest::newRow("bad ip") << "192.168.1" << "255.255.255.0" << "";
+}
+
+void TestPIEthernet::applyMask()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, mask);
+    QFETCH(QString, network);
+    QCOMPARE(PIEthernet::applyMask(PIString(ip), PIString(mask)).toQString(), network);
+}
+
+void TestPIEthernet::loopbackOnlyHostListsLoopback()
+{
+    const auto list = PIEthernet::interfaces();
+    QCOMPARE(int(list.size()), 1);
+    QCOMPARE(list[0].address.toQString(), QString("127.0.0.1"));
+    QCOMPARE(list[0].netmask.toQString(), QString("255.0.0.0"));
+    QVERIFY(list[0].flags & PIEthernet::ifLoopback);
+    QVERIFY(list[0].isActive());
+}
+
+void TestPIEthernet::connectsAndExchangesBothWays()
+{
+    Server server;
+    QVERIFY(server.ok);
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    ClientProbe probe(client);
+    QVERIFY(client.connect(true));
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    QVERIFY(client.isConnected());
+    QVERIFY(!client.isConnecting());
+    QCOMPARE(client.address().toString().toQString(), QString("127.0.0.1:13361"));
+    QVERIFY(server.waitForClients(1));
+
+    QCOMPARE(client.write(PIByteArray{1, 2, 3}), 3);
+    QVERIFY(server.probe(0)->waitForBytes(3));
+    QCOMPARE(server.probe(0)->received(), (PIByteArray{1, 2, 3}));
+
+    QCOMPARE(server.client(0)->write(PIByteArray{9, 8}), 2);
+    QVERIFY(probe.waitForBytes(2));
+    QCOMPARE(probe.received(), (PIByteArray{9, 8}));
+    QCOMPARE(probe.disconnects.load(), 0);
+}
+
+void TestPIEthernet::largeWritesArriveWholeAndInOrder()
+{
+    Server server;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    ClientProbe probe(client);
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    QVERIFY(server.waitForClients(1));
+    PIByteArray expected;
+    for (int i = 0; i < 6; ++i) {
+        const PIByteArray block = pattern(3 * 1024 * 1024 + i, i);
+        expected.append(block);
+        QCOMPARE(client.write(block), block.size());
+    }
+    ClientProbe* far = server.probe(0);
+    QVERIFY(far->waitForBytes(expected.size(), 30000));
+    QVERIFY(far->received() == expected);
+}
+
+void TestPIEthernet::writeRefusedUnlessConnected()
+{
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    QCOMPARE(client.write(PIByteArray{1}), -1);
+}
+
+void TestPIEthernet::connectRefusedWhileAttemptActive()
+{
+    Server server(false, 0);
+    PIEthernet filler1(PIEthernet::TCP_Client, local().toString());
+    PIEthernet filler2(PIEthernet::TCP_Client, local().toString());
+    filler1.connect(false);
+    filler2.connect(false);
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    QVERIFY(client.connect(true));
+    QVERIFY(!client.connect(true));
+}
+
+void TestPIEthernet::disconnectedOnceWhenPeerCloses()
+{
+    Server server;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    ClientProbe probe(client);
+    client.connect(true);
+    QVERIFY(server.waitForClients(1));
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    server.client(0)->close();
+    QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
+    QVERIFY(!probe.lastError);
+    QVERIFY(!client.isConnected());
+    client.close();
+    QTest::qWait(300);
+    QCOMPARE(probe.disconnects.load(), 1);
+}
+
+void TestPIEthernet::disconnectedOnceWhenClosedLocally()
+{
+    Server server;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    ClientProbe probe(client);
+    int closedEvents = 0;
+    piConnectU(client.closed, &probe, [&closedEvents]() { ++closedEvents; });
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    QVERIFY(client.close());
+    QCOMPARE(probe.disconnects.load(), 1);
+    QCOMPARE(closedEvents, 1);
+    QVERIFY(!client.close());
+    QCOMPARE(probe.disconnects.load(), 1);
+    QCOMPARE(closedEvents, 1);
+    // The far end sees the close.
+    QVERIFY(server.waitForClients(1));
+    QVERIFY(server.probe(0)->waitFor([&] { return server.probe(0)->disconnects == 1; }));
+}
+
+void TestPIEthernet::disconnectedOnceWhenConnectRefused()
+{
+    PIEthernet client(PIEthernet::TCP_Client, local(13362).toString());
+    ClientProbe probe(client);
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
+    QVERIFY(probe.lastError);
+    QCOMPARE(probe.connects.load(), 0);
+    QVERIFY(!client.isConnecting());
+    QTest::qWait(300);
+    QCOMPARE(probe.disconnects.load(), 1);
+    // The next attempt is a new one.
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.disconnects == 2; }));
+}
+
+void TestPIEthernet::disconnectedOnceWhenConnectTimesOut()
+{
+    // A listener that accepts nothing and whose queue is full drops new handshakes: connect hangs.
+    Server server(false, 0);
+    PIEthernet filler1(PIEthernet::TCP_Client, local().toString());
+    PIEthernet filler2(PIEthernet::TCP_Client, local().toString());
+    filler1.connect(false);
+    filler2.connect(false);
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    ClientProbe probe(client);
+    QElapsedTimer clock;
+    clock.start();
+    client.connect(true);
+    QVERIFY(client.isConnecting());
+    QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }, 15000));
+    QVERIFY(clock.elapsed() >= 2900);
+    QVERIFY(probe.lastError);
+    QCOMPARE(probe.connects.load(), 0);
+    QVERIFY(!client.isConnecting());
+}
+
+void TestPIEthernet::disconnectedOnceWhenClosedWhileConnecting()
+{
+    Server server(false, 0);
+    PIEthernet filler1(PIEthernet::TCP_Client, local().toString());
+    PIEthernet filler2(PIEthernet::TCP_Client, local().toString());
+    filler1.connect(false);
+    filler2.connect(false);
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    ClientProbe probe(client);
+    client.connect(true);
+    QTest::qWait(200);
+    QVERIFY(client.isConnecting());
+    client.close();
+    QCOMPARE(probe.disconnects.load(), 1);
+    QVERIFY(!client.isConnecting());
+    QTest::qWait(3500);
+    QCOMPARE(probe.disconnects.load(), 1);
+    QCOMPARE(probe.connects.load(), 0);
+}
+
+void TestPIEthernet::readTimeoutClosesSilentConnection()
+{
+    Server server;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    client.setReadTimeout(300.0);
+    ClientProbe probe(client);
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
+    QVERIFY(probe.lastError);
+}
+
+void TestPIEthernet::writeTimeoutClosesStalledConnection()
+{
+    Server server;
+    server.startClients = false; // the far end never reads
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    client.setWriteTimeout(300.0);
+    ClientProbe probe(client);
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    const PIByteArray block = pattern(4 * 1024 * 1024, 1);
+    for (int i = 0; i < 32 && client.isConnected(); ++i)
+        client.write(block);
+    QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
+    QVERIFY(probe.lastError);
+}
+
+void TestPIEthernet::keepConnectionReconnectsByItself()
+{
+    Server server;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString(), PIEthernet::KeepConnection);
+    client.setReopenTimeout(100.0);
+    ClientProbe probe(client);
+    client.connect(true);
+    QVERIFY(server.waitForClients(1));
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    server.client(0)->close();
+    QVERIFY(probe.waitFor([&] { return probe.connects == 2; }));
+    QCOMPARE(probe.disconnects.load(), 1);
+    QVERIFY(server.waitForClients(2));
+    // Closing by hand ends it for good.
+    client.close();
+    QTest::qWait(400);
+    QCOMPARE(probe.connects.load(), 2);
+}
+
+void TestPIEthernet::unsubscribedServerClosesAcceptedConnections()
+{
+    PIEthernet listener(PIEthernet::TCP_Server, PIString(), PIEthernet::ReuseAddress);
+    QVERIFY(listener.listen(local()));
+    listener.start(-1);
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    ClientProbe probe(client);
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
+}
+
+QTEST_GUILESS_MAIN(TestPIEthernet)
+#include "tst_piethernet.moc"

@@ -1,0 +1,269 @@
+#include "MemoryDevice.h"
+#include "PICrypt.h"
+#include "PIStreamPacker.h"
+
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+class CollectingPacker : public PIStreamPacker {
+public:
+    explicit CollectingPacker(PIIODevice* device) : PIStreamPacker(device) { setCryptKey(createCryptKey("test phrase")); }
+    std::vector<PIByteArray> packets;
+
+protected:
+    void packetReceived(PIByteArray data) override { packets.push_back(data); }
+};
+
+PIByteArray lengthField(uint32_t n)
+{
+    PIByteArray b;
+    b << n;
+    return b;
+}
+
+// One packet as it travels, enciphered with key.
+PIByteArray frameOf(const PIByteArray& packet, const PIByteArray& key)
+{
+    const PIByteArray cipher = PICrypt::crypt(packet, key);
+    PIByteArray b = lengthField(uint32_t(cipher.size()));
+    b.append(cipher);
+    return b;
+}
+
+PIByteArray key()
+{
+    return PIEthUtilBase::createCryptKey("test phrase");
+}
+
+void feedInPieces(MemoryDevice& device, const PIByteArray& bytes, int piece)
+{
+    for (int i = 0; i < bytes.size(); i += piece)
+        device.feed(bytes.mid(i, piece));
+}
+
+} // namespace
+
+class TestPIStreamPacker : public QObject {
+    Q_OBJECT
+private slots:
+    void sendWritesLengthThenCipher();
+    void sendWithoutDeviceOrKeyFails();
+    void packetsSurviveAnyCutting_data();
+    void packetsSurviveAnyCutting();
+    void lengthAboveLimitClosesTheDevice_data();
+    void lengthAboveLimitClosesTheDevice();
+    void packetUnderAnotherKeyIsDroppedAndReadingGoesOn();
+    void cipherTooShortIsDropped();
+    void progressFollowsAHalfReceivedPacket();
+    void openingTheDeviceForgetsAHalfReceivedPacket();
+    void assigningAnotherDeviceStopsReadingTheFirst();
+    void largePacketsAreTheSameCipherBothWays_data();
+    void largePacketsAreTheSameCipherBothWays();
+    void tamperedLargePacketIsDropped();
+};
+
+void TestPIStreamPacker::sendWritesLengthThenCipher()
+{
+    MemoryDevice device;
+    CollectingPacker packer(&device);
+    QVERIFY(packer.send(PIByteArray{0xAA, 0xBB, 0xCC}));
+    PIByteArray written = device.written;
+    QCOMPARE(written.size(), 4 + 24 + 16 + 3);
+    uint32_t n = 0;
+    written >> n;
+    QCOMPARE(n, uint32_t(43));
+    bool ok = false;
+    QCOMPARE(PICrypt::decrypt(written, key(), &ok), (PIByteArray{0xAA, 0xBB, 0xCC}));
+    QVERIFY(ok);
+    // A fresh nonce every time: the same packet never looks the same twice.
+    device.written.clear();
+    packer.send(PIByteArray{0xAA, 0xBB, 0xCC});
+    QVERIFY(device.written != frameOf(PIByteArray{0xAA, 0xBB, 0xCC}, key()));
+    QVERIFY(device.written.mid(4) != written);
+}
+
+void TestPIStreamPacker::sendWithoutDeviceOrKeyFails()
+{
+    CollectingPacker detached(nullptr);
+    QVERIFY(!detached.send(PIByteArray{1}));
+    MemoryDevice device;
+    PIStreamPacker keyless(&device);
+    QVERIFY(!keyless.send(PIByteArray{1}));
+    QVERIFY(device.written.isEmpty());
+}
+
+void TestPIStreamPacker::packetsSurviveAnyCutting_data()
+{
+    QTest::addColumn<int>("piece");
+    QTest::newRow("byte by byte") << 1;
+    QTest::newRow("three bytes, splitting every length field") << 3;
+    QTest::newRow("length-sized pieces") << 4;
+    QTest::newRow("odd pieces") << 47;
+    QTest::newRow("everything at once") << (1 << 20);
+}
+
+void TestPIStreamPacker::packetsSurviveAnyCutting()
+{
+    QFETCH(int, piece);
+    const std::vector<PIByteArray> sent = {PIByteArray{1}, PIByteArray(), PIByteArray(1000, 7), PIByteArray{4, 5, 6}};
+    PIByteArray stream;
+    for (const auto& p : sent)
+        stream.append(frameOf(p, key()));
+    MemoryDevice device;
+    CollectingPacker packer(&device);
+    feedInPieces(device, stream, piece);
+    QCOMPARE(int(packer.packets.size()), int(sent.size()));
+    for (size_t i = 0; i < sent.size(); ++i)
+        QCOMPARE(packer.packets[i], sent[i]);
+    QCOMPARE(device.closes, 0);
+    QVERIFY(!packer.progressReceive().active);
+}
+
+void TestPIStreamPacker::lengthAboveLimitClosesTheDevice_data()
+{
+    QTest::addColumn<uint>("length");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("1 GiB is allowed") << uint(1u << 30) << false;
+    QTest::newRow("1 GiB and one byte") << uint((1u << 30) + 1) << true;
+    QTest::newRow("4 GiB less one") << uint(0xFFFFFFFFu) << true;
+}
+
+void TestPIStreamPacker::lengthAboveLimitClosesTheDevice()
+{
+    QFETCH(uint, length);
+    QFETCH(bool, closes);
+    MemoryDevice device;
+    CollectingPacker packer(&device);
+    PIByteArray bytes = lengthField(length);
+    bytes.append(PIByteArray(64 * 1024, 0x55));
+    device.feed(bytes);
+    QCOMPARE(device.closes, closes ? 1 : 0);
+    QVERIFY(packer.packets.empty());
+    // Only what arrived is held, whatever the length announced.
+    const auto progress = packer.progressReceive();
+    QCOMPARE(progress.active, !closes);
+    QCOMPARE(progress.received, closes ? 0LL : 64LL * 1024);
+}
+
+void TestPIStreamPacker::packetUnderAnotherKeyIsDroppedAndReadingGoesOn()
+{
+    MemoryDevice device;
+    CollectingPacker packer(&device);
+    PIByteArray stream = frameOf(PIByteArray{1, 1}, PIEthUtilBase::createCryptKey("other phrase"));
+    stream.append(frameOf(PIByteArray{2, 2}, key()));
+    device.feed(stream);
+    QCOMPARE(int(packer.packets.size()), 1);
+    QCOMPARE(packer.packets[0], (PIByteArray{2, 2}));
+    QCOMPARE(device.closes, 0);
+}
+
+void TestPIStreamPacker::cipherTooShortIsDropped()
+{
+    MemoryDevice device;
+    CollectingPacker packer(&device);
+    PIByteArray stream = lengthField(0);
+    stream.append(lengthField(5));
+    stream.append(PIByteArray{1, 2, 3, 4, 5});
+    stream.append(frameOf(PIByteArray{9}, key()));
+    device.feed(stream);
+    QCOMPARE(int(packer.packets.size()), 1);
+    QCOMPARE(packer.packets[0], (PIByteArray{9}));
+}
+
+void TestPIStreamPacker::progressFollowsAHalfReceivedPacket()
+{
+    MemoryDevice device;
+    CollectingPacker packer(&device);
+    const PIByteArray frame = frameOf(PIByteArray(100, 3), key());
+    QVERIFY(!packer.progressReceive().active);
+    device.feed(frame.left(2));
+    QVERIFY(!packer.progressReceive().active);
+    device.feed(frame.mid(2, 52));
+    auto p = packer.progressReceive();
+    QVERIFY(p.active);
+    QCOMPARE(p.total, 140LL);
+    QCOMPARE(p.received, 50LL);
+    device.feed(frame.mid(54));
+    QVERIFY(!packer.progressReceive().active);
+    QCOMPARE(int(packer.packets.size()), 1);
+}
+
+void TestPIStreamPacker::openingTheDeviceForgetsAHalfReceivedPacket()
+{
+    MemoryDevice device;
+    CollectingPacker packer(&device);
+    device.feed(frameOf(PIByteArray{1}, key()).left(30));
+    device.reopen();
+    QVERIFY(!packer.progressReceive().active);
+    device.feed(frameOf(PIByteArray{2}, key()));
+    QCOMPARE(int(packer.packets.size()), 1);
+    QCOMPARE(packer.packets[0], (PIByteArray{2}));
+}
+
+void TestPIStreamPacker::assigningAnotherDeviceStopsReadingTheFirst()
+{
+    MemoryDevice first;
+    MemoryDevice second;
+    CollectingPacker packer(&first);
+    packer.assignDevice(&second);
+    first.feed(frameOf(PIByteArray{1}, key()));
+    QVERIFY(packer.packets.empty());
+    second.feed(frameOf(PIByteArray{2}, key()));
+    QCOMPARE(int(packer.packets.size()), 1);
+    QVERIFY(packer.send(PIByteArray{3}));
+    QVERIFY(first.written.isEmpty());
+    QVERIFY(!second.written.isEmpty());
+}
+
+void TestPIStreamPacker::largePacketsAreTheSameCipherBothWays_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("just below the size enciphered on several cores") << 4 * 1024 * 1024 - 1;
+    QTest::newRow("exactly that size") << 4 * 1024 * 1024;
+    QTest::newRow("one byte more") << 4 * 1024 * 1024 + 1;
+    QTest::newRow("odd size over several slices") << 9 * 1024 * 1024 + 33;
+}
+
+void TestPIStreamPacker::largePacketsAreTheSameCipherBothWays()
+{
+    QFETCH(int, size);
+    PIByteArray data(size);
+    for (int i = 0; i < size; ++i)
+        data.data()[i] = uint8_t(i * 7 + (i >> 9));
+    // What the packer sends opens with the plain cipher...
+    MemoryDevice device;
+    CollectingPacker packer(&device);
+    QVERIFY(packer.send(data));
+    PIByteArray written = device.written;
+    uint32_t n = 0;
+    written >> n;
+    QCOMPARE(int(n), size + 40);
+    bool ok = false;
+    QVERIFY(PICrypt::decrypt(written, key(), &ok) == data);
+    QVERIFY(ok);
+    // ...and what the plain cipher makes, the packer opens, also when it arrives in pieces.
+    feedInPieces(device, frameOf(data, key()), 100000);
+    feedInPieces(device, device.written, 65536);
+    QCOMPARE(int(packer.packets.size()), 2);
+    QVERIFY(packer.packets[0] == data);
+    QVERIFY(packer.packets[1] == data);
+}
+
+void TestPIStreamPacker::tamperedLargePacketIsDropped()
+{
+    const PIByteArray data(6 * 1024 * 1024, 0x11);
+    PIByteArray frame = frameOf(data, key());
+    frame.data()[4 + 40 + 5000000] ^= 0x01;
+    frame.append(frameOf(PIByteArray{1}, key()));
+    MemoryDevice device;
+    CollectingPacker packer(&device);
+    device.feed(frame);
+    QCOMPARE(int(packer.packets.size()), 1);
+    QCOMPARE(packer.packets[0], (PIByteArray{1}));
+}
+
+QTEST_APPLESS_MAIN(TestPIStreamPacker)
+#include "tst_pistreampacker.moc"

@@ -1,0 +1,248 @@
+#include "ControlPeer.h"
+
+namespace {
+
+constexpr int32_t discoveryRequestType = 1;
+constexpr int32_t discoveryReplyType = 2;
+
+} // namespace
+
+PeerSession::PeerSession(ControlPeer* peer, int index, PIEthernet* socket) : peer(peer), number(index), socket(socket)
+{
+    framer.id = peer->options.id;
+    framer.assignDevice(socket);
+    piConnectU(framer.packetReceivedZV, this, &PeerSession::packetArrived);
+    piConnectU(socket->disconnected, this, &PeerSession::connectionEnded);
+}
+
+PeerSession::~PeerSession()
+{
+    disconnectAll();
+    socket->close();
+}
+
+void PeerSession::send(const PIByteArray& packet)
+{
+    std::lock_guard<std::mutex> guard(sendMutex);
+    framer.send(packet);
+}
+
+void PeerSession::sendRaw(const PIByteArray& bytes)
+{
+    std::lock_guard<std::mutex> guard(sendMutex);
+    socket->write(bytes);
+}
+
+void PeerSession::close()
+{
+    socket->close();
+}
+
+void PeerSession::packetArrived(PIByteArray packet)
+{
+    peer->recordPacket(*this, packet);
+}
+
+void PeerSession::connectionEnded(bool)
+{
+    peer->recordClosed(number);
+}
+
+ControlPeer::ControlPeer() : ControlPeer(Options())
+{
+}
+
+ControlPeer::ControlPeer(const Options& options)
+    : options(options), listener(PIEthernet::TCP_Server, PIString(), PIEthernet::ReuseAddress), discovery(false),
+      started(std::chrono::steady_clock::now())
+{
+    static_cast<PacketIdentification&>(info) = PacketIdentification::makeLocal(ZV_Server::RoleNone, 1);
+    info.address = options.address;
+    info.description = options.description;
+    piConnectU(discovery.receiveEventZV, this, &ControlPeer::datagramArrived);
+    piConnectU(listener.newConnection, this, &ControlPeer::connectionAccepted);
+}
+
+ControlPeer::~ControlPeer()
+{
+    disconnectAll();
+    listener.close();
+    discovery.stopRead();
+    std::vector<std::unique_ptr<PeerSession>> ending;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        ending.swap(sessions);
+    }
+    ending.clear();
+}
+
+bool ControlPeer::start()
+{
+    if (!listener.listen(PIEthernet::Address(options.address, options.port)))
+        return false;
+    listener.start(-1);
+    discovery.startRead();
+    return true;
+}
+
+PacketServerInfo ControlPeer::serverInfo() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return info;
+}
+
+void ControlPeer::setServerInfo(const PacketServerInfo& i)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    info = i;
+}
+
+void ControlPeer::setAnswerDiscovery(bool on)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    options.answerDiscovery = on;
+}
+
+void ControlPeer::setPacketHandler(int type, PacketHandler handler)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    handlers[type] = std::move(handler);
+}
+
+std::vector<ControlPeer::Request> ControlPeer::requests() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return requestLog;
+}
+
+bool ControlPeer::waitForRequests(int count, int timeoutMs) const
+{
+    return waitUntil(timeoutMs, [&] { return int(requestLog.size()) >= count; });
+}
+
+void ControlPeer::sendDiscovery(const PIByteArray& payload, uint channelId)
+{
+    discovery.send(payload, channelId);
+}
+
+void ControlPeer::sendReply(uint channelId)
+{
+    PIByteArray payload;
+    payload << discoveryReplyType << serverInfo();
+    sendDiscovery(payload, channelId);
+}
+
+int ControlPeer::sessionCount() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return int(sessions.size());
+}
+
+bool ControlPeer::waitForSessions(int count, int timeoutMs) const
+{
+    return waitUntil(timeoutMs, [&] { return int(sessions.size()) >= count; });
+}
+
+PeerSession* ControlPeer::session(int index) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return index >= 0 && index < int(sessions.size()) ? sessions[size_t(index)].get() : nullptr;
+}
+
+int ControlPeer::closedSessionCount() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return closedCount;
+}
+
+bool ControlPeer::waitForClosedSessions(int count, int timeoutMs) const
+{
+    return waitUntil(timeoutMs, [&] { return closedCount >= count; });
+}
+
+std::vector<ControlPeer::Packet> ControlPeer::packets() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return packetLog;
+}
+
+bool ControlPeer::waitForPackets(int count, int timeoutMs) const
+{
+    return waitUntil(timeoutMs, [&] { return int(packetLog.size()) >= count; });
+}
+
+void ControlPeer::datagramArrived(PIByteArray payload, uint id)
+{
+    bool answer = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        PIByteArray probe = payload;
+        int32_t type = 0;
+        probe >> type;
+        if (probe.readFailed() || type != discoveryRequestType)
+            return;
+        requestLog.push_back({id, payload, now()});
+        answer = options.answerDiscovery;
+    }
+    changed.notify_all();
+    if (answer)
+        sendReply(id);
+}
+
+void ControlPeer::connectionAccepted(PIEthernet* socket)
+{
+    int index = 0;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        index = int(sessions.size());
+        sessions.push_back(std::make_unique<PeerSession>(this, index, socket));
+    }
+    changed.notify_all();
+    sessionOpened(index);
+    socket->start(-1); // begins reading
+}
+
+void ControlPeer::recordPacket(PeerSession& session, PIByteArray packet)
+{
+    PacketHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        packetLog.push_back({session.index(), packet, now()});
+        PIByteArray body = packet;
+        int32_t type = 0;
+        body >> type;
+        if (!body.readFailed()) {
+            auto it = handlers.find(type);
+            if (it != handlers.end())
+                handler = it->second;
+        }
+    }
+    changed.notify_all();
+    packetReceived(session.index(), packet);
+    if (handler) {
+        PIByteArray body = packet;
+        body.consume(4);
+        handler(session, body);
+    }
+}
+
+void ControlPeer::recordClosed(int index)
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        ++closedCount;
+    }
+    changed.notify_all();
+    sessionClosed(index);
+}
+
+double ControlPeer::now() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+bool ControlPeer::waitUntil(int timeoutMs, const std::function<bool()>& done) const
+{
+    std::unique_lock<std::mutex> guard(mutex);
+    return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), done);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "PIEthernet.h"
+#include "PIObject.h"
+#include "ZV_multicast.h"
+#include "ZV_structs.h"
+#include "ZV_tcp.h"
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class ControlPeer;
+
+// One accepted session connection of the peer, with its own frame layer.
+class PeerSession : public PIObject {
+public:
+    PeerSession(ControlPeer* peer, int index, PIEthernet* socket);
+    ~PeerSession() override;
+
+    int index() const { return number; }
+    PIEthernet::Address remoteAddress() const { return socket->address(); }
+    // One packet, framed and enciphered.
+    void send(const PIByteArray& packet);
+    // Bytes as they are, past the frame layer.
+    void sendRaw(const PIByteArray& bytes);
+    void close();
+    // The frame layer, for its counters.
+    ZVTCP& frameLayer() { return framer; }
+
+private:
+    void packetArrived(PIByteArray packet);
+    void connectionEnded(bool error);
+
+    ControlPeer* peer;
+    const int number;
+    std::unique_ptr<PIEthernet> socket;
+    ZVTCP framer;
+    std::mutex sendMutex;
+};
+
+// A scriptable control server for tests: answers discovery requests with its PacketServerInfo, accepts
+// session connections, records what arrives and sends what a test asks for. Packet handlers by type let a
+// test (or a later stage of the peer) answer packets as a server does.
+class ControlPeer : public PIObject {
+public:
+    struct Options {
+        PIString address = "127.0.0.1"; // where sessions are accepted, and the address of the replies
+        int port = 13361;
+        PIString description = "Test peer";
+        bool answerDiscovery = true;
+        uint32_t id = 0x5E4E0001; // sender identifier of the peer's frames
+    };
+
+    struct Request {
+        uint channelId = 0;
+        PIByteArray payload; // as received, prefix removed
+        double time = 0.0; // seconds since the peer started
+    };
+
+    struct Packet {
+        int session = 0;
+        PIByteArray data; // frame header removed
+        double time = 0.0;
+    };
+
+    // A handler gets the session and the packet body after its int32 type.
+    using PacketHandler = std::function<void(PeerSession& session, PIByteArray body)>;
+
+    ControlPeer();
+    explicit ControlPeer(const Options& options);
+    ~ControlPeer() override;
+
+    // Listens and receives discovery; false when the session port cannot be bound.
+    bool start();
+
+    PacketServerInfo serverInfo() const;
+    void setServerInfo(const PacketServerInfo& info);
+    void setAnswerDiscovery(bool on);
+    void setPacketHandler(int type, PacketHandler handler);
+
+    std::vector<Request> requests() const;
+    bool waitForRequests(int count, int timeoutMs) const;
+    // A discovery datagram to the channel with that identifier.
+    void sendDiscovery(const PIByteArray& payload, uint channelId);
+    void sendReply(uint channelId);
+
+    int sessionCount() const;
+    bool waitForSessions(int count, int timeoutMs) const;
+    // Null for an unknown index.
+    PeerSession* session(int index) const;
+    int closedSessionCount() const;
+    bool waitForClosedSessions(int count, int timeoutMs) const;
+
+    std::vector<Packet> packets() const;
+    bool waitForPackets(int count, int timeoutMs) const;
+
+    // Raised on the peer's threads.
+    PIEvent<int> sessionOpened;
+    PIEvent<int> sessionClosed;
+    PIEvent<int, PIByteArray> packetReceived;
+
+private:
+    friend class PeerSession;
+    void datagramArrived(PIByteArray payload, uint id);
+    void connectionAccepted(PIEthernet* socket);
+    void recordPacket(PeerSession& session, PIByteArray packet);
+    void recordClosed(int index);
+    double now() const;
+    bool waitUntil(int timeoutMs, const std::function<bool()>& done) const;
+
+    Options options;
+    PIEthernet listener;
+    ZVMulticast discovery;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    PacketServerInfo info;
+    std::map<int, PacketHandler> handlers;
+    std::vector<Request> requestLog;
+    std::vector<Packet> packetLog;
+    std::vector<std::unique_ptr<PeerSession>> sessions;
+    int closedCount = 0;
+    std::chrono::steady_clock::time_point started;
+};
