@@ -230,7 +230,7 @@ bool PIEthernet::openDevice()
 bool PIEthernet::closeDevice()
 {
     // The device's thread owns the socket: stop it first unless this is that thread.
-    if (!onDeviceThread()) {
+    if (!isCurrentThread()) {
         stopThreadedRead();
         waitForFinish();
     }
@@ -325,7 +325,7 @@ void PIEthernet::establish()
         if (error == EINPROGRESS) {
             const auto deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs);
             for (;;) {
-                if (onDeviceThread() && isStopping()) {
+                if (isCurrentThread() && isStopping()) {
                     // A later start() resumes the attempt; close() ends it.
                     ::close(s);
                     std::lock_guard<std::mutex> guard(socketMutex);

@@ -116,9 +116,7 @@ protected:
     bool openDevice() override;
     bool closeDevice() override;
     void interrupt() override;
-    void begin() override { deviceThread = std::this_thread::get_id(); }
     void run() override;
-    void end() override { deviceThread = std::thread::id(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -132,7 +130,6 @@ private:
     // Closes the socket and raises disconnected once per attempt; mayReopen when the attempt ended by itself.
     void endAttempt(bool error, bool mayReopen);
     void drainWake();
-    bool onDeviceThread() const { return std::this_thread::get_id() == deviceThread.load(); }
 
     const Type kind;
     std::atomic<int> params;
@@ -143,7 +140,6 @@ private:
     std::atomic<double> writeMs{0.0};
     std::atomic<bool> connectedFlag{false};
     std::atomic<bool> connectingFlag{false};
-    std::atomic<std::thread::id> deviceThread{};
 
     mutable std::mutex socketMutex;
     int socketFd = -1;

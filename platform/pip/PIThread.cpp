@@ -55,7 +55,7 @@ bool PIThread::isRunning() const
 
 bool PIThread::isCurrentThread() const
 {
-    return std::this_thread::get_id() == thread.get_id();
+    return std::this_thread::get_id() == runningThread.load();
 }
 
 bool PIThread::sleepUnlessStopped(int ms)
@@ -66,6 +66,7 @@ bool PIThread::sleepUnlessStopped(int ms)
 
 void PIThread::loop(int loopDelay)
 {
+    runningThread = std::this_thread::get_id();
     begin();
     while (!stopRequested) {
         run();
@@ -76,6 +77,7 @@ void PIThread::loop(int loopDelay)
     {
         std::lock_guard<std::mutex> guard(stateMutex);
         running = false;
+        runningThread = std::thread::id();
     }
     stateChanged.notify_all();
 }

@@ -37,6 +37,8 @@ private:
     mutable std::mutex stateMutex;
     std::condition_variable stateChanged;
     std::thread thread;
+    // Set by the thread itself before anything else runs on it, so isCurrentThread() never races start().
+    std::atomic<std::thread::id> runningThread{};
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
 };
