@@ -180,9 +180,15 @@ void TestPIBroadcast::foreignDatagramsAreDroppedAndFloodIsSurvived()
         }
         raw.writeDatagram(d, QHostAddress("127.0.0.1"), ports[i % 5]);
     }
+    // The kernel drops datagrams while the receiver's buffer is full of the flood, so the sender repeats
+    // itself the way discovery does until one gets through.
     Receiver sender(true);
-    sender.send(PIByteArray{0xEE});
-    QVERIFY(r.waitFor(PIByteArray{0xEE}));
+    bool arrived = false;
+    for (int attempt = 0; attempt < 100 && !arrived; ++attempt) {
+        sender.send(PIByteArray{0xEE});
+        arrived = r.waitFor(PIByteArray{0xEE}, 200);
+    }
+    QVERIFY(arrived);
     for (const auto& d : r.datagrams())
         QCOMPARE(d, (PIByteArray{0xEE}));
 }
