@@ -160,14 +160,36 @@ struct Slicing {
     size_t rest;
 };
 
-// Keystream block 0: its first half keys the authenticator, its second half covers the first bytes.
-void firstBlock(uint8_t block[64], const uint8_t* in, size_t size, const uint8_t* nonceTail, const uint8_t* subkey)
-{
-    std::memset(block, 0, 64);
-    const size_t head = std::min(size, size_t(firstBytes));
-    std::memcpy(block + firstBytes, in, head);
-    crypto_stream_salsa20_xor(block, block, head + firstBytes, nonceTail, subkey);
-}
+// The start shared by both directions of a secret box: the subkey, keystream block 0 applied to the
+// first bytes of the input (its first half keys the authenticator, its second half covers those bytes),
+// and the authenticator. Wiped when it goes.
+struct BoxStart {
+    BoxStart(const uint8_t* nonce, const uint8_t* key, const uint8_t* in, size_t size)
+        : head(std::min(size, size_t(firstBytes)))
+    {
+        crypto_core_hsalsa20(subkey, nonce, key, nullptr);
+        std::memset(block, 0, sizeof block);
+        std::memcpy(block + firstBytes, in, head);
+        crypto_stream_salsa20_xor(block, block, head + firstBytes, nonce + 16, subkey);
+        crypto_onetimeauth_poly1305_init(&auth, block);
+    }
+    ~BoxStart()
+    {
+        sodium_memzero(subkey, sizeof subkey);
+        sodium_memzero(block, sizeof block);
+        sodium_memzero(&auth, sizeof auth);
+    }
+    BoxStart(const BoxStart&) = delete;
+    BoxStart& operator=(const BoxStart&) = delete;
+
+    // The first bytes after block 0 was applied to them.
+    const uint8_t* headOut() const { return block + firstBytes; }
+
+    const size_t head;
+    uint8_t subkey[32];
+    uint8_t block[64];
+    crypto_onetimeauth_poly1305_state auth;
+};
 
 PIByteArray parallelCrypt(const PIByteArray& data, const PIByteArray& key)
 {
@@ -180,33 +202,24 @@ PIByteArray parallelCrypt(const PIByteArray& data, const PIByteArray& key)
     const uint8_t* plain = data.data();
     // Through PICrypt, which readies the library's random source.
     std::memcpy(nonce, PICrypt::generateRandomBuff(PICrypt::nonceSize).data(), PICrypt::nonceSize);
-    uint8_t subkey[32];
-    crypto_core_hsalsa20(subkey, nonce, key.data(), nullptr);
-    uint8_t block[64];
-    firstBlock(block, plain, size, nonce + 16, subkey);
-    const size_t head = std::min(size, size_t(firstBytes));
-    std::memcpy(cipher, block + firstBytes, head);
-    crypto_onetimeauth_poly1305_state auth;
-    crypto_onetimeauth_poly1305_init(&auth, block);
-    crypto_onetimeauth_poly1305_update(&auth, cipher, head);
+    BoxStart box(nonce, key.data(), plain, size);
+    std::memcpy(cipher, box.headOut(), box.head);
+    crypto_onetimeauth_poly1305_update(&box.auth, cipher, box.head);
     // The workers encipher the slices; the authenticator follows them here, in order.
     const Slicing slicing(size);
     CipherPool::Batch batch(slicing.count(), [&](size_t i) {
         crypto_stream_salsa20_xor_ic(cipher + slicing.from(i), plain + slicing.from(i), slicing.length(i), nonce + 16,
-                                     slicing.block(i), subkey);
+                                     slicing.block(i), box.subkey);
     });
     CipherPool& pool = CipherPool::instance();
     for (size_t i = 0; i < slicing.count(); ++i)
         pool.submit(batch, i);
     for (size_t i = 0; i < slicing.count(); ++i) {
         pool.waitFor(batch, i);
-        crypto_onetimeauth_poly1305_update(&auth, cipher + slicing.from(i), slicing.length(i));
+        crypto_onetimeauth_poly1305_update(&box.auth, cipher + slicing.from(i), slicing.length(i));
     }
     pool.waitAll(batch);
-    crypto_onetimeauth_poly1305_final(&auth, tag);
-    sodium_memzero(subkey, sizeof(subkey));
-    sodium_memzero(block, sizeof(block));
-    sodium_memzero(&auth, sizeof(auth));
+    crypto_onetimeauth_poly1305_final(&box.auth, tag);
     return r;
 }
 
@@ -224,34 +237,25 @@ bool openInPlace(PIByteArray& box, const PIByteArray& key)
         if (crypto_secretbox_open_detached(text, text, tag, size, nonce, key.data()) != 0)
             return false;
     } else {
-        uint8_t subkey[32];
-        crypto_core_hsalsa20(subkey, nonce, key.data(), nullptr);
-        uint8_t block[64];
-        firstBlock(block, text, size, nonce + 16, subkey);
-        const size_t head = std::min(size, size_t(firstBytes));
-        crypto_onetimeauth_poly1305_state auth;
-        crypto_onetimeauth_poly1305_init(&auth, block);
-        crypto_onetimeauth_poly1305_update(&auth, text, head);
+        BoxStart start(nonce, key.data(), text, size);
+        crypto_onetimeauth_poly1305_update(&start.auth, text, start.head);
         // A slice is deciphered over its cipher text only after the authenticator has read it; nothing is
         // delivered unless the whole packet proves authentic.
         const Slicing slicing(size);
         CipherPool::Batch batch(slicing.count(), [&](size_t i) {
             crypto_stream_salsa20_xor_ic(text + slicing.from(i), text + slicing.from(i), slicing.length(i), nonce + 16,
-                                         slicing.block(i), subkey);
+                                         slicing.block(i), start.subkey);
         });
         CipherPool& pool = CipherPool::instance();
         for (size_t i = 0; i < slicing.count(); ++i) {
-            crypto_onetimeauth_poly1305_update(&auth, text + slicing.from(i), slicing.length(i));
+            crypto_onetimeauth_poly1305_update(&start.auth, text + slicing.from(i), slicing.length(i));
             pool.submit(batch, i);
         }
         uint8_t computed[PICrypt::tagSize];
-        crypto_onetimeauth_poly1305_final(&auth, computed);
+        crypto_onetimeauth_poly1305_final(&start.auth, computed);
         const bool authentic = sodium_memcmp(computed, tag, sizeof(computed)) == 0;
-        std::memcpy(text, block + firstBytes, head); // block 0 already holds the first plain bytes
+        std::memcpy(text, start.headOut(), start.head);
         pool.waitAll(batch);
-        sodium_memzero(subkey, sizeof(subkey));
-        sodium_memzero(block, sizeof(block));
-        sodium_memzero(&auth, sizeof(auth));
         if (!authentic)
             return false;
     }
