@@ -39,24 +39,25 @@ void drawSocket(QPainter& p, double x, const QColor& body)
     p.drawLine(QPointF(x + 5, 8), QPointF(15.2, 8));
 }
 
-QImage connected()
+// A plug beside its socket, apart or joined.
+QImage plugPicture(qreal socketX, qreal plugX, const QColor& colour)
 {
     QImage image = blank();
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    drawSocket(p, 9, QColor(60, 170, 70));
-    drawPlug(p, 3.5, QColor(60, 170, 70));
+    drawSocket(p, socketX, colour);
+    drawPlug(p, plugX, colour);
     return image;
+}
+
+QImage connected()
+{
+    return plugPicture(9, 3.5, QColor(60, 170, 70));
 }
 
 QImage disconnected()
 {
-    QImage image = blank();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawSocket(p, 10.5, QColor(210, 60, 50));
-    drawPlug(p, 1.5, QColor(210, 60, 50));
-    return image;
+    return plugPicture(10.5, 1.5, QColor(210, 60, 50));
 }
 
 // An eye, struck through.
