@@ -5,16 +5,15 @@
 #include "ControlPeer.h"
 #include "PIBroadcast.h"
 #include "PIEthernet.h"
+#include "WaitFor.h"
 #include "ZV_client_channel.h"
 #include "ZV_tcp.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -44,39 +43,38 @@ public:
     }
     void accepted(PIEthernet* c)
     {
-        std::lock_guard<std::mutex> guard(m);
-        socket.reset(c);
-        changed.notify_all();
+        state.change([&] { socket.reset(c); });
     }
     std::unique_ptr<PIEthernet> take()
     {
-        std::unique_lock<std::mutex> guard(m);
-        changed.wait(guard, [this] { return bool(socket); });
-        return std::move(socket);
+        state.until([this] { return bool(socket); }, -1);
+        return state.read([this] { return std::move(socket); });
     }
 
 private:
     PIEthernet listener;
-    std::mutex m;
-    std::condition_variable changed;
+    WaitFor state;
     std::unique_ptr<PIEthernet> socket;
 };
 
-struct Counter {
-    std::mutex m;
-    std::condition_variable changed;
-    long long value = 0;
+class Counter {
+public:
     void add(long long n)
     {
-        std::lock_guard<std::mutex> guard(m);
-        value += n;
-        changed.notify_all();
+        state.change([&] { value += n; });
     }
-    void waitFor(long long n)
+    long long current() const
     {
-        std::unique_lock<std::mutex> guard(m);
-        changed.wait(guard, [&] { return value >= n; });
+        return state.read([this] { return value; });
     }
+    void waitFor(long long n) const
+    {
+        state.until([&] { return value >= n; }, -1);
+    }
+
+private:
+    WaitFor state;
+    long long value = 0;
 };
 
 // Seconds to move count packets of size bytes; framed: through ZVTCP on both ends.
@@ -219,10 +217,7 @@ void discoveryRoundTrip()
         const PIByteArray request = ZVClientChannel::discoveryRequest(PIStringList());
         long long seen = 0;
         for (int i = 0; i < rounds; ++i) {
-            {
-                std::lock_guard<std::mutex> guard(subscriber.replies.m);
-                seen = subscriber.replies.value;
-            }
+            seen = subscriber.replies.current();
             const auto t = Clock::now();
             channel.broadcastSend(request);
             subscriber.replies.waitFor(seen + 1);

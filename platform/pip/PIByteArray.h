@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 
 #include <cstdint>
 
@@ -59,6 +60,7 @@ private:
     int offset = 0;
     ReadStatus status = ReadOk;
 };
+Q_DECLARE_METATYPE(PIByteArray)
 
 PIByteArray& operator<<(PIByteArray& b, uint8_t v);
 PIByteArray& operator<<(PIByteArray& b, uint16_t v);

@@ -1,13 +1,11 @@
 #include "PIBroadcast.h"
 #include "PICrypt.h"
+#include "WaitFor.h"
 
 #include <QUdpSocket>
 #include <QtTest>
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -32,37 +30,17 @@ public:
         PIThread::stop(true);
         stopRead();
     }
-    void received(PIByteArray data) override
-    {
-        std::lock_guard<std::mutex> guard(m);
-        got.push_back(data);
-        changed.notify_all();
-    }
-    bool waitForCount(int n, int ms = 10000)
-    {
-        std::unique_lock<std::mutex> guard(m);
-        return changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return int(got.size()) >= n; });
-    }
+    void received(PIByteArray data) override { got.add(data); }
     bool waitFor(const PIByteArray& d, int ms = 10000)
     {
-        std::unique_lock<std::mutex> guard(m);
-        return changed.wait_for(guard, std::chrono::milliseconds(ms), [&] {
-            for (const auto& g : got)
-                if (g == d)
-                    return true;
-            return false;
-        });
+        bool found = false;
+        got.waitFor([&](const PIByteArray& g) { return g == d; }, ms, &found);
+        return found;
     }
-    std::vector<PIByteArray> datagrams()
-    {
-        std::lock_guard<std::mutex> guard(m);
-        return got;
-    }
+    std::vector<PIByteArray> datagrams() { return got.all(); }
 
 private:
-    std::mutex m;
-    std::condition_variable changed;
-    std::vector<PIByteArray> got;
+    Collector<PIByteArray> got;
 };
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "PIEthernet.h"
+#include "WaitFor.h"
 
 #include <QtTest>
 
 #include <atomic>
-#include <condition_variable>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -22,33 +22,26 @@ class ClientProbe : public PIObject {
 public:
     explicit ClientProbe(PIEthernet& e) : eth(e)
     {
-        piConnectU(e.connected, this, [this]() { bump(connects); });
+        piConnectU(e.connected, this, [this]() { state.change([this] { ++connects; }); });
         piConnectU(e.disconnected, this, [this](bool error) {
-            lastError = error;
-            bump(disconnects);
+            state.change([this, error] {
+                lastError = error;
+                ++disconnects;
+            });
         });
-        piConnectU(e.threadedReadEvent, this, [this](const uint8_t* d, int n) {
-            std::lock_guard<std::mutex> guard(m);
-            bytes.append(d, n);
-            changed.notify_all();
-        });
+        piConnectU(e.threadedReadEvent, this,
+                   [this](const uint8_t* d, int n) { state.change([this, d, n] { bytes.append(d, n); }); });
     }
     ~ClientProbe() override { disconnectAll(); }
 
-    bool waitFor(const std::function<bool()>& done, int ms = 10000)
-    {
-        std::unique_lock<std::mutex> guard(m);
-        return changed.wait_for(guard, std::chrono::milliseconds(ms), done);
-    }
+    bool waitFor(const std::function<bool()>& done, int ms = 10000) { return state.until(done, ms); }
     bool waitForBytes(int n, int ms = 10000)
     {
-        std::unique_lock<std::mutex> guard(m);
-        return changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return bytes.size() >= n; });
+        return state.until([&] { return bytes.size() >= n; }, ms);
     }
     PIByteArray received()
     {
-        std::lock_guard<std::mutex> guard(m);
-        return bytes;
+        return state.read([this] { return bytes; });
     }
 
     PIEthernet& eth;
@@ -57,14 +50,7 @@ public:
     std::atomic<bool> lastError{false};
 
 private:
-    void bump(std::atomic<int>& counter)
-    {
-        std::lock_guard<std::mutex> guard(m);
-        ++counter;
-        changed.notify_all();
-    }
-    std::mutex m;
-    std::condition_variable changed;
+    WaitFor state;
     PIByteArray bytes;
 };
 
@@ -86,27 +72,24 @@ public:
     }
     void accepted(PIEthernet* c)
     {
-        std::lock_guard<std::mutex> guard(m);
-        clients.emplace_back(c);
-        probes.emplace_back(new ClientProbe(*c));
-        if (startClients)
-            c->start(-1);
-        changed.notify_all();
+        state.change([&] {
+            clients.emplace_back(c);
+            probes.emplace_back(new ClientProbe(*c));
+            if (startClients)
+                c->start(-1);
+        });
     }
     bool waitForClients(int n)
     {
-        std::unique_lock<std::mutex> guard(m);
-        return changed.wait_for(guard, std::chrono::seconds(10), [&] { return int(clients.size()) >= n; });
+        return state.until([&] { return int(clients.size()) >= n; });
     }
     PIEthernet* client(int i)
     {
-        std::lock_guard<std::mutex> guard(m);
-        return clients.at(size_t(i)).get();
+        return state.read([&] { return clients.at(size_t(i)).get(); });
     }
     ClientProbe* probe(int i)
     {
-        std::lock_guard<std::mutex> guard(m);
-        return probes.at(size_t(i)).get();
+        return state.read([&] { return probes.at(size_t(i)).get(); });
     }
 
     PIEthernet listener;
@@ -114,8 +97,7 @@ public:
     bool startClients = true;
 
 private:
-    std::mutex m;
-    std::condition_variable changed;
+    WaitFor state;
     std::vector<std::unique_ptr<PIEthernet>> clients;
     std::vector<std::unique_ptr<ClientProbe>> probes;
 };

@@ -2,11 +2,12 @@
 
 #include "PIEthernet.h"
 #include "PIObject.h"
+#include "WaitFor.h"
 #include "ZV_multicast.h"
 #include "ZV_structs.h"
 #include "ZV_tcp.h"
 
-#include <condition_variable>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -110,13 +111,12 @@ private:
     void recordPacket(PeerSession& session, PIByteArray packet);
     void recordClosed(int index);
     double now() const;
-    bool waitUntil(int timeoutMs, const std::function<bool()>& done) const;
 
     Options options;
     PIEthernet listener;
     ZVMulticast discovery;
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
+    // Guards and signals everything below.
+    WaitFor state;
     PacketServerInfo info;
     std::map<int, PacketHandler> handlers;
     std::vector<Request> requestLog;
