@@ -68,6 +68,13 @@ int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
     return left.count() > 0 ? int(left.count()) : 0;
 }
 
+// Whether bytes (or the end of the stream) wait to be read on s.
+bool hasInput(int s)
+{
+    pollfd p = {s, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
 std::chrono::steady_clock::duration msDuration(double ms)
 {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double, std::milli>(ms));
@@ -362,8 +369,7 @@ void PIEthernet::establish()
     {
         std::lock_guard<std::mutex> guard(socketMutex);
         socketFd = s;
-        writeQueue.clear();
-        writeOffset = 0;
+        clearWriteQueue();
         connectedFlag = true;
         connectingFlag = false;
     }
@@ -378,21 +384,29 @@ void PIEthernet::serviceConnection()
 {
     int s = -1;
     bool pendingWrite = false;
+    bool queueStalled = false;
     Clock::time_point writeProgress;
     {
         std::lock_guard<std::mutex> guard(socketMutex);
         s = socketFd;
         pendingWrite = !writeQueue.empty();
+        queueStalled = stalled;
         writeProgress = lastWriteProgress;
     }
     if (s < 0)
         return;
+    if (queueStalled) {
+        PICout(debug) << "PIEthernet: write queue over its bound on" << address().toString();
+        endAttempt(true, true);
+        return;
+    }
     int waitMs = idleSliceMs;
     const auto now = Clock::now();
     const double readLimit = readMs;
     if (readLimit > 0.0) {
         const auto deadline = lastRead + msDuration(readLimit);
-        if (now >= deadline) {
+        // Bytes that arrived while this thread was busy elsewhere count: they are newer than lastRead.
+        if (now >= deadline && !hasInput(s)) {
             PICout(debug) << "PIEthernet: read time-out on" << address().toString();
             endAttempt(true, true);
             return;
@@ -402,7 +416,7 @@ void PIEthernet::serviceConnection()
     const double writeLimit = writeMs;
     if (pendingWrite && writeLimit > 0.0) {
         const auto deadline = writeProgress + msDuration(writeLimit);
-        if (now >= deadline) {
+        if (now >= deadline && !hasInput(s)) {
             PICout(debug) << "PIEthernet: write time-out on" << address().toString();
             endAttempt(true, true);
             return;
@@ -482,27 +496,38 @@ int PIEthernet::write(const PIByteArray& data)
     if (data.isEmpty())
         return 0;
     bool wake = false;
+    bool accepted = true;
     {
         std::lock_guard<std::mutex> guard(socketMutex);
-        if (socketFd < 0 || !connectedFlag)
+        if (socketFd < 0 || !connectedFlag || stalled)
             return -1;
+        const long long limit = queueLimit;
         const bool idle = writeQueue.empty();
-        writeQueue.push_back(data);
-        if (idle) {
+        if (!idle && limit > 0 && queuedBytes - writeQueue.front().size() + data.size() > limit) {
+            // The far end does not read: drop what waits and let the device's thread end the connection.
+            stalled = true;
+            clearWriteQueue();
+            accepted = false;
+            wake = true;
+        } else {
+            writeQueue.push_back(data);
+            queuedBytes += data.size();
+        }
+        if (accepted && idle) {
             lastWriteProgress = Clock::now();
             writeOffset = 0;
             // A small write goes out at once; large ones are left to the device's thread, so that the
             // caller can prepare the next while this one drains.
             if (data.size() <= directWriteLimit && !sendQueued()) {
-                writeQueue.clear(); // the device's thread sees the broken connection and ends it
-                writeOffset = 0;
+                clearWriteQueue(); // the device's thread sees the broken connection and ends it
+                accepted = false;
             }
-            wake = !writeQueue.empty();
+            wake = !accepted || !writeQueue.empty();
         }
     }
     if (wake)
         interrupt();
-    return data.size();
+    return accepted ? data.size() : -1;
 }
 
 bool PIEthernet::sendQueued()
@@ -510,10 +535,12 @@ bool PIEthernet::sendQueued()
     while (!writeQueue.empty()) {
         iovec v[maxIovecs];
         int count = 0;
-        for (auto it = writeQueue.begin(); it != writeQueue.end() && count < maxIovecs; ++it, ++count) {
+        // Read through const views: a block still shared with its writer must not be copied here.
+        for (auto it = writeQueue.cbegin(); it != writeQueue.cend() && count < maxIovecs; ++it, ++count) {
+            const PIByteArray& block = *it;
             const int skip = count == 0 ? writeOffset : 0;
-            v[count].iov_base = const_cast<uint8_t*>(it->data() + skip);
-            v[count].iov_len = size_t(it->size() - skip);
+            v[count].iov_base = const_cast<uint8_t*>(block.data() + skip);
+            v[count].iov_len = size_t(block.size() - skip);
         }
         msghdr m;
         std::memset(&m, 0, sizeof(m));
@@ -533,6 +560,7 @@ bool PIEthernet::sendQueued()
                 break;
             }
             sent -= left;
+            queuedBytes -= writeQueue.front().size();
             writeQueue.pop_front();
             writeOffset = 0;
         }
@@ -544,11 +572,20 @@ void PIEthernet::stopThreadedWrite()
 {
     std::lock_guard<std::mutex> guard(socketMutex);
     // A partly sent block must still go whole, or the stream would be cut mid-way.
-    while (writeQueue.size() > (writeOffset > 0 ? 1u : 0u))
+    while (writeQueue.size() > (writeOffset > 0 ? 1u : 0u)) {
+        queuedBytes -= writeQueue.back().size();
         writeQueue.pop_back();
+    }
 }
 
-void PIEthernet::endAttempt(bool error, bool mayReopen)
+void PIEthernet::clearWriteQueue()
+{
+    writeQueue.clear();
+    queuedBytes = 0;
+    writeOffset = 0;
+}
+
+void PIEthernet::endAttempt(bool error, bool byItself)
 {
     int s = -1;
     bool ended = false;
@@ -561,9 +598,9 @@ void PIEthernet::endAttempt(bool error, bool mayReopen)
         connectRequested = false;
         connectedFlag = false;
         connectingFlag = false;
-        writeQueue.clear();
-        writeOffset = 0;
-        if (ended && mayReopen && reopenEnabled && isParameterSet(KeepConnection)) {
+        stalled = false;
+        clearWriteQueue();
+        if (ended && byItself && reopenEnabled && isParameterSet(KeepConnection)) {
             reopenPending = true;
             reopenAt = Clock::now() + msDuration(reopenMs);
         }
@@ -571,10 +608,13 @@ void PIEthernet::endAttempt(bool error, bool mayReopen)
     if (s >= 0)
         ::close(s);
     setOpened(false);
-    if (ended) {
-        PICout(debug) << "PIEthernet: disconnected" << address().toString();
-        disconnected(error);
-    }
+    if (!ended)
+        return;
+    PICout(debug) << "PIEthernet: disconnected" << address().toString();
+    // close() raises closed itself, after this.
+    if (s >= 0 && byItself)
+        closed();
+    disconnected(error);
 }
 
 PIEthernet::InterfaceList PIEthernet::interfaces()

@@ -88,6 +88,10 @@ public:
     // Milliseconds that queued bytes may wait without any of them being sent; 0 or less: forever.
     double writeTimeout() const { return writeMs; }
     void setWriteTimeout(double ms) { writeMs = ms; }
+    // Bytes that may wait behind the block being sent. A write that would pass it finds the connection
+    // stalled: it is refused and the connection ends (one disconnected). 0 or less: no bound.
+    long long writeQueueLimit() const { return queueLimit; }
+    void setWriteQueueLimit(long long bytes) { queueLimit = bytes; }
 
     // Client: connects to the address in path(). Threaded: returns at once and connects on the device's
     // thread (started here if needed); otherwise connects on the caller's thread and returns the outcome.
@@ -101,7 +105,8 @@ public:
     // Server: binds and listens; start() then accepts on the device's thread.
     bool listen(const Address& address, int backlog = 64);
 
-    // Client: queues data for sending; -1 unless connected.
+    // Client: queues data for sending; -1 unless connected, when a direct send fails, or when the
+    // connection is stalled (see writeQueueLimit()).
     int write(const PIByteArray& data) override;
     // Drops the bytes not yet sent.
     void stopThreadedWrite();
@@ -127,8 +132,10 @@ private:
     void acceptConnection();
     void waitIdle(int ms);
     bool sendQueued(); // under socketMutex; false on a broken connection
-    // Closes the socket and raises disconnected once per attempt; mayReopen when the attempt ended by itself.
-    void endAttempt(bool error, bool mayReopen);
+    void clearWriteQueue(); // under socketMutex
+    // Closes the socket and raises disconnected once per attempt; byItself when close() did not end it
+    // (then the attempt may reopen, and a connection that was up raises closed as well).
+    void endAttempt(bool error, bool byItself);
     void drainWake();
 
     const Type kind;
@@ -138,6 +145,7 @@ private:
     std::atomic<double> reopenMs{1000.0};
     std::atomic<double> readMs{0.0};
     std::atomic<double> writeMs{0.0};
+    std::atomic<long long> queueLimit{16 * 1024 * 1024};
     std::atomic<bool> connectedFlag{false};
     std::atomic<bool> connectingFlag{false};
 
@@ -151,7 +159,9 @@ private:
     Clock::time_point reopenAt;
     Address target;
     std::deque<PIByteArray> writeQueue;
+    long long queuedBytes = 0; // sum of the sizes in writeQueue
     int writeOffset = 0; // bytes of writeQueue.front() already sent
+    bool stalled = false; // the queue passed its bound: the device's thread ends the connection
     Clock::time_point lastWriteProgress;
     Clock::time_point lastRead; // device thread only
     std::vector<uint8_t> readBuffer; // device thread only

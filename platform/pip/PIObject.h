@@ -15,17 +15,23 @@ class PIObject;
 
 namespace pi_detail {
 
-// One subscription. Its lock is held while its handler runs directly and while it is switched off, so
-// destroying a receiver waits for a call that is under way on another thread.
+// One subscription. Its call lock is held while its handler runs and while it is switched off, so that
+// ending a subscription waits for a call under way on another thread. Queuing a call takes only the short
+// queue guard, which keeps the performer alive for the moment of queuing: raising an event never waits
+// for a handler.
 struct Subscription {
     std::recursive_mutex lock;
+    std::mutex queueGuard;
     std::atomic<bool> active{true};
     PIObject* performer = nullptr;
     virtual ~Subscription() = default;
     void deactivate()
     {
+        {
+            std::lock_guard<std::mutex> guard(queueGuard);
+            active = false;
+        }
         std::lock_guard<std::recursive_mutex> guard(lock);
-        active = false;
     }
 };
 
@@ -33,7 +39,8 @@ struct Subscription {
 
 // Base of the objects that receive events. A subscription made with a performer does not call its
 // handler on the raising thread: it queues the call, with copies of the arguments, on the performer,
-// and the performer runs its queue with callQueuedEvents() on its own thread, in the order raised.
+// and the performer runs its queue with callQueuedEvents() on its own thread, in the order raised; the
+// raising thread never waits for the performer.
 // Destroying a receiver or performer ends its subscriptions. A derived class whose handlers may run on
 // other threads calls disconnectAll() first thing in its destructor, before its members go.
 class PIObject {
@@ -73,19 +80,22 @@ public:
     void operator()(Args... args) const
     {
         for (const auto& s : snapshot()) {
-            std::lock_guard<std::recursive_mutex> guard(s->lock);
-            if (!s->active)
-                continue;
-            if (!s->performer) {
-                s->call(args...);
+            if (s->performer) {
+                // The subscription may end before its call runs: the call checks it then.
+                std::lock_guard<std::mutex> guard(s->queueGuard);
+                if (!s->active)
+                    continue;
+                std::shared_ptr<Sub> queued = s;
+                s->performer->enqueue([queued, args...]() {
+                    std::lock_guard<std::recursive_mutex> guard(queued->lock);
+                    if (queued->active)
+                        queued->call(args...);
+                });
                 continue;
             }
-            std::shared_ptr<Sub> queued = s;
-            s->performer->enqueue([queued, args...]() {
-                std::lock_guard<std::recursive_mutex> guard(queued->lock);
-                if (queued->active)
-                    queued->call(args...);
-            });
+            std::lock_guard<std::recursive_mutex> guard(s->lock);
+            if (s->active)
+                s->call(args...);
         }
     }
 

@@ -283,7 +283,9 @@ void PIStreamPacker::assignDevice(PIIODevice* device)
     if (!device)
         return;
     piConnectU(device->threadedReadEvent, this, &PIStreamPacker::received);
-    piConnectU(device->opened, this, &PIStreamPacker::deviceOpened);
+    piConnectU(device->opened, this, &PIStreamPacker::deviceOpenedOrClosed);
+    // A connection that ended leaves nothing held and no transfer shown until the next one.
+    piConnectU(device->closed, this, &PIStreamPacker::deviceOpenedOrClosed);
 }
 
 bool PIStreamPacker::send(const PIByteArray& data)

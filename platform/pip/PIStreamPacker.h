@@ -38,7 +38,7 @@ public:
     bool send(const PIByteArray& data);
     // Feeds received bytes; the assigned device's thread calls it. Not for several threads at once.
     void received(const uint8_t* data, int size);
-    // Forgets a partly received packet; done whenever the device opens.
+    // Forgets a partly received packet and its progress; done whenever the device opens or closes.
     void resetReceive();
     Progress progressReceive() const;
 
@@ -47,7 +47,7 @@ protected:
     virtual void packetReceived(PIByteArray data);
 
 private:
-    void deviceOpened() { resetReceive(); }
+    void deviceOpenedOrClosed() { resetReceive(); }
 
     PIIODevice* dev = nullptr;
     std::mutex sendMutex;

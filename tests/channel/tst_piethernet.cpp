@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,6 +103,17 @@ private:
     std::vector<std::unique_ptr<ClientProbe>> probes;
 };
 
+// Relays each block the device's thread reads as an event, as a stream packer and a channel do.
+class Relay : public PIObject {
+public:
+    explicit Relay(PIEthernet& e)
+    {
+        piConnectU(e.threadedReadEvent, this, [this](const uint8_t* d, int n) { blockEvent(PIByteArray(d, n)); });
+    }
+    ~Relay() override { disconnectAll(); }
+    PIEvent<PIByteArray> blockEvent;
+};
+
 PIByteArray pattern(int size, int seed)
 {
     PIByteArray b(size);
@@ -131,7 +143,11 @@ private slots:
     void disconnectedOnceWhenConnectTimesOut();
     void disconnectedOnceWhenClosedWhileConnecting();
     void readTimeoutClosesSilentConnection();
+    void readTimeoutCountsFromTheLastByteReceived_data();
+    void readTimeoutCountsFromTheLastByteReceived();
     void writeTimeoutClosesStalledConnection();
+    void stalledWriteQueueEndsTheConnectionOnce();
+    void failedDirectSendIsReported();
     void keepConnectionReconnectsByItself();
     void unsubscribedServerClosesAcceptedConnections();
 };
@@ -369,6 +385,53 @@ void TestPIEthernet::readTimeoutClosesSilentConnection()
     QVERIFY(probe.lastError);
 }
 
+void TestPIEthernet::readTimeoutCountsFromTheLastByteReceived_data()
+{
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("the reading thread itself is busy") << false;
+    QTest::newRow("a queued handler on another thread is busy") << true;
+}
+
+void TestPIEthernet::readTimeoutCountsFromTheLastByteReceived()
+{
+    // A handler busy for 1.5 s, a read time-out of 1 s, and a peer that sends every 200 ms: the
+    // connection is never silent, so it must stay up.
+    QFETCH(bool, queued);
+    Server server;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    client.setReadTimeout(1000.0);
+    ClientProbe probe(client);
+    Relay relay(client);
+    PIObject owner;
+    std::atomic<bool> busyOnce{false};
+    auto handler = [&](const PIByteArray&) {
+        if (!busyOnce.exchange(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    };
+    piConnectU(relay.blockEvent, &owner, handler, queued ? &owner : nullptr);
+    // The owner's queue runs on a thread of its own, as the panel's main thread drains it.
+    std::atomic<bool> done{false};
+    std::thread pump([&] {
+        while (!done) {
+            owner.callQueuedEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    QVERIFY(server.waitForClients(1));
+    for (int i = 0; i < 16 && client.isConnected(); ++i) {
+        server.client(0)->write(PIByteArray{uint8_t(i)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    done = true;
+    pump.join();
+    QVERIFY(probe.waitForBytes(16));
+    QVERIFY(busyOnce);
+    QCOMPARE(probe.disconnects.load(), 0);
+    QVERIFY(client.isConnected());
+}
+
 void TestPIEthernet::writeTimeoutClosesStalledConnection()
 {
     Server server;
@@ -383,6 +446,43 @@ void TestPIEthernet::writeTimeoutClosesStalledConnection()
         client.write(block);
     QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
     QVERIFY(probe.lastError);
+}
+
+void TestPIEthernet::stalledWriteQueueEndsTheConnectionOnce()
+{
+    Server server;
+    server.startClients = false; // the far end never reads
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    client.setWriteQueueLimit(1024 * 1024);
+    ClientProbe probe(client);
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    // The kernel's buffers take some megabytes first; past them the queue fills up to its bound.
+    const PIByteArray block = pattern(256 * 1024, 2);
+    int refusedAt = -1;
+    for (int i = 0; i < 400 && refusedAt < 0; ++i)
+        if (client.write(block) < 0)
+            refusedAt = i;
+    QVERIFY(refusedAt > 0);
+    QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
+    QVERIFY(probe.lastError);
+    QVERIFY(!client.isConnected());
+    QCOMPARE(client.write(block), -1);
+    QTest::qWait(300);
+    QCOMPARE(probe.disconnects.load(), 1);
+}
+
+void TestPIEthernet::failedDirectSendIsReported()
+{
+    Server server;
+    server.startClients = false;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    // Connected without a thread of its own: nothing but the send itself notices that the far end is gone.
+    QVERIFY(client.connect(false));
+    QVERIFY(server.waitForClients(1));
+    server.client(0)->close();
+    // The first send after the far end closed draws a reset; a send after that fails.
+    QTRY_COMPARE_WITH_TIMEOUT(client.write(PIByteArray{1}), -1, 10000);
 }
 
 void TestPIEthernet::keepConnectionReconnectsByItself()

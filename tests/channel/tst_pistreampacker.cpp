@@ -58,7 +58,8 @@ private slots:
     void packetUnderAnotherKeyIsDroppedAndReadingGoesOn();
     void cipherTooShortIsDropped();
     void progressFollowsAHalfReceivedPacket();
-    void openingTheDeviceForgetsAHalfReceivedPacket();
+    void openingOrClosingTheDeviceForgetsAHalfReceivedPacket_data();
+    void openingOrClosingTheDeviceForgetsAHalfReceivedPacket();
     void assigningAnotherDeviceStopsReadingTheFirst();
     void largePacketsAreTheSameCipherBothWays_data();
     void largePacketsAreTheSameCipherBothWays();
@@ -191,13 +192,28 @@ void TestPIStreamPacker::progressFollowsAHalfReceivedPacket()
     QCOMPARE(int(packer.packets.size()), 1);
 }
 
-void TestPIStreamPacker::openingTheDeviceForgetsAHalfReceivedPacket()
+void TestPIStreamPacker::openingOrClosingTheDeviceForgetsAHalfReceivedPacket_data()
 {
+    QTest::addColumn<bool>("close");
+    QTest::newRow("opened again") << false;
+    QTest::newRow("closed") << true;
+}
+
+void TestPIStreamPacker::openingOrClosingTheDeviceForgetsAHalfReceivedPacket()
+{
+    QFETCH(bool, close);
     MemoryDevice device;
     CollectingPacker packer(&device);
     device.feed(frameOf(PIByteArray{1}, key()).left(30));
-    device.reopen();
-    QVERIFY(!packer.progressReceive().active);
+    QVERIFY(packer.progressReceive().active);
+    if (close)
+        device.close();
+    else
+        device.reopen();
+    const auto progress = packer.progressReceive();
+    QVERIFY(!progress.active);
+    QCOMPARE(progress.total, 0LL);
+    QCOMPARE(progress.received, 0LL);
     device.feed(frameOf(PIByteArray{2}, key()));
     QCOMPARE(int(packer.packets.size()), 1);
     QCOMPARE(packer.packets[0], (PIByteArray{2}));

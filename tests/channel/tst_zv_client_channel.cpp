@@ -108,6 +108,7 @@ private slots:
     void foreignFramesAreDroppedAndTheConnectionSurvives();
     void hugeLengthEndsTheConnectionOnce();
     void truncatedFrameThenCloseDeliversNothing();
+    void handlerMayStopItsOwnChannelWhileAPacketArrives();
     void peerSurvivesHostileClients();
     void discoverySurvivesADatagramFlood();
 
@@ -416,6 +417,37 @@ void TestZVClientChannel::truncatedFrameThenCloseDeliversNothing()
     peer->session(0)->close();
     QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.disconnects == 1, 10000);
     QVERIFY(owner.packets.empty());
+    // Nothing of the half packet is held, or shown as a transfer, once the connection is gone.
+    const auto progress = channel.frameLayer().progressReceive();
+    QVERIFY(!progress.active);
+    QCOMPARE(progress.received, 0LL);
+}
+
+void TestZVClientChannel::handlerMayStopItsOwnChannelWhileAPacketArrives()
+{
+    ZVClientChannel channel(false);
+    ChannelOwner owner(channel);
+    bool stopped = false;
+    // As the panel's handlers do on a failed version check: stop the channel from inside a packet handler.
+    piConnectU(channel.tcpReceiveEvent, &owner, [&](const PIByteArray& data) {
+        if (data != packet({0x0D, 0, 0, 0, 1}))
+            return;
+        peer->session(0)->send(packet({0x0D, 0, 0, 0, 2}));
+        // The second packet reaches the channel's read thread while this handler still runs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        channel.tcpStop();
+        stopped = true;
+    }, &owner);
+    channel.tcpConnect(peerAddress);
+    QVERIFY(peer->waitForSessions(1, 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.connects == 1, 10000);
+    peer->session(0)->send(packet({0x0D, 0, 0, 0, 1}));
+    QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && stopped, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.disconnects == 1, 10000);
+    QVERIFY(!channel.tcpConnection().isConnected());
+    QTest::qWait(300);
+    owner.pump();
+    QCOMPARE(owner.disconnects, 1);
 }
 
 void TestZVClientChannel::peerSurvivesHostileClients()
