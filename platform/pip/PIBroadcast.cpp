@@ -1,5 +1,7 @@
 #include "PIBroadcast.h"
 
+#include "PICout.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -136,20 +138,26 @@ void PIBroadcast::send(const PIByteArray& data)
         sendTo(socketAddress("127.0.0.1", p));
 }
 
-void PIBroadcast::startRead()
+bool PIBroadcast::startRead()
 {
     if (sendOnlyMode)
-        return;
+        return false;
     watchInterfaces();
     std::lock_guard<std::mutex> guard(readMutex);
     if (reading)
-        return;
+        return true;
     if (reader.joinable())
         reader.join(); // ended by a stopRead() from its own thread
     openReceivers();
+    if (multicastFd < 0 && broadcastFd < 0 && loopbackFd < 0) {
+        piCout << "PIBroadcast: no port to receive on: group" << int(mcastPort) << "broadcast" << int(bcastPort)
+               << "loopback" << int(loPort) << "and" << int(loCount) - 1 << "more are taken";
+        return false;
+    }
     readStopRequested = false;
     reading = true;
     reader = std::thread(&PIBroadcast::readLoop, this);
+    return true;
 }
 
 void PIBroadcast::stopRead()

@@ -39,9 +39,11 @@ public:
 
     // Enciphers data with the key and sends it everywhere; safe from any thread.
     void send(const PIByteArray& data);
-    void startRead();
+    // Starts receiving; false when nothing could be bound (then nothing reads) or for a send-only object.
+    bool startRead();
     // Waits for the receiving thread unless called from it.
     void stopRead();
+    // Whether at least one receiving socket is bound and read.
     bool isReading() const { return reading; }
     // The loopback port this object receives on, or 0.
     int readingLoopbackPort() const { return boundLoopbackPort; }

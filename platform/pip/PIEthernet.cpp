@@ -637,7 +637,10 @@ PIEthernet::InterfaceList PIEthernet::interfaces()
             f.flags |= ifRunning;
         if (i->ifa_flags & IFF_BROADCAST) {
             f.flags |= ifBroadcast;
-            f.broadcast = sockaddrText(i->ifa_broadaddr);
+            // An interface without a broadcast address of its own reports none, 0.0.0.0 or its own address.
+            const PIString broadcast = sockaddrText(i->ifa_broadaddr);
+            if (broadcast != "0.0.0.0" && broadcast != f.address)
+                f.broadcast = broadcast;
         }
         if (i->ifa_flags & IFF_MULTICAST)
             f.flags |= ifMulticast;

@@ -52,7 +52,7 @@ public:
         int index = 0;
         PIString address;
         PIString netmask;
-        PIString broadcast; // empty without ifBroadcast
+        PIString broadcast; // empty without ifBroadcast, or when the interface has no broadcast address
         int flags = 0;
         bool isActive() const { return flags & ifActive; }
         bool isLoopback() const { return flags & ifLoopback; }

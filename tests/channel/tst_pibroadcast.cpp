@@ -53,6 +53,7 @@ private slots:
     void receiversBeyondTheLoopbackRangeGetNothingOnLoopback();
     void stopReadFreesThePortAndReadingCanRestart();
     void sendOnlyOpensNoReceiver();
+    void startReadReportsWhenNoPortCanBeBound();
     void foreignDatagramsAreDroppedAndFloodIsSurvived();
 };
 
@@ -137,6 +138,30 @@ void TestPIBroadcast::sendOnlyOpensNoReceiver()
     quiet.send(PIByteArray{5});
     QVERIFY(listening.waitFor(PIByteArray{5}));
     QVERIFY(quiet.datagrams().empty());
+}
+
+void TestPIBroadcast::startReadReportsWhenNoPortCanBeBound()
+{
+    // Sockets of other programs that share nothing hold every port of the transport.
+    std::vector<std::unique_ptr<QUdpSocket>> holders;
+    auto hold = [&](const char* ip, quint16 port) {
+        holders.emplace_back(new QUdpSocket);
+        return holders.back()->bind(QHostAddress(ip), port, QAbstractSocket::DontShareAddress);
+    };
+    QVERIFY(hold("0.0.0.0", 13380));
+    QVERIFY(hold("0.0.0.0", 13382));
+    for (quint16 p = 13390; p < 13395; ++p)
+        QVERIFY(hold("127.0.0.1", p));
+    Receiver deaf;
+    QVERIFY(!deaf.startRead());
+    QVERIFY(!deaf.isReading());
+    QCOMPARE(deaf.readingLoopbackPort(), 0);
+    // One free port is enough to read.
+    holders.pop_back();
+    QVERIFY(deaf.startRead());
+    QVERIFY(deaf.isReading());
+    QCOMPARE(deaf.readingLoopbackPort(), 13394);
+    QVERIFY(!Receiver(true).startRead());
 }
 
 void TestPIBroadcast::foreignDatagramsAreDroppedAndFloodIsSurvived()
