@@ -288,9 +288,12 @@ void TestZVStructs::bytesAfterRecordStay()
 {
     PIByteArray b = encoded(sampleServer());
     b << int32_t(0x1234);
+    const PIByteArray received = b;
     PacketServerInfo s;
     b >> s;
     QCOMPARE(b.size(), 4);
+    // Reading shared bytes leaves them shared: no copy of the packet that carried the record.
+    QCOMPARE(b.constData(), received.constData() + received.size() - 4);
     int32_t tail = 0;
     b >> tail;
     QCOMPARE(tail, 0x1234);
