@@ -71,6 +71,8 @@ void TestPIStreamPacker::sendWritesLengthThenCipher()
     MemoryDevice device;
     CollectingPacker packer(&device);
     QVERIFY(packer.send(PIByteArray{0xAA, 0xBB, 0xCC}));
+    // Length and cipher text in one write, so that a packet is one segment on the wire.
+    QCOMPARE(device.writes, 1);
     PIByteArray written = device.written;
     QCOMPARE(written.size(), 4 + 24 + 16 + 3);
     uint32_t n = 0;
