@@ -6,9 +6,14 @@
 #include "PIThread.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+namespace pi_posix {
+class WakeHandle;
+}
 
 // Enciphered datagrams to every listener on the local network and on this host: each send goes to a
 // multicast group out of every interface that is up and not loopback (TTL 1), to each such interface's
@@ -81,7 +86,7 @@ private:
     std::atomic<bool> reading{false};
     std::atomic<bool> readStopRequested{false};
     std::atomic<int> boundLoopbackPort{0};
-    int wakeFd = -1;
+    const std::unique_ptr<pi_posix::WakeHandle> wakeHandle;
     int multicastFd = -1;
     int broadcastFd = -1;
     int loopbackFd = -1;

@@ -1,6 +1,7 @@
 #include "PIEthernet.h"
 
 #include "PICout.h"
+#include "PIPosix_p.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -9,7 +10,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -18,49 +18,14 @@
 #include <cmath>
 #include <cstring>
 
+using namespace pi_posix;
+
 namespace {
 
 constexpr int connectTimeoutMs = 3000;
-// Upper bound of one wait, so that a plain PIThread::stop() is noticed without a wake-up.
-constexpr int idleSliceMs = 100;
 constexpr int readBlockSize = 256 * 1024;
 constexpr int maxIovecs = 64;
 constexpr int directWriteLimit = 64 * 1024;
-
-bool parseIPv4(const PIString& text, uint32_t* ip)
-{
-    in_addr a;
-    if (inet_pton(AF_INET, text.trimmed().toStdString().c_str(), &a) != 1)
-        return false;
-    *ip = ntohl(a.s_addr);
-    return true;
-}
-
-PIString ipText(uint32_t ip)
-{
-    in_addr a;
-    a.s_addr = htonl(ip);
-    char buf[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &a, buf, sizeof(buf));
-    return PIString(buf);
-}
-
-PIString sockaddrText(const sockaddr* sa)
-{
-    if (!sa || sa->sa_family != AF_INET)
-        return PIString();
-    return ipText(ntohl(reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr));
-}
-
-sockaddr_in toSockaddr(const PIEthernet::Address& a)
-{
-    sockaddr_in sa;
-    std::memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(a.ip());
-    sa.sin_port = htons(a.port());
-    return sa;
-}
 
 int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
 {
@@ -140,12 +105,12 @@ PIString PIEthernet::Address::toString() const
 }
 
 PIEthernet::PIEthernet(Type type, const PIString& path, int parameters)
-    : PIIODevice(path), kind(type), params(parameters), wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : PIIODevice(path), kind(type), params(parameters), wakeHandle(new WakeHandle)
 {
 }
 
 PIEthernet::PIEthernet(int acceptedSocket, const Address& remote)
-    : PIIODevice(remote.toString()), kind(TCP_Client), params(0), wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : PIIODevice(remote.toString()), kind(TCP_Client), params(0), wakeHandle(new WakeHandle)
 {
     socketFd = acceptedSocket;
     target = remote;
@@ -164,8 +129,6 @@ PIEthernet::~PIEthernet()
         ::close(socketFd);
     if (listenFd >= 0)
         ::close(listenFd);
-    if (wakeFd >= 0)
-        ::close(wakeFd);
 }
 
 bool PIEthernet::connect(bool threaded)
@@ -211,7 +174,7 @@ bool PIEthernet::listen(const Address& address, int backlog)
         const int one = 1;
         setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
     }
-    const sockaddr_in sa = toSockaddr(address);
+    const sockaddr_in sa = socketAddress(address.ip(), address.port());
     if (::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0 || ::listen(s, backlog) != 0) {
         PICout(debug) << "PIEthernet: cannot listen on" << address.toString() << std::strerror(errno);
         ::close(s);
@@ -259,17 +222,7 @@ bool PIEthernet::closeDevice()
 
 void PIEthernet::interrupt()
 {
-    const uint64_t one = 1;
-    if (wakeFd >= 0 && ::write(wakeFd, &one, sizeof(one)) < 0) {
-        // The counter is saturated, so a wake-up is pending anyway.
-    }
-}
-
-void PIEthernet::drainWake()
-{
-    uint64_t count = 0;
-    while (::read(wakeFd, &count, sizeof(count)) > 0) {
-    }
+    wakeHandle->wake();
 }
 
 void PIEthernet::run()
@@ -307,9 +260,9 @@ void PIEthernet::waitIdle(int ms)
         if (reopenPending)
             ms = std::min(ms, millisecondsLeft(reopenAt));
     }
-    pollfd p = {wakeFd, POLLIN, 0};
+    pollfd p = {wakeHandle->fd(), POLLIN, 0};
     if (::poll(&p, 1, ms) > 0)
-        drainWake();
+        wakeHandle->drain();
 }
 
 void PIEthernet::establish()
@@ -325,7 +278,7 @@ void PIEthernet::establish()
     }
     const int one = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    const sockaddr_in sa = toSockaddr(to);
+    const sockaddr_in sa = socketAddress(to.ip(), to.port());
     int error = 0;
     if (::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) {
         error = errno;
@@ -344,13 +297,13 @@ void PIEthernet::establish()
                     error = ETIMEDOUT;
                     break;
                 }
-                pollfd p[2] = {{s, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+                pollfd p[2] = {{s, POLLOUT, 0}, {wakeHandle->fd(), POLLIN, 0}};
                 if (::poll(p, 2, std::min(left, idleSliceMs)) < 0 && errno != EINTR) {
                     error = errno;
                     break;
                 }
                 if (p[1].revents)
-                    drainWake();
+                    wakeHandle->drain();
                 if (p[0].revents) {
                     socklen_t len = sizeof(error);
                     if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
@@ -423,11 +376,11 @@ void PIEthernet::serviceConnection()
         }
         waitMs = std::min(waitMs, millisecondsLeft(deadline) + 1);
     }
-    pollfd p[2] = {{s, short(POLLIN | (pendingWrite ? POLLOUT : 0)), 0}, {wakeFd, POLLIN, 0}};
+    pollfd p[2] = {{s, short(POLLIN | (pendingWrite ? POLLOUT : 0)), 0}, {wakeHandle->fd(), POLLIN, 0}};
     if (::poll(p, 2, waitMs) <= 0)
         return;
     if (p[1].revents)
-        drainWake();
+        wakeHandle->drain();
     if (p[0].revents & POLLOUT) {
         bool ok = false;
         {
@@ -467,11 +420,11 @@ void PIEthernet::acceptConnection()
         waitIdle(idleSliceMs);
         return;
     }
-    pollfd p[2] = {{server, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    pollfd p[2] = {{server, POLLIN, 0}, {wakeHandle->fd(), POLLIN, 0}};
     if (::poll(p, 2, idleSliceMs) <= 0)
         return;
     if (p[1].revents)
-        drainWake();
+        wakeHandle->drain();
     if (!(p[0].revents & POLLIN))
         return;
     sockaddr_in sa;

@@ -6,9 +6,14 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+namespace pi_posix {
+class WakeHandle;
+}
 
 // TCP connection over IPv4: a client that connects on its own thread and then reads there, or a server
 // that accepts connections. One thread owns the socket; writes from other threads are queued for it.
@@ -136,7 +141,6 @@ private:
     // Closes the socket and raises disconnected once per attempt; byItself when close() did not end it
     // (then the attempt may reopen, and a connection that was up raises closed as well).
     void endAttempt(bool error, bool byItself);
-    void drainWake();
 
     const Type kind;
     std::atomic<int> params;
@@ -152,7 +156,7 @@ private:
     mutable std::mutex socketMutex;
     int socketFd = -1;
     int listenFd = -1;
-    int wakeFd = -1;
+    const std::unique_ptr<pi_posix::WakeHandle> wakeHandle;
     bool attemptActive = false;
     bool connectRequested = false;
     bool reopenPending = false;
