@@ -1,11 +1,6 @@
 #include "ControlPeer.h"
 
-namespace {
-
-constexpr int32_t discoveryRequestType = 1;
-constexpr int32_t discoveryReplyType = 2;
-
-} // namespace
+#include "ZV_wire.h"
 
 PeerSession::PeerSession(ControlPeer* peer, int index, PIEthernet* socket) : peer(peer), number(index), socket(socket)
 {
@@ -120,7 +115,7 @@ void ControlPeer::sendDiscovery(const PIByteArray& payload, uint channelId)
 void ControlPeer::sendReply(uint channelId)
 {
     PIByteArray payload;
-    payload << discoveryReplyType << serverInfo();
+    payload << ZVWire::discoveryReply << serverInfo();
     sendDiscovery(payload, channelId);
 }
 
@@ -164,7 +159,7 @@ void ControlPeer::datagramArrived(PIByteArray payload, uint id)
     PIByteArray probe = payload;
     int32_t type = 0;
     probe >> type;
-    if (probe.readFailed() || type != discoveryRequestType)
+    if (probe.readFailed() || type != ZVWire::discoveryRequest)
         return;
     bool answer = false;
     state.change([&] {

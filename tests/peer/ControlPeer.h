@@ -6,6 +6,7 @@
 #include "ZV_multicast.h"
 #include "ZV_structs.h"
 #include "ZV_tcp.h"
+#include "ZV_wire.h"
 
 #include <chrono>
 #include <functional>
@@ -50,7 +51,7 @@ class ControlPeer : public PIObject {
 public:
     struct Options {
         PIString address = "127.0.0.1"; // where sessions are accepted, and the address of the replies
-        int port = 13361;
+        int port = ZVWire::sessionPort;
         PIString description = "Test peer";
         bool answerDiscovery = true;
         uint32_t id = 0x5E4E0001; // sender identifier of the peer's frames
