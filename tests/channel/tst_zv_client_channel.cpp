@@ -146,8 +146,10 @@ void TestZVClientChannel::idleChannelMulticastsRequestsEvery200ms()
     for (size_t i = 2; i < times.size(); ++i)
         gaps.push_back(times[i] - times[i - 1]);
     std::sort(gaps.begin(), gaps.end());
+    // A late tick makes the next gap shorter (the timer keeps its rate), so the median stays near 200 ms
+    // even on a loaded machine.
     const double median = gaps[gaps.size() / 2];
-    QVERIFY2(median > 0.15 && median < 1.0, qPrintable(QString::number(median)));
+    QVERIFY2(median > 0.16 && median < 0.26, qPrintable(QString::number(median)));
 }
 
 void TestZVClientChannel::repliesReachOnlyTheChannelTheyAddress()
@@ -345,10 +347,9 @@ void TestZVClientChannel::keepAliveAfterTenSecondsOfSilence()
     const auto got = peer->packets();
     QCOMPARE(got[1].data, packet({0, 0, 0, 0}));
     QCOMPARE(got[2].data, packet({0, 0, 0, 0}));
-    const double firstGap = got[1].time - got[0].time;
-    const double secondGap = got[2].time - got[1].time;
-    QVERIFY2(firstGap >= 9.9, qPrintable(QString::number(firstGap)));
-    QVERIFY2(secondGap >= 9.9, qPrintable(QString::number(secondGap)));
+    // Due 10 s after the last send, found by a tick within 200 ms; the rest is room for a loaded machine.
+    for (const double gap : {got[1].time - got[0].time, got[2].time - got[1].time})
+        QVERIFY2(gap >= 9.9 && gap <= 11.0, qPrintable(QString::number(gap)));
     owner.pump();
     QCOMPARE(owner.disconnects, 0);
 }
