@@ -15,22 +15,25 @@ class PIObject;
 
 namespace pi_detail {
 
+// A performer's queue of calls. Its subscriptions share it, so a call raised while the performer goes
+// finds it closed and is dropped.
+struct CallQueue {
+    std::mutex mutex;
+    std::deque<std::function<void()>> calls;
+    bool closed = false;
+};
+
 // One subscription. Its call lock is held while its handler runs and while it is switched off, so that
-// ending a subscription waits for a call under way on another thread. Queuing a call takes only the short
-// queue guard, which keeps the performer alive for the moment of queuing: raising an event never waits
-// for a handler.
+// ending a subscription waits for a call under way on another thread. Queuing takes only the queue's
+// lock: raising an event never waits for a handler.
 struct Subscription {
     std::recursive_mutex lock;
-    std::mutex queueGuard;
     std::atomic<bool> active{true};
-    PIObject* performer = nullptr;
+    std::shared_ptr<CallQueue> queue; // the performer's; none: the handler runs on the raising thread
     virtual ~Subscription() = default;
     void deactivate()
     {
-        {
-            std::lock_guard<std::mutex> guard(queueGuard);
-            active = false;
-        }
+        active = false;
         std::lock_guard<std::recursive_mutex> guard(lock);
     }
 };
@@ -56,15 +59,14 @@ public:
     int queuedEventsCount() const;
 
     // Internal to the event machinery.
-    void enqueue(std::function<void()> call);
+    const std::shared_ptr<pi_detail::CallQueue>& callQueue() const { return queue; }
     void track(const std::shared_ptr<pi_detail::Subscription>& s);
 
 protected:
     void disconnectAll();
 
 private:
-    mutable std::mutex queueMutex;
-    std::deque<std::function<void()>> queue;
+    const std::shared_ptr<pi_detail::CallQueue> queue = std::make_shared<pi_detail::CallQueue>();
     std::mutex subscriptionsMutex;
     std::vector<std::weak_ptr<pi_detail::Subscription>> subscriptions;
 };
@@ -80,17 +82,19 @@ public:
     void operator()(Args... args) const
     {
         for (const auto& s : snapshot()) {
-            if (s->performer) {
+            if (!s->active)
+                continue;
+            if (s->queue) {
                 // The subscription may end before its call runs: the call checks it then.
-                std::lock_guard<std::mutex> guard(s->queueGuard);
-                if (!s->active)
-                    continue;
                 std::shared_ptr<Sub> queued = s;
-                s->performer->enqueue([queued, args...]() {
+                std::function<void()> call = [queued, args...]() {
                     std::lock_guard<std::recursive_mutex> guard(queued->lock);
                     if (queued->active)
                         queued->call(args...);
-                });
+                };
+                std::lock_guard<std::mutex> guard(s->queue->mutex);
+                if (!s->queue->closed)
+                    s->queue->calls.push_back(std::move(call));
                 continue;
             }
             std::lock_guard<std::recursive_mutex> guard(s->lock);
@@ -105,7 +109,8 @@ public:
     {
         auto s = std::make_shared<Sub>();
         s->call = std::forward<F>(handler);
-        s->performer = performer;
+        if (performer)
+            s->queue = performer->callQueue();
         receiver->track(s);
         if (performer && performer != receiver)
             performer->track(s);
