@@ -401,18 +401,18 @@ void TestWidgetFaces::clockFaces()
     sheet.add("new, 00:00", render(clock));
 
     clock.setTime(QTime(13, 5));
-    QTRY_COMPARE(clock.hourHandAngle(), float(M_PI / 6));
-    QTRY_COMPARE(clock.minuteHandAngle(), float(M_PI / 6));
+    QTRY_VERIFY(qAbs(clock.hourHandAngle() - float(1 / 12.0 * 2 * M_PI)) < 1e-5f);
+    QTRY_VERIFY(qAbs(clock.minuteHandAngle() - float(1 / 12.0 * 2 * M_PI)) < 1e-5f);
     const QImage afternoon = render(clock);
     sheet.add("13:05", afternoon);
 
     clock.setTime(QTime(7, 7));
-    QTRY_COMPARE(clock.hourHandAngle(), float(7 * M_PI / 6));
-    QTRY_COMPARE(clock.minuteHandAngle(), float(7 * M_PI / 30));
+    QTRY_VERIFY(qAbs(clock.hourHandAngle() - float(7 / 12.0 * 2 * M_PI)) < 1e-5f);
+    QTRY_VERIFY(qAbs(clock.minuteHandAngle() - float(7 / 60.0 * 2 * M_PI)) < 1e-5f);
     sheet.add("07:07, no minute number", render(clock));
 
     clock.setTime(QTime(21, 45));
-    QTRY_COMPARE(clock.minuteHandAngle(), float(1.5 * M_PI));
+    QTRY_VERIFY(qAbs(clock.minuteHandAngle() - float(45 / 60.0 * 2 * M_PI)) < 1e-5f);
     const QImage doubled = renderAt(clock, 2);
     QCOMPARE(doubled.size(), QSize(680, 340));
     sheet.add("21:45, scale 2", doubled);
@@ -420,7 +420,7 @@ void TestWidgetFaces::clockFaces()
     ZVKClock small;
     small.resize(160, 80);
     small.setTime(QTime(9, 30));
-    QTRY_COMPARE(small.minuteHandAngle(), float(M_PI));
+    QTRY_VERIFY(qAbs(small.minuteHandAngle() - float(30 / 60.0 * 2 * M_PI)) < 1e-5f);
     sheet.add("small, 09:30", render(small));
     sheet.save("zvkclock");
 
@@ -534,7 +534,7 @@ void TestWidgetFaces::oneFamily()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_COMPARE(light->shownLevel(), 60.0);
     QTRY_COMPARE(thermometer->shownValue(), 21.0f);
-    QTRY_COMPARE(clock->minuteHandAngle(), float(M_PI));
+    QTRY_VERIFY(qAbs(clock->minuteHandAngle() - float(30 / 60.0 * 2 * M_PI)) < 1e-5f);
     ContactSheet sheet;
     sheet.add("a form", render(form));
     sheet.save("family");
