@@ -3,9 +3,14 @@
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
+#include "ZVKTabBar.h"
+#include "ZVKTabWidget.h"
+
+#include "DisplayScale.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
 #include <QtTest>
 
@@ -88,6 +93,7 @@ private slots:
     void sliderFaces();
     void switchFaces();
     void markerPictures();
+    void tabWidgetFaces();
 };
 
 void TestWidgetFaces::buttonStates()
@@ -250,6 +256,48 @@ void TestWidgetFaces::markerPictures()
         sheet.add(name, marker.scaled(96, 96, Qt::KeepAspectRatio, Qt::FastTransformation));
     }
     sheet.save("markers");
+}
+
+// More tabs than fit, at the top while dragged and at the left; the sheet's name carries the display
+// scale, so that runs at 96 and 192 dpi keep their own.
+void TestWidgetFaces::tabWidgetFaces()
+{
+    ContactSheet sheet;
+    ZVKTabWidget tabs;
+    const QStringList rooms{"Hall", "Kitchen", "Living room", "Bedroom", "Bathroom", "Garage", "Garden", "Cellar"};
+    for (const QString& room : rooms) {
+        auto* page = new QLabel(room + " controls");
+        page->setAlignment(Qt::AlignCenter);
+        tabs.addTab(page, room);
+    }
+    auto* bar = qobject_cast<ZVKTabBar*>(tabs.tabBar());
+    const double scale = appScale(&tabs);
+    tabs.resize(qRound(360 * scale), qRound(160 * scale));
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(bar->isWide());
+    sheet.add("top, at the start", render(tabs));
+
+    QWindow* window = tabs.windowHandle();
+    const int y = bar->geometry().center().y();
+    const int hidden = bar->width() - tabs.width();
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(tabs.width() - 10, y));
+    QTest::mouseMove(window, QPoint(tabs.width() - 10 - hidden / 2, y));
+    sheet.add("top, dragged half way", render(tabs));
+    QVERIFY(bar->leftArrowOpacity() > 0 && bar->rightArrowOpacity() > 0);
+    QTest::mouseMove(window, QPoint(tabs.width() - 10 - hidden, y));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(tabs.width() - 10 - hidden, y));
+    QCOMPARE(bar->offset(), -hidden);
+    sheet.add("top, at the end", render(tabs));
+
+    tabs.setCurrentIndex(7);
+    sheet.add("top, last tab chosen", render(tabs));
+
+    tabs.setTabPosition(QTabWidget::West);
+    tabs.resize(qRound(360 * scale), qRound(300 * scale));
+    QTRY_COMPARE(bar->offset(), 0);
+    sheet.add("left", render(tabs));
+    sheet.save(QString("zvktabwidget@%1x").arg(qRound(scale)));
 }
 
 QTEST_MAIN(TestWidgetFaces)

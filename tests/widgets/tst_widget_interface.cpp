@@ -3,6 +3,7 @@
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
+#include "ZVKTabWidget.h"
 
 #include <QMetaProperty>
 #include <QtTest>
@@ -17,6 +18,8 @@ std::unique_ptr<QWidget> create(const QString& className)
         return std::make_unique<ZVKButton>(nullptr);
     if (className == "ZVKSlider")
         return std::make_unique<ZVKSlider>();
+    if (className == "ZVKTabWidget")
+        return std::make_unique<ZVKTabWidget>();
     return std::make_unique<ZVKSwitch>();
 }
 
@@ -109,6 +112,9 @@ void TestWidgetInterface::ownProperties_data()
     QTest::newRow("ZVKSwitch") << "ZVKSwitch"
                                << QStringList({"readOnly", "invertedAppearance", "orientation", "switchStyle",
                                                "fillColor", "backColor", "scale", "h__anim", "h__anim_s"});
+    QTest::newRow("ZVKTabWidget") << "ZVKTabWidget"
+                                  << QStringList({"emitID", "setID", "autoSide", "preferredVerticalSide",
+                                                  "preferredHorizontalSide"});
 }
 
 // The class's own properties, in the class's own declaration order; the animated ones are not designable.
@@ -176,6 +182,14 @@ void TestWidgetInterface::ownSlotsAndSignals_data()
                         "setOff()", "setFillColor(QColor)", "setBackColor(QColor)", "setScale(double)",
                         "s_anim(float)", "s_anim_s(float)"})
         << QStringList();
+    QTest::newRow("ZVKTabWidget")
+        << "ZVKTabWidget"
+        << QStringList({"moveBar()", "enable()", "disable()", "setCurrentIndex(int)", "setEmitID(int)",
+                        "setSetID(int)", "enableID(int)", "disableID(int)", "setEnabledID(int,bool)",
+                        "setDisabledID(int,bool)", "setAutoSide(bool)",
+                        "setPreferredVerticalSide(ZVKTabWidget::VerticalSide)",
+                        "setPreferredHorizontalSide(ZVKTabWidget::HorizontalSide)"})
+        << QStringList({"currentChangedID(int,int)"});
 }
 
 void TestWidgetInterface::ownSlotsAndSignals()
@@ -210,6 +224,8 @@ void TestWidgetInterface::enumerationsByNumberAndName_data()
     QTest::newRow("switch style") << "ZVKSwitch" << "switchStyle" << "Center" << 1;
     QTest::newRow("switch orientation") << "ZVKSwitch" << "orientation" << "Vertical" << 2;
     QTest::newRow("button easing") << "ZVKButton" << "animationCurve" << "InOutQuad" << 3;
+    QTest::newRow("tab vertical side") << "ZVKTabWidget" << "preferredVerticalSide" << "Bottom" << 1;
+    QTest::newRow("tab horizontal side") << "ZVKTabWidget" << "preferredHorizontalSide" << "Right" << 1;
 }
 
 void TestWidgetInterface::enumerationsByNumberAndName()
