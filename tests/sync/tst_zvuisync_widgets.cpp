@@ -1,6 +1,7 @@
 // The synchroniser driving the library's own widgets: two copies of one form, a panel side and a
 // server side, joined by object events one way and property diffs the other.
 #include "ZVKButton.h"
+#include "ZVKGraphic.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
 #include "ZVKTabWidget.h"
@@ -77,6 +78,7 @@ private slots:
     void buttonClickIsReplayed();
     void serverChangesArriveWithoutEcho();
     void tabWidgetHoldsItsPlaceOnly();
+    void plotSettingsArriveFromTheServer();
 
 private:
     Form* panelForm = nullptr;
@@ -208,6 +210,54 @@ void TestZVUISyncWidgets::tabWidgetHoldsItsPlaceOnly()
     panelSync.applyDiff(ZVUISync::serialize(diff));
     QCOMPARE(panelSide.tabs->currentIndex(), 1);
     QVERIFY(!panelSide.toggle->isChecked());
+}
+
+// Plots are only ever set from the server: their history and visible time arrive by diff, and nothing
+// they do goes back.
+void TestZVUISyncWidgets::plotSettingsArriveFromTheServer()
+{
+    struct PlotForm {
+        PlotForm()
+        {
+            auto* layout = new QVBoxLayout(&window);
+            plot = new ZVKGraphic(&window);
+            plot->setObjectName("boiler");
+            plot->setVariables({"t1=Boiler", "t2=Return"});
+            plain = new Graphic(&window);
+            plain->setObjectName("flow");
+            layout->addWidget(plot);
+            layout->addWidget(plain);
+        }
+        // What the form loader made; the plots' own buttons and inputs are not part of the form.
+        QList<QObject*> objects() { return {plot, plain}; }
+        QWidget window;
+        ZVKGraphic* plot;
+        Graphic* plain;
+    } panelSide, serverSide;
+    ZVUISync panelSync, serverSync;
+    panelSync.setObjectList(panelSide.objects());
+    serverSync.setObjectList(serverSide.objects());
+    QSignalSpy events(&panelSync, &ZVUISync::objectEvent);
+
+    serverSide.plot->setHistorySize(3600.0);
+    serverSide.plot->setMaxVisibleTime(600.0);
+    serverSide.plot->setEnabled(false);
+    serverSide.plain->setMaxVisibleTime(60.0);
+    panelSync.applyDiff(serverSync.buildDiff(false));
+    QCOMPARE(panelSide.plot->historySize(), 3600.0);
+    QCOMPARE(panelSide.plot->maxVisibleTime(), 600.0);
+    QVERIFY(!panelSide.plot->isEnabled());
+    QCOMPARE(panelSide.plain->maxVisibleTime(), 60.0);
+    // The panel's own plot settings are not the server's business.
+    QCOMPARE(panelSide.plot->variables(), QStringList({"t1=Boiler", "t2=Return"}));
+
+    // A reset and points, as the graphics connection brings them, send nothing either.
+    panelSide.plot->reset();
+    panelSide.plot->addPoint(QPointF(1, 2), 0, false);
+    panelSide.plot->graphicDone("t1");
+    panelSide.plot->setHistorySize(10.0);
+    QTest::qWait(250); // two flush intervals
+    QCOMPARE(events.count(), 0);
 }
 
 QTEST_MAIN(TestZVUISyncWidgets)

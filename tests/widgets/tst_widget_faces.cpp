@@ -1,6 +1,7 @@
 // Renders each widget in its states and checks what the operator would see. With ZV_SHOT_DIR set, the
 // renderings are also written there as PNG contact sheets, one per widget class, for a person to look at.
 #include "ZVKButton.h"
+#include "ZVKGraphic.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
 #include "ZVKTabBar.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -94,6 +97,7 @@ private slots:
     void switchFaces();
     void markerPictures();
     void tabWidgetFaces();
+    void graphicFaces();
 };
 
 void TestWidgetFaces::buttonStates()
@@ -298,6 +302,37 @@ void TestWidgetFaces::tabWidgetFaces()
     QTRY_COMPARE(bar->offset(), 0);
     sheet.add("left", render(tabs));
     sheet.save(QString("zvktabwidget@%1x").arg(qRound(scale)));
+}
+
+// A plot of two variables while its points arrive, with the spinner, and once both are complete.
+void TestWidgetFaces::graphicFaces()
+{
+    ContactSheet sheet;
+    ZVKGraphic plot;
+    plot.setVariables({"t1=Boiler", "t2=Return"});
+    const double scale = appScale(&plot);
+    plot.resize(qRound(480 * scale), qRound(320 * scale));
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.reset();
+    for (int i = 0; i < 120; ++i) {
+        plot.addPoint(QPointF(i, 60 + 8 * std::sin(i / 15.0)), 0, false);
+        plot.addPoint(QPointF(i, 45 + 5 * std::sin(i / 15.0 - 0.8)), 1, false);
+    }
+    plot.findGraphicsRect(0, 0, 0, 0);
+    plot.update(false);
+    QTest::qWait(100); // a few turns
+    const QImage loading = render(plot);
+    sheet.add("loading", loading);
+
+    plot.graphicDone("t1");
+    plot.graphicDone("t2");
+    QTest::qWait(100); // the tick that stops the spinner and draws once more
+    const QImage complete = render(plot);
+    sheet.add("complete", complete);
+    // The spinner's corner changes, the rest stays.
+    QVERIFY(loading != complete);
+    sheet.save(QString("zvkgraphic@%1x").arg(qRound(scale)));
 }
 
 QTEST_MAIN(TestWidgetFaces)

@@ -1,6 +1,7 @@
 // The panel's synchroniser and form loader reach these widgets only by class, property and signal
 // names; this test asks the meta-objects for every name they rely on.
 #include "ZVKButton.h"
+#include "ZVKGraphic.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
 #include "ZVKTabWidget.h"
@@ -20,6 +21,8 @@ std::unique_ptr<QWidget> create(const QString& className)
         return std::make_unique<ZVKSlider>();
     if (className == "ZVKTabWidget")
         return std::make_unique<ZVKTabWidget>();
+    if (className == "ZVKGraphic")
+        return std::make_unique<ZVKGraphic>();
     return std::make_unique<ZVKSwitch>();
 }
 
@@ -54,6 +57,7 @@ void TestWidgetInterface::synchronisedProperties_data()
     QTest::newRow("ZVKSwitch") << "ZVKSwitch"
                                << QStringList({"enabled", "checkable", "checked", "readOnly", "invertedAppearance",
                                                "orientation", "switchStyle", "fillColor", "backColor"});
+    QTest::newRow("ZVKGraphic") << "ZVKGraphic" << QStringList({"enabled", "historySize", "maxVisibleTime"});
 }
 
 void TestWidgetInterface::synchronisedProperties()
