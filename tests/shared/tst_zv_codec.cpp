@@ -56,6 +56,8 @@ class TestZVCodec : public QObject {
 private slots:
     void patternEntries_data();
     void patternEntries();
+    void typeKeywords_data();
+    void typeKeywords();
     void stringsToHex_data();
     void stringsToHex();
     void prepareCommandBytes_data();
@@ -90,13 +92,6 @@ void TestZVCodec::patternEntries_data()
     QTest::newRow("unknown keyword is a byte") << "(nibble)%0" << QStringList{"%0"};
     QTest::newRow("empty type") << "()7" << QStringList{"7"};
     QTest::newRow("unclosed type is part of the token") << "(word" << QStringList{"0"};
-    QTest::newRow("every keyword")
-        << "(char)1 (ushort)1 (short)1 (uint)1 (sdword)1 (ullong)1 (llong)1 (float)1 (double)1"
-        << QStringList{"1(1)",   "1(2)#0", "1(2)#1", "1(3)#0", "1(3)#1", "1(4)#0", "1(4)#1", "1(4)#2", "1(4)#3",
-                       "1(5)#0", "1(5)#1", "1(5)#2", "1(5)#3", "1(6)#0", "1(6)#1", "1(6)#2", "1(6)#3", "1(6)#4",
-                       "1(6)#5", "1(6)#6", "1(6)#7", "1(7)#0", "1(7)#1", "1(7)#2", "1(7)#3", "1(7)#4", "1(7)#5",
-                       "1(7)#6", "1(7)#7", "1(8)#0", "1(8)#1", "1(8)#2", "1(8)#3", "1(9)#0", "1(9)#1", "1(9)#2",
-                       "1(9)#3", "1(9)#4", "1(9)#5", "1(9)#6", "1(9)#7"};
     QTest::newRow("blanks and lone tabs between tokens") << "  01 \t  02  " << QStringList{"1", "2"};
     QTest::newRow("unreadable literal") << "zz" << QStringList{"0"};
     QTest::newRow("literal beyond 32 bits") << "FFFFFFFF" << QStringList{"0"};
@@ -114,6 +109,39 @@ void TestZVCodec::patternEntries()
     QFETCH(QString, pattern);
     QFETCH(QStringList, entries);
     QCOMPARE(describe(packetArgumentsFromText(pattern)), entries);
+}
+
+void TestZVCodec::typeKeywords_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+
+    const struct {
+        const char* keyword;
+        int type;
+        int size;
+    } table[] = {{"sbyte", 1, 1},  {"char", 1, 1},   {"word", 2, 2},   {"ushort", 2, 2}, {"sword", 3, 2},
+                 {"short", 3, 2},  {"dword", 4, 4},  {"uint", 4, 4},   {"sdword", 5, 4}, {"int", 5, 4},
+                 {"qword", 6, 8},  {"ullong", 6, 8}, {"sqword", 7, 8}, {"llong", 7, 8},  {"float", 8, 4},
+                 {"double", 9, 8}, {"DWord", 4, 4},  {"byte", 0, 1},   {"int8", 0, 1},   {"", 0, 1}};
+    for (const auto& row : table)
+        QTest::addRow("(%s)", row.keyword) << QString(row.keyword) << row.type << row.size;
+}
+
+void TestZVCodec::typeKeywords()
+{
+    QFETCH(QString, keyword);
+    QFETCH(int, type);
+    QFETCH(int, size);
+    const QVector<CommandArgument> entries = parseArgument("%0(" + keyword + ")");
+    QCOMPARE(entries.size(), size);
+    for (int i = 0; i < size; ++i) {
+        QCOMPARE(entries.at(i).type, type);
+        QCOMPARE(entries.at(i).size, size);
+        QCOMPARE(entries.at(i).byteIndex, i);
+        QVERIFY(!entries.at(i).swap);
+    }
 }
 
 void TestZVCodec::stringsToHex_data()
