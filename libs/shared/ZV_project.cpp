@@ -82,8 +82,10 @@ bool ServerProject::save(const QString& path) const
 {
     if (path.isEmpty())
         return false;
-    // Written beside the old file and put in its place only when complete, so a failed write loses nothing.
+    // Written beside the old file and put in its place only when complete, so a failed write loses nothing;
+    // in a folder where no file can be added, the file is rewritten in place.
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         showError(cannotOpen(path));
         return false;
