@@ -99,40 +99,38 @@ bool PISerial::applySettings()
     return applySettingsTo(portFd);
 }
 
-// Under portMutex. A closed port (fd -1) only has its values checked.
-bool PISerial::applySettingsTo(int fd)
+bool PISerial::lineSettings(termios& t) const
 {
     bool ok = true;
-    speed_t inCode = 0, outCode = 0;
-    const bool inValid = speedCode(inSpeed(), &inCode);
-    const bool outValid = speedCode(outSpeed(), &outCode);
-    if (!inValid || !outValid) {
-        PICout(piDebug) << "PISerial:" << path() << "cannot run at" << inSpeed() << "/" << outSpeed() << "baud";
-        ok = false;
-    }
-    const int bits = dataBitsCount();
-    const bool bitsValid = bits >= 5 && bits <= 8;
-    if (!bitsValid) {
-        PICout(piDebug) << "PISerial:" << path() << "has no" << bits << "bit characters";
-        ok = false;
-    }
-    if (fd < 0)
-        return ok;
-
-    termios t;
-    if (tcgetattr(fd, &t) != 0)
-        return false;
+    const tcflag_t previousSize = t.c_cflag & CSIZE;
     cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cflag &= ~CRTSCTS;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+
+    speed_t inCode = 0, outCode = 0;
+    const bool inValid = speedCode(inSpeed(), &inCode);
+    const bool outValid = speedCode(outSpeed(), &outCode);
     if (inValid)
         cfsetispeed(&t, inCode);
     if (outValid)
         cfsetospeed(&t, outCode);
-    if (bitsValid) {
-        t.c_cflag &= ~CSIZE;
-        t.c_cflag |= sizeFlag(bits);
+    if (!inValid || !outValid) {
+        PICout(piDebug) << "PISerial:" << path() << "cannot run at" << inSpeed() << "/" << outSpeed() << "baud";
+        ok = false;
     }
+
+    const int bits = dataBitsCount();
+    t.c_cflag &= ~CSIZE;
+    if (bits >= 5 && bits <= 8) {
+        t.c_cflag |= sizeFlag(bits);
+    } else {
+        t.c_cflag |= previousSize;
+        PICout(piDebug) << "PISerial:" << path() << "has no" << bits << "bit characters";
+        ok = false;
+    }
+
     const int p = parameters();
     t.c_cflag &= ~(PARENB | PARODD | CSTOPB);
     if (p & ParityControl) {
@@ -143,8 +141,18 @@ bool PISerial::applySettingsTo(int fd)
     }
     if (p & TwoStopBits)
         t.c_cflag |= CSTOPB;
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
+    return ok;
+}
+
+// Under portMutex. A closed port (fd -1) only has its values checked.
+bool PISerial::applySettingsTo(int fd)
+{
+    termios t = {};
+    if (fd >= 0 && tcgetattr(fd, &t) != 0)
+        return false;
+    const bool ok = lineSettings(t);
+    if (fd < 0)
+        return ok;
     if (tcsetattr(fd, TCSANOW, &t) != 0) {
         PICout(piDebug) << "PISerial:" << path() << "refused its settings, errno" << errno;
         return false;

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+struct termios;
+
 // A serial port through termios: raw bytes at a speed, data bit count, parity and stop bits. The
 // settings live in the device properties "inSpeed", "outSpeed", "dataBitsCount" and "parameters".
 // Writes block until the port took every byte or the port is closed; the device's thread reads.
@@ -41,6 +43,10 @@ public:
     // cannot run at (0 or less among them: that would hang the line up) or a data bit count outside 5..8
     // is not applied and gives false; the port keeps its previous value of that setting.
     bool applySettings();
+    // Puts the settings into t, the port's current ones, as applySettings() gives them to the port: raw
+    // bytes, receiver on, no modem or flow control. False as for applySettings(), with the refused
+    // values left as they were in t.
+    bool lineSettings(termios& t) const;
     // Bytes written but not yet sent by the port; -1 when closed.
     int bytesToSend() const;
     static bool isSpeedSupported(int speed);
