@@ -74,6 +74,8 @@ bool PIGSerial::closeDevice()
 
 int PIGSerial::writeDevice(const void* data, int size)
 {
+    if (size < 0)
+        return -1;
     PIByteArray block(data, size);
     mutex.lock();
     queue.enqueue(std::move(block));
