@@ -1,6 +1,7 @@
 #include "SpinSlider.h"
 
 #include "DisplayScale.h"
+#include "TouchSlider.h"
 
 #include <QBoxLayout>
 #include <QDoubleSpinBox>
@@ -14,14 +15,13 @@ namespace {
 const int sliderSteps = 1000;
 } // namespace
 
-SpinSlider::SpinSlider(QWidget* parent) : QWidget(parent), slider(new QSlider(Qt::Horizontal)), spin(new QDoubleSpinBox)
+SpinSlider::SpinSlider(QWidget* parent) : QWidget(parent), slider(new TouchSlider), spin(new QDoubleSpinBox)
 {
     auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(slider, 1);
     layout->addWidget(spin);
     slider->setRange(0, sliderSteps);
-    slider->setMinimumHeight(2 * fontHeight(this));
     spin->setMinimumHeight(2 * fontHeight(this));
     spin->setRange(0.0, 100.0);
     spin->setKeyboardTracking(false);
