@@ -3,9 +3,11 @@
 #include "QTimerWidget.h"
 #include "ZVKButton.h"
 #include "ZVKClock.h"
+#include "ZVKGraphic.h"
 #include "ZVKLight.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
+#include "ZVKTabWidget.h"
 #include "ZVKThermometer.h"
 
 #include <QMetaProperty>
@@ -29,6 +31,10 @@ std::unique_ptr<QWidget> create(const QString& className)
         return std::make_unique<ZVKThermometer>();
     if (className == "QTimerWidget")
         return std::make_unique<QTimerWidget>();
+    if (className == "ZVKTabWidget")
+        return std::make_unique<ZVKTabWidget>();
+    if (className == "ZVKGraphic")
+        return std::make_unique<ZVKGraphic>();
     return std::make_unique<ZVKSwitch>();
 }
 
@@ -70,6 +76,7 @@ void TestWidgetInterface::synchronisedProperties_data()
     QTest::newRow("ZVKLight") << "ZVKLight"
                               << QStringList({"enabled", "readOnly", "binary", "level", "fillColor", "backColor",
                                               "angleShift", "barSize", "clickThreshold", "onLevel"});
+    QTest::newRow("ZVKGraphic") << "ZVKGraphic" << QStringList({"enabled", "historySize", "maxVisibleTime"});
 }
 
 void TestWidgetInterface::synchronisedProperties()
@@ -140,6 +147,9 @@ void TestWidgetInterface::ownProperties_data()
                                     << QStringList({"readOnly", "value", "minimum", "maximum", "gradMinimum",
                                                     "gradMaximum", "h__anim"});
     QTest::newRow("QTimerWidget") << "QTimerWidget" << QStringList({"emitID", "setID", "interval"});
+    QTest::newRow("ZVKTabWidget") << "ZVKTabWidget"
+                                  << QStringList({"emitID", "setID", "autoSide", "preferredVerticalSide",
+                                                  "preferredHorizontalSide"});
 }
 
 // The class's own properties, in the class's own declaration order; the animated ones are not designable.
@@ -232,6 +242,14 @@ void TestWidgetInterface::ownSlotsAndSignals_data()
                         "disableID(int)", "setEnabledID(int,bool)", "setDisabledID(int,bool)",
                         "setIntervalID(int,int)", "startID(int)", "startOnceID(int)", "stopID(int)"})
         << QStringList({"tick()", "tickID(int)"});
+    QTest::newRow("ZVKTabWidget")
+        << "ZVKTabWidget"
+        << QStringList({"moveBar()", "enable()", "disable()", "setCurrentIndex(int)", "setEmitID(int)",
+                        "setSetID(int)", "enableID(int)", "disableID(int)", "setEnabledID(int,bool)",
+                        "setDisabledID(int,bool)", "setAutoSide(bool)",
+                        "setPreferredVerticalSide(ZVKTabWidget::VerticalSide)",
+                        "setPreferredHorizontalSide(ZVKTabWidget::HorizontalSide)"})
+        << QStringList({"currentChangedID(int,int)"});
 }
 
 void TestWidgetInterface::ownSlotsAndSignals()
@@ -267,6 +285,8 @@ void TestWidgetInterface::enumerationsByNumberAndName_data()
     QTest::newRow("switch orientation") << "ZVKSwitch" << "orientation" << "Vertical" << 2;
     QTest::newRow("button easing") << "ZVKButton" << "animationCurve" << "InOutQuad" << 3;
     QTest::newRow("lamp picture") << "ZVKLight" << "iconType" << "Spot" << 2;
+    QTest::newRow("tab vertical side") << "ZVKTabWidget" << "preferredVerticalSide" << "Bottom" << 1;
+    QTest::newRow("tab horizontal side") << "ZVKTabWidget" << "preferredHorizontalSide" << "Right" << 1;
 }
 
 void TestWidgetInterface::enumerationsByNumberAndName()
