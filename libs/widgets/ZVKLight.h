@@ -76,8 +76,8 @@ public slots:
     void setIconType(ZVKLight::IconType it);
     // Applies the current level again under the new mode, with its signals.
     void setBinary(bool y);
-    // Asking for the level already asked for does nothing; any other request is clamped and
-    // signalled, even when the clamped level does not change.
+    // A request equal to the stored level does nothing; any other is clamped and signalled, even when
+    // the clamped level is the stored one.
     void setLevel(double l);
     void setByteLevel(int byteLevel);
     void setLowLevel(double lowLevel);
