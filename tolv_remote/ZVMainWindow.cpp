@@ -33,6 +33,8 @@ ZVMainWindow::ZVMainWindow(QWidget* parent) : QWidget(parent), ui(new Ui_ZVMainW
     connect(ui->pageKeyForm, &KeyForm::keyProbe, this, &ZVMainWindow::keyProbe);
 
     menu = new QMenu;
+    // Without a parent the menu does not take the window's look; it is touched on the panel as well.
+    menu->setStyleSheet("QMenu { font: 12pt \"DejaVu Sans\"; } QMenu::item { padding: 0.5em 1.2em 0.5em 0.4em; }");
     menu->addAction(QIcon(":/icons/dialog-cancel.png"), tr("Disconnect"), this, &ZVMainWindow::disconnectTriggered);
     menu->addAction(QIcon(":/icons/archive.png"), tr("Download package"), this, &ZVMainWindow::downloadPackageRequest);
     menu->addSeparator();
