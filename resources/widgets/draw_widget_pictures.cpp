@@ -9,9 +9,9 @@
 
 namespace {
 
-QImage blank()
+QImage blank(int width = 16, int height = 16)
 {
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
 }
@@ -82,6 +82,54 @@ QImage invisible()
     return image;
 }
 
+// A chevron pointing left, dark with a light rim so that it reads on light and dark tabs alike; drawn
+// tall (1 : 1.8) because the tab bar shows it in a strip of its own height.
+QImage arrowLeft()
+{
+    QImage image = blank(36, 64);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath chevron;
+    chevron.moveTo(26, 10);
+    chevron.lineTo(10, 32);
+    chevron.lineTo(26, 54);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255), 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(chevron);
+    p.setPen(QPen(QColor(45, 45, 45), 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(chevron);
+    return image;
+}
+
+QImage arrowRight()
+{
+    return arrowLeft().mirrored(true, false);
+}
+
+// A ring that fades from a solid head to a clear tail; turned while the plot loads, it reads as a spinner.
+QImage progress()
+{
+    const int side = 128;
+    QImage image = blank(side, side);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(side / 2.0, side / 2.0);
+    const double radius = side * 0.36, thickness = side * 0.13;
+    // The rim behind the ring keeps it visible on a white and on a dark canvas.
+    p.setPen(QPen(QColor(255, 255, 255, 200), thickness + 6));
+    p.drawEllipse(centre, radius, radius);
+    QConicalGradient fade(centre, 0);
+    fade.setColorAt(0.0, QColor(30, 110, 210));
+    fade.setColorAt(0.85, QColor(30, 110, 210, 0));
+    fade.setColorAt(1.0, QColor(30, 110, 210, 0));
+    p.setPen(QPen(QBrush(fade), thickness, Qt::SolidLine, Qt::FlatCap));
+    p.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 0, 300 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 110, 210));
+    p.drawEllipse(QPointF(centre.x() + radius, centre.y()), thickness / 2, thickness / 2);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,6 +146,9 @@ int main(int argc, char** argv)
         {"connected.png", connected()},
         {"disconnected.png", disconnected()},
         {"invisible.png", invisible()},
+        {"arrow-left.png", arrowLeft()},
+        {"arrow-right.png", arrowRight()},
+        {"progress.png", progress()},
     };
     for (const auto& picture : pictures) {
         if (!picture.image.save(out.filePath(QString::fromLatin1(picture.name)), "PNG")) {
