@@ -368,9 +368,10 @@ void TestZVMainWindow::trayClickShowsOrHides()
     QVERIFY(w.isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
-    // Long after the last activation change a click raises the window instead.
+    // Long after the last activation change a click raises the window instead. The platform's own
+    // activation of the shown window may still come in while waiting; it restarts the wait.
     QApplication::sendEvent(&w, &activation);
-    QTest::qWait(650);
+    QTRY_VERIFY_WITH_TIMEOUT(w.activationTimer.elapsed() >= 500, 10000);
     emit w.trayIcon()->activated(QSystemTrayIcon::Trigger);
     QVERIFY(w.isVisible());
     QVERIFY(!w.isMinimized());
