@@ -32,7 +32,8 @@ bool isNameChar(QChar c)
     return u > 127 && c.category() == QChar::Number_DecimalDigit;
 }
 
-// The path without the complete suffix of its file-name part, and without a trailing '.'.
+} // namespace
+
 QString withoutSuffix(const QString& path)
 {
     const int slash = qMax(path.lastIndexOf('/'), path.lastIndexOf('\\'));
@@ -42,8 +43,6 @@ QString withoutSuffix(const QString& path)
         r.chop(1);
     return r;
 }
-
-} // namespace
 
 uint32_t generateID()
 {

@@ -28,5 +28,8 @@ QString joinVar(const QString& name, const QString& duration);
 // Duration text ("5 s", "1.5 h", "inf") in milliseconds: 0 for "inf" or a bad number, 1 for a text that
 // is not exactly a number and a unit.
 uint64_t varDur(const QString& text);
+// The path without the complete suffix of its file-name part (all after its first '.'), and without a
+// trailing '.': "/p/home.proj.bak" -> "/p/home".
+QString withoutSuffix(const QString& path);
 // The file, or the file with the extension, as given or under dir and then "include"; empty when none.
 QString findFile(const QString& file, const QString& ext, const QString& dir = QString());

@@ -130,6 +130,31 @@ QImage progress()
     return image;
 }
 
+// A device box with a small display, two lamps and a cable leaving at the bottom; 64 pixels square.
+QImage localDevice()
+{
+    QImage image = blank(64, 64);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 2.4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(32, 50), QPointF(32, 62));
+    p.setPen(QPen(QColor(40, 40, 40), 2.0));
+    p.setBrush(QColor(84, 104, 132));
+    p.drawRoundedRect(QRectF(5, 8, 54, 42), 6, 6);
+    p.setBrush(QColor(160, 214, 168));
+    p.drawRoundedRect(QRectF(12, 15, 40, 16), 2.5, 2.5);
+    p.setPen(QPen(QColor(40, 90, 50), 1.6));
+    p.drawLine(QPointF(16, 23), QPointF(36, 23));
+    p.setPen(QPen(QColor(40, 40, 40), 1.2));
+    p.setBrush(QColor(60, 170, 70));
+    p.drawEllipse(QPointF(17, 41), 3.2, 3.2);
+    p.setBrush(QColor(240, 190, 40));
+    p.drawEllipse(QPointF(27, 41), 3.2, 3.2);
+    p.setBrush(QColor(200, 200, 200));
+    p.drawRoundedRect(QRectF(38, 38, 14, 6), 2, 2);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -149,6 +174,7 @@ int main(int argc, char** argv)
         {"arrow-left.png", arrowLeft()},
         {"arrow-right.png", arrowRight()},
         {"progress.png", progress()},
+        {"local_device.png", localDevice()},
     };
     for (const auto& picture : pictures) {
         if (!picture.image.save(out.filePath(QString::fromLatin1(picture.name)), "PNG")) {
