@@ -208,12 +208,13 @@ void TestZVUISyncWidgets::lampTapGoesOutAtOnceItsLevelAtTheFlush()
     QSignalSpy serverClicks(serverForm->light, &ZVKLight::clicked);
     PointerInput(panelForm->light, PointerInput::Mouse).tap(QPoint(80, 80));
     QCOMPARE(panelForm->light->level(), 100.0);
-    // clicked() at once, the level with the next flush.
-    QCOMPARE(signatureHashes(events), QList<unsigned int>({panel->stringHash("clicked()")}));
+    // clicked() at once, the level with the next flush (which may come while the tap is delivered).
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(signatureHashes(events).first(), panel->stringHash("clicked()"));
     QCOMPARE(serverClicks.count(), 1);
     QTRY_COMPARE(serverForm->light->level(), 100.0);
-    QCOMPARE(signatureHashes(events).last(), panel->stringHash("levelChanged(double)"));
-    QCOMPARE(events.count(), 2);
+    QCOMPARE(signatureHashes(events),
+             QList<unsigned int>({panel->stringHash("clicked()"), panel->stringHash("levelChanged(double)")}));
     // Replaying clicked() emits it on the server's lamp; its level comes only from the level event.
     QCOMPARE(serverClicks.count(), 1);
 }
