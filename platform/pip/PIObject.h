@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PIString.h"
+
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -53,6 +55,14 @@ public:
     PIObject& operator=(const PIObject&) = delete;
     virtual ~PIObject();
 
+    // The class and its parent as the object system names them; classes whose objects go into a
+    // PICollection override both.
+    virtual const char* className() const { return "PIObject"; }
+    virtual const char* parentClassName() const { return ""; }
+    uint32_t classNameID() const { return PIString(className()).hash(); }
+    PIString name() const;
+    void setName(const PIString& name);
+
     // Runs the queued calls one by one; a handler may call it again (through a nested event loop) and
     // the nested call simply goes on with the same queue.
     void callQueuedEvents();
@@ -66,6 +76,8 @@ protected:
     void disconnectAll();
 
 private:
+    mutable std::mutex nameMutex;
+    PIString objectName;
     const std::shared_ptr<pi_detail::CallQueue> queue = std::make_shared<pi_detail::CallQueue>();
     std::mutex subscriptionsMutex;
     std::vector<std::weak_ptr<pi_detail::Subscription>> subscriptions;
