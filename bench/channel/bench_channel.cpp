@@ -209,8 +209,16 @@ Round tlsTransfer(const char* suite, int size, int count)
 Round channelTransfer(int size, int count)
 {
     ChannelPair pair;
-    Counter received;
-    pair.onServerPacket([&received](const PIByteArray& p) { received.add(p.size()); });
+    // Counted on the reading thread; the waiting thread is woken once, when the last packet is in, as
+    // the baselines' receivers wake nobody per packet.
+    const long long total = (long long)size * count;
+    long long received = 0;
+    Counter done;
+    pair.onServerPacket([&](const PIByteArray& p) {
+        received += p.size();
+        if (received == total)
+            done.add(1);
+    });
     pair.start();
     const PIByteArray packet(size, 0x5A);
     return timed(
@@ -218,7 +226,7 @@ Round channelTransfer(int size, int count)
             for (int i = 0; i < count; ++i)
                 pair.clientLayer.send(packet);
         },
-        [&] { received.waitFor((long long)size * count); });
+        [&] { done.waitFor(1); });
 }
 
 struct Series {
@@ -481,8 +489,18 @@ void discoveryRoundTrip()
 
 int main(int argc, char** argv)
 {
-    // "quick": the throughput at 1 MiB and the round trips only, for a look while working.
-    const bool quick = argc > 1 && std::string(argv[1]) == "quick";
+    // "quick": the throughput at 1 MiB and the round trips only, for a look while working; "profile":
+    // channel transfers and round trips alone, for a profiler.
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "profile") {
+        for (int size : {64 * 1024, 1024 * 1024, 100 * 1024 * 1024})
+            for (int i = 0; i < rounds; ++i)
+                channelTransfer(size, std::max(3, 256 * 1024 * 1024 / size));
+        for (int i = 0; i < rounds; ++i)
+            channelEcho();
+        return 0;
+    }
+    const bool quick = mode == "quick";
     if (!quick)
         throughput(64 * 1024, 4096);
     throughput(1024 * 1024, 256);
