@@ -183,7 +183,7 @@ void TestZVKButton::stateColourIsTakenOnEntry()
     QTest::mouseRelease(&b, Qt::LeftButton);
     QCOMPARE(b.currentColor(), QColor(Qt::green));
     b.blinkNo();
-    QTRY_COMPARE(b.blinkTimer, 0);
+    QTRY_COMPARE(b.m_blinkTimer, 0);
     QCOMPARE(b.currentColor(), QColor(Qt::green));
 
     b.setStateYes();
@@ -195,8 +195,8 @@ void TestZVKButton::fadeReachesStateColour()
     ZVKButton b(nullptr);
     b.setAnimationDuration(40);
     b.setStateNo();
-    QCOMPARE(b.colorAnimation.duration(), 40);
-    QCOMPARE(b.colorAnimation.state(), QAbstractAnimation::Running);
+    QCOMPARE(b.m_colorAnimation.duration(), 40);
+    QCOMPARE(b.m_colorAnimation.state(), QAbstractAnimation::Running);
     QTRY_COMPARE(b.currentColor(), QColor(Qt::red));
     QCOMPARE(b.palette().color(QPalette::Button), QColor(Qt::red));
     QCOMPARE(b.palette().color(QPalette::Disabled, QPalette::Button), QColor(Qt::red));
@@ -233,8 +233,8 @@ void TestZVKButton::releaseFadesWithReleaseDuration()
     QTest::mouseRelease(&b, Qt::LeftButton);
     QVERIFY(!recorder.faces.isEmpty());
     QCOMPARE(recorder.faces.first(), QColor(Qt::magenta));
-    QCOMPARE(b.colorAnimation.duration(), 1000);
-    QCOMPARE(b.colorAnimation.endValue().value<QColor>(), b.grayColor());
+    QCOMPARE(b.m_colorAnimation.duration(), 1000);
+    QCOMPARE(b.m_colorAnimation.endValue().value<QColor>(), b.grayColor());
     QTRY_COMPARE_WITH_TIMEOUT(b.currentColor(), b.grayColor(), 10000);
 }
 
@@ -285,12 +285,12 @@ void TestZVKButton::blinkReplacesPendingBlink()
     b.setBlinkDelay(30);
     FaceRecorder recorder(&b);
     b.blink(Qt::red);
-    const int first = b.blinkTimer;
+    const int first = b.m_blinkTimer;
     QVERIFY(first != 0);
     b.blink(Qt::blue);
-    QVERIFY(b.blinkTimer != 0);
+    QVERIFY(b.m_blinkTimer != 0);
     QVERIFY(recorder.faces.isEmpty());
-    QTRY_COMPARE(b.blinkTimer, 0);
+    QTRY_COMPARE(b.m_blinkTimer, 0);
     QCOMPARE(recorder.faces, QList<QColor>({QColor(Qt::blue), b.grayColor()}));
 
     recorder.faces.clear();
@@ -305,7 +305,7 @@ void TestZVKButton::blinkWithoutAnimation()
     b.setBlinkDelay(10);
     b.setStateNo();
     b.blinkYes();
-    QTRY_COMPARE(b.blinkTimer, 0);
+    QTRY_COMPARE(b.m_blinkTimer, 0);
     // Replaced in the same step: nothing is painted in between.
     QCOMPARE(b.currentColor(), QColor(Qt::red));
 }
@@ -353,9 +353,9 @@ bool TestZVKButton::hasActed(ZVKButton& b, Effect effect, QSignalSpy& clicked, Q
     case EntersGray:
         return b.state() == ZVKButton::Gray;
     case FlashesYes:
-        return b.blinkTimer != 0 && b.blinkColor == b.yesColor();
+        return b.m_blinkTimer != 0 && b.m_blinkColor == b.yesColor();
     case FlashesNo:
-        return b.blinkTimer != 0 && b.blinkColor == b.noColor();
+        return b.m_blinkTimer != 0 && b.m_blinkColor == b.noColor();
     case Clicks:
         return clicked.count() == 1;
     case Toggles:
@@ -574,9 +574,9 @@ void TestZVKButton::checkConnectedClosedDatabase()
 {
     QVERIFY(!ZVK::commandsDB.db.isOpen());
     ZVKButton b(nullptr);
-    QVERIFY(b.connected);
+    QVERIFY(b.m_connected);
     b.setCommand("lamp.on");
-    QVERIFY(!b.connected);
+    QVERIFY(!b.m_connected);
 }
 
 void TestZVKButton::writeCommandsFixture(const QString& path)
@@ -621,23 +621,23 @@ void TestZVKButton::checkConnected()
     }
     ZVKButton b(nullptr);
     b.setCommand(command);
-    QCOMPARE(b.connected, connected);
+    QCOMPARE(b.m_connected, connected);
     QVERIFY(!ZVK::commandsDB.packets.contains("hall")); // looking up inserts nothing
 
     // A new click identifier checks again.
-    b.connected = !connected;
+    b.m_connected = !connected;
     b.setClickID(12);
-    QCOMPARE(b.connected, connected);
+    QCOMPARE(b.m_connected, connected);
 }
 
 void TestZVKButton::checkConnectedAfterClose()
 {
     ZVKButton b(nullptr);
     b.setCommand("lamp.on");
-    QVERIFY(b.connected);
+    QVERIFY(b.m_connected);
     ZVK::commandsDB.closeDatabase();
     b.checkConnected();
-    QVERIFY(!b.connected);
+    QVERIFY(!b.m_connected);
 }
 
 void TestZVKButton::checkConnectedRepaints()
@@ -651,12 +651,12 @@ void TestZVKButton::checkConnectedRepaints()
     QCoreApplication::processEvents();
 
     recorder.paints = 0;
-    b.connected = false;
+    b.m_connected = false;
     b.checkConnected();
     b.setClickID(1);
     QCoreApplication::processEvents();
     QCOMPARE(recorder.paints, 0);
-    QVERIFY(!b.connected);
+    QVERIFY(!b.m_connected);
 
     b.setCommand("lamp.on");
     recorder.paints = 0;
@@ -668,7 +668,7 @@ void TestZVKButton::checkConnectedRepaints()
 void TestZVKButton::designModeMarkers()
 {
     ZVKButton b(nullptr);
-    for (const QImage* marker : {&b.connectedImage, &b.disconnectedImage, &b.invisibleImage}) {
+    for (const QImage* marker : {&b.m_connectedImage, &b.m_disconnectedImage, &b.m_invisibleImage}) {
         QVERIFY(!marker->isNull());
         QCOMPARE(marker->size(), QSize(16, 16));
     }
@@ -677,7 +677,7 @@ void TestZVKButton::designModeMarkers()
     QVERIFY(!b.isVisible());
     QVERIFY(!b.isButtonVisible());
 
-    b.designMode = true;
+    b.m_designMode = true;
     b.show();
     b.setButtonVisible(false);
     QVERIFY(b.isVisible());
