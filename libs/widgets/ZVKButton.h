@@ -35,7 +35,7 @@ class ZVKButton : public QToolButton {
     Q_PROPERTY(QString command READ command WRITE setCommand)
 
 public:
-    enum State { Gray = 0, Yes = 1, No = 2 };
+    enum State : int { Gray = 0, Yes = 1, No = 2 };
     Q_ENUM(State)
 
     explicit ZVKButton(QWidget* parent = nullptr);

@@ -135,11 +135,18 @@ void ZVKSlider::setTitle(QString text)
 
 void ZVKSlider::setPrecision(double precision)
 {
-    if (precision == 0)
+    // Server forms set it: a step that is not finite, or so fine that the range leaves the doubles, would
+    // poison the range for good.
+    if (precision == 0 || !std::isfinite(precision))
         return;
-    m_precision = std::fabs(precision);
-    m_minimum = onGrid(m_minimum);
-    m_maximum = onGrid(m_maximum);
+    const double step = std::fabs(precision);
+    const double minimum = roundHalfUp(m_minimum / step) * step;
+    const double maximum = roundHalfUp(m_maximum / step) * step;
+    if (!std::isfinite(minimum) || !std::isfinite(maximum))
+        return;
+    m_precision = step;
+    m_minimum = minimum;
+    m_maximum = maximum;
     double fraction = m_precision - std::floor(m_precision);
     m_decimals = 0;
     while (fraction > 0.000001 && m_decimals < 8) {
@@ -162,7 +169,10 @@ void ZVKSlider::setPrecision(int precision)
 
 void ZVKSlider::setMinimum(double min)
 {
-    m_minimum = onGrid(min);
+    const double minimum = onGrid(min);
+    if (!std::isfinite(minimum))
+        return;
+    m_minimum = minimum;
     if (m_minimum > m_value)
         setValue(m_minimum);
     updateZeroButton();
@@ -177,7 +187,10 @@ void ZVKSlider::setMinimum(int min)
 
 void ZVKSlider::setMaximum(double max)
 {
-    m_maximum = onGrid(max);
+    const double maximum = onGrid(max);
+    if (!std::isfinite(maximum))
+        return;
+    m_maximum = maximum;
     if (m_value > m_maximum)
         setValue(m_maximum);
     updateZeroButton();
@@ -394,8 +407,9 @@ void ZVKSlider::drawBar()
     const int h = m_ui->bar->height();
     if (w < 1 || h < 1)
         return;
+    // A range beyond single precision (finite doubles far apart) has no position to draw at.
     const float range = float(m_maximum - m_minimum);
-    if (std::fabs(range) < 0.000001f)
+    if (std::fabs(range) < 0.000001f || !std::isfinite(range))
         return;
     const float zero = float(-m_minimum) / range;
     const float at = float(m_value - m_minimum) / range;
@@ -445,11 +459,12 @@ void ZVKSlider::drawBar()
         return;
     const double margin = qMin(w, h) * (1 - m_titleSize) / 2;
     const QRectF box(margin, margin, w - 2 * margin, h - 2 * margin);
-    const int pixelSize = int(h - 2 * margin);
-    if (pixelSize < 1)
+    // titleSize comes with server forms; one far outside 0..1 gives no font size.
+    const double textHeight = h - 2 * margin;
+    if (!(textHeight >= 1 && textHeight < INT_MAX))
         return;
     QFont font = painter.font();
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(int(textHeight));
     painter.setFont(font);
     painter.setPen(palette().color(QPalette::Active, QPalette::Text));
     painter.drawText(box, Qt::AlignCenter, m_caption);

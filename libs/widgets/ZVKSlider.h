@@ -28,7 +28,7 @@ class ZVKSlider : public QGroupBox {
     Q_PROPERTY(QSize minimumButtonSize READ minimumButtonSize WRITE setMinimumButtonSize)
 
 public:
-    enum BarStyle { From0 = 0, MinToValue = 1, MaxToValue = 2 };
+    enum BarStyle : int { From0 = 0, MinToValue = 1, MaxToValue = 2 };
     Q_ENUM(BarStyle)
 
     explicit ZVKSlider(QWidget* parent = nullptr);
@@ -63,9 +63,10 @@ public slots:
     void setValue(double val);
     void setValue(int val);
     void setTitle(QString text);
-    // Zero is ignored; a negative step is used by its magnitude.
+    // Zero and non-finite steps are ignored; a negative step is used by its magnitude.
     void setPrecision(double precision);
     void setPrecision(int precision);
+    // Non-finite bounds are ignored.
     void setMinimum(double min);
     void setMinimum(int min);
     void setMaximum(double max);

@@ -17,12 +17,14 @@ int scaledChannel(double v)
     return v > -1.0 && v < 256.0 ? int(v) : -1;
 }
 
-QColor scaled(const QColor& c, double factor)
+// Every channel through one scaling; invalid when any channel leaves 0..255.
+template <typename Scale>
+QColor scaled(const QColor& c, Scale scale)
 {
-    const int r = scaledChannel(c.red() * factor);
-    const int g = scaledChannel(c.green() * factor);
-    const int b = scaledChannel(c.blue() * factor);
-    const int a = scaledChannel(c.alpha() * factor);
+    const int r = scaledChannel(scale(c.red()));
+    const int g = scaledChannel(scale(c.green()));
+    const int b = scaledChannel(scale(c.blue()));
+    const int a = scaledChannel(scale(c.alpha()));
     if (r < 0 || g < 0 || b < 0 || a < 0)
         return QColor();
     return QColor(r, g, b, a);
@@ -58,12 +60,13 @@ QColor operator+(const QColor& a, const QColor& b)
 
 QColor operator*(const QColor& c, double factor)
 {
-    return scaled(c, factor);
+    return scaled(c, [factor](int channel) { return channel * factor; });
 }
 
+// Divided, not multiplied by the reciprocal, so that exact divisions stay exact (98 / 49 is 2, not 1.99...).
 QColor operator/(const QColor& c, double divisor)
 {
-    return scaled(c, 1.0 / divisor);
+    return scaled(c, [divisor](int channel) { return channel / divisor; });
 }
 
 ZVKSwitch::ZVKSwitch(QWidget* parent)

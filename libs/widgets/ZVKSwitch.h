@@ -19,7 +19,7 @@ class ZVKSwitch : public QAbstractButton {
     Q_PROPERTY(float h__anim_s READ colorPosition WRITE s_anim_s DESIGNABLE false)
 
 public:
-    enum SwitchStyle { OneSide = 0, Center = 1 };
+    enum SwitchStyle : int { OneSide = 0, Center = 1 };
     Q_ENUM(SwitchStyle)
 
     explicit ZVKSwitch(QWidget* parent = nullptr);

@@ -355,6 +355,8 @@ void TestZVKSwitch::colourScale_data()
     QTest::newRow("transparent times 1.5") << QColor(100, 0, 20, 0) << 1.5 << false << QColor(150, 0, 30, 0);
     QTest::newRow("divided") << QColor(200, 100, 50, 255) << 2.0 << true << QColor(100, 50, 25, 127);
     QTest::newRow("divided by a fraction past 255") << QColor(200, 100, 50) << 0.5 << true << QColor();
+    QTest::newRow("exact division stays exact") << QColor(49, 98, 147, 245) << 49.0 << true << QColor(1, 2, 3, 5);
+    QTest::newRow("divided by zero") << QColor(0, 10, 10) << 0.0 << true << QColor();
 }
 
 void TestZVKSwitch::colourScale()
