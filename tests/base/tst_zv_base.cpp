@@ -1,5 +1,6 @@
 #include "AboutWindow.h"
 #include "PICrypt.h"
+#include "TempFiles.h"
 #include "ZV_base.h"
 
 #include <QDir>
@@ -37,20 +38,7 @@ private slots:
     void initAboutRows();
     void sharedBundle_data();
     void sharedBundle();
-
-private:
-    // Creates the (relative) files inside dir.
-    static void touch(const QDir& dir, const QStringList& files);
 };
-
-void TestZVBase::touch(const QDir& dir, const QStringList& files)
-{
-    for (const QString& f : files) {
-        QVERIFY(dir.mkpath(QFileInfo(dir.filePath(f)).path()));
-        QFile file(dir.filePath(f));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-}
 
 void TestZVBase::generateIDVaries()
 {
@@ -280,7 +268,7 @@ void TestZVBase::findFileTable()
     QFETCH(QString, found);
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    touch(QDir(tmp.path()), present);
+    QVERIFY(touchFiles(QDir(tmp.path()), present));
     const QString old = QDir::currentPath();
     QVERIFY(QDir::setCurrent(tmp.path()));
     const QString r = findFile(file, ext, dir);
@@ -307,7 +295,7 @@ void TestZVBase::findExecutableTable()
     QFETCH(QString, found);
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    touch(QDir(tmp.path()), present);
+    QVERIFY(touchFiles(QDir(tmp.path()), present));
     const QString old = QDir::currentPath();
     QVERIFY(QDir::setCurrent(tmp.path()));
     const QString r = findExecutable(name);
@@ -323,7 +311,7 @@ void TestZVBase::findExecutableBesideApplication()
     const QString name = QString("zv_probe_%1").arg(QCoreApplication::applicationPid());
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    touch(QDir(tmp.path()), {name});
+    QVERIFY(touchFiles(QDir(tmp.path()), {name}));
     QFile beside(QCoreApplication::applicationDirPath() + '/' + name);
     QVERIFY(beside.open(QIODevice::WriteOnly));
     beside.close();

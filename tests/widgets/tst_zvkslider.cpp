@@ -1,10 +1,10 @@
 #include "DisplayScale.h"
+#include "MouseEvents.h"
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -22,16 +22,15 @@ ZVKButton* button(ZVKSlider& s, const char* name)
     return s.findChild<ZVKButton*>(name);
 }
 
-bool press(QWidget* target, int x, Qt::MouseButtons held = Qt::LeftButton)
+// Press and move across the middle of the bar, at x.
+bool press(QWidget* bar, int x, Qt::MouseButtons held = Qt::LeftButton)
 {
-    QMouseEvent e(QEvent::MouseButtonPress, QPointF(x, target->height() / 2), Qt::LeftButton, held, Qt::NoModifier);
-    return QApplication::sendEvent(target, &e);
+    return pressAt(bar, QPointF(x, bar->height() / 2), held);
 }
 
-bool move(QWidget* target, int x, Qt::MouseButtons held)
+bool move(QWidget* bar, int x, Qt::MouseButtons held)
 {
-    QMouseEvent e(QEvent::MouseMove, QPointF(x, target->height() / 2), Qt::NoButton, held, Qt::NoModifier);
-    return QApplication::sendEvent(target, &e);
+    return moveTo(bar, QPointF(x, bar->height() / 2), held);
 }
 
 // The group box's own title: the caption shown above the bar.
