@@ -207,6 +207,12 @@ void ZVKButton::drawButton(QPainter& p)
         p.drawImage(w - 20, 4, m_invisibleImage);
 }
 
+void ZVKButton::setDesignMode(bool on)
+{
+    m_designMode = on;
+    update();
+}
+
 void ZVKButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

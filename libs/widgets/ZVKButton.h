@@ -144,6 +144,10 @@ signals:
     void stateChangedID(int id, ZVKButton::State state, ZVKButton::State prev_state);
 
 protected:
+    // For a host that edits forms (nothing in this library switches it on): buttonVisible then marks the
+    // button instead of hiding it, and the face shows the bound command and whether the database knows it.
+    void setDesignMode(bool on);
+
     void timerEvent(QTimerEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -154,8 +158,6 @@ private slots:
     void _toggled(bool on);
 
 private:
-    friend class TestZVKButton;
-
     void init();
     void enterState(State s);
     void showColor(const QColor& c);
@@ -186,7 +188,6 @@ private:
     int m_releaseDuration = 1000;
     bool m_animated = true;
     bool m_autoGray = true;
-    // Set by no operation of this library; a host that edits forms would show bound commands with it.
     bool m_designMode = false;
     bool m_connected = true;
     bool m_buttonVisible = true;
