@@ -1,6 +1,7 @@
 #include "AboutWindow.h"
 #include "PICrypt.h"
 #include "TempFiles.h"
+#include "ZV_buildinfo.h"
 #include "ZV_base.h"
 
 #include <QDir>
@@ -329,7 +330,7 @@ void TestZVBase::initAboutRows()
     initAbout();
     const QList<AboutWindow::Row> versions = AboutWindow::versions();
     QCOMPARE(versions.size(), 6);
-    QCOMPARE(versions.at(0), AboutWindow::Row("ZVK", "0.4.3 (build 9999)"));
+    QCOMPARE(versions.at(0), AboutWindow::Row("ZVK", ZV_VERSION " (build 9999)"));
     QCOMPARE(versions.at(1), AboutWindow::Row("Ui sync", "3"));
     QCOMPARE(versions.at(2), AboutWindow::Row("DOD", "1.17.1 (build 666)"));
     QCOMPARE(versions.at(3), AboutWindow::Row("Qt", QString(qVersion())));
