@@ -620,11 +620,12 @@ void TestZVKButton::writeCommandsFixture(const QString& path)
         fixture.setDatabaseName(path);
         QVERIFY(fixture.open());
         QSqlQuery q(fixture);
+        const char* packetsTable = "CREATE TABLE packets (id INTEGER, name TEXT, args_count INTEGER, flags INTEGER, "
+                                   "command TEXT, desc TEXT, object_id INTEGER)";
         const char* statements[] = {
             "CREATE TABLE devices (id INTEGER, name TEXT, vname TEXT, gname TEXT, desc TEXT)",
             "CREATE TABLE properties (object_id INTEGER, device_id INTEGER, name TEXT, value TEXT)",
-            "CREATE TABLE packets (id INTEGER, name TEXT, args_count INTEGER, flags INTEGER, command TEXT, "
-            "desc TEXT, object_id INTEGER)",
+            packetsTable,
             "INSERT INTO devices VALUES (1, 'Dimmer', 'Acme', 'Light', '')",
             "INSERT INTO devices VALUES (2, 'Pump', 'Acme', 'Water', '')",
             "INSERT INTO properties VALUES (10, 1, 'name', 'lamp')",
