@@ -3,8 +3,8 @@
 // only, no text, so no display or font is needed.
 #include <QDir>
 #include <QImage>
-#include <QPainter>
 #include <QLinearGradient>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 
@@ -187,6 +187,79 @@ QImage splash()
     return image;
 }
 
+// A chevron pointing left, dark with a light rim so that it reads on light and dark tabs alike; drawn
+// tall (1 : 1.8) because the tab bar shows it in a strip of its own height.
+QImage arrowLeft()
+{
+    QImage image = blank(36, 64);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath chevron;
+    chevron.moveTo(26, 10);
+    chevron.lineTo(10, 32);
+    chevron.lineTo(26, 54);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255), 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(chevron);
+    p.setPen(QPen(QColor(45, 45, 45), 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(chevron);
+    return image;
+}
+
+QImage arrowRight()
+{
+    return arrowLeft().mirrored(true, false);
+}
+
+// A ring that fades from a solid head to a clear tail; turned while the plot loads, it reads as a spinner.
+QImage progress()
+{
+    const int side = 128;
+    QImage image = blank(side, side);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(side / 2.0, side / 2.0);
+    const double radius = side * 0.36, thickness = side * 0.13;
+    // The rim behind the ring keeps it visible on a white and on a dark canvas.
+    p.setPen(QPen(QColor(255, 255, 255, 200), thickness + 6));
+    p.drawEllipse(centre, radius, radius);
+    QConicalGradient fade(centre, 0);
+    fade.setColorAt(0.0, QColor(30, 110, 210));
+    fade.setColorAt(0.85, QColor(30, 110, 210, 0));
+    fade.setColorAt(1.0, QColor(30, 110, 210, 0));
+    p.setPen(QPen(QBrush(fade), thickness, Qt::SolidLine, Qt::FlatCap));
+    p.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 0, 300 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 110, 210));
+    p.drawEllipse(QPointF(centre.x() + radius, centre.y()), thickness / 2, thickness / 2);
+    return image;
+}
+
+// A device box with a small display, two lamps and a cable leaving at the bottom; 64 pixels square.
+QImage localDevice()
+{
+    QImage image = blank(64, 64);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 2.4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(32, 50), QPointF(32, 62));
+    p.setPen(QPen(QColor(40, 40, 40), 2.0));
+    p.setBrush(QColor(84, 104, 132));
+    p.drawRoundedRect(QRectF(5, 8, 54, 42), 6, 6);
+    p.setBrush(QColor(160, 214, 168));
+    p.drawRoundedRect(QRectF(12, 15, 40, 16), 2.5, 2.5);
+    p.setPen(QPen(QColor(40, 90, 50), 1.6));
+    p.drawLine(QPointF(16, 23), QPointF(36, 23));
+    p.setPen(QPen(QColor(40, 40, 40), 1.2));
+    p.setBrush(QColor(60, 170, 70));
+    p.drawEllipse(QPointF(17, 41), 3.2, 3.2);
+    p.setBrush(QColor(240, 190, 40));
+    p.drawEllipse(QPointF(27, 41), 3.2, 3.2);
+    p.setBrush(QColor(200, 200, 200));
+    p.drawRoundedRect(QRectF(38, 38, 14, 6), 2, 2);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,6 +279,10 @@ int main(int argc, char** argv)
         {"qt.png", toolkitIcon()},
         {"ZV_designer.png", designerIcon()},
         {"splash.png", splash()},
+        {"arrow-left.png", arrowLeft()},
+        {"arrow-right.png", arrowRight()},
+        {"progress.png", progress()},
+        {"local_device.png", localDevice()},
     };
     for (const auto& picture : pictures) {
         if (!picture.image.save(out.filePath(QString::fromLatin1(picture.name)), "PNG")) {

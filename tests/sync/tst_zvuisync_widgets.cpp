@@ -1,11 +1,14 @@
 // The synchroniser driving the library's own widgets: two copies of one form, a panel side and a
 // server side, joined by object events one way and property diffs the other.
 #include "ZVKButton.h"
+#include "ZVKGraphic.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
+#include "ZVKTabWidget.h"
 #include "ZVUISync.h"
 
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -35,6 +38,34 @@ struct Form {
     ZVKSwitch* toggle;
 };
 
+// A tab widget with a switch on its second page and a button beside it.
+struct TabbedForm {
+    TabbedForm()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        tabs = new ZVKTabWidget(&window);
+        tabs->setObjectName("rooms");
+        tabs->addTab(new QWidget, "Hall");
+        auto* kitchen = new QWidget;
+        kitchen->setObjectName("kitchen");
+        tabs->addTab(kitchen, "Kitchen");
+        toggle = new ZVKSwitch(kitchen);
+        toggle->setObjectName("oven");
+        toggle->resize(120, 44);
+        button = new ZVKButton(&window);
+        button->setObjectName("pump");
+        layout->addWidget(tabs);
+        layout->addWidget(button);
+        window.resize(400, 300);
+    }
+    QList<QObject*> objects() { return window.findChildren<QObject*>(); }
+
+    QWidget window;
+    ZVKTabWidget* tabs;
+    ZVKSwitch* toggle;
+    ZVKButton* button;
+};
+
 } // namespace
 
 class TestZVUISyncWidgets : public QObject {
@@ -46,6 +77,8 @@ private slots:
     void sliderStepReachesServerAsDouble();
     void buttonClickIsReplayed();
     void serverChangesArriveWithoutEcho();
+    void tabWidgetHoldsItsPlaceOnly();
+    void plotSettingsArriveFromTheServer();
 
 private:
     Form* panelForm = nullptr;
@@ -125,6 +158,106 @@ void TestZVUISyncWidgets::serverChangesArriveWithoutEcho()
     QCOMPARE(panelForm->toggle->switchStyle(), ZVKSwitch::Center);
     QTest::qWait(250); // two flush intervals
     QCOMPARE(echoes.count(), 0);
+}
+
+// The tab widget has no row in the tables: it keeps its place in the object list and its hash, but its
+// page changes stay on the panel and a diff cannot turn its pages. The widgets on its pages synchronise
+// like any other.
+void TestZVUISyncWidgets::tabWidgetHoldsItsPlaceOnly()
+{
+    TabbedForm panelSide, serverSide;
+    ZVUISync panelSync, serverSync;
+    panelSync.setObjectList(panelSide.objects());
+    serverSync.setObjectList(serverSide.objects());
+    connect(&panelSync, &ZVUISync::objectEvent, &serverSync, &ZVUISync::receiveObjectEvent);
+    QSignalSpy events(&panelSync, &ZVUISync::objectEvent);
+    QVERIFY(panelSide.tabs->property("_zvk_hash_").isValid());
+    panelSide.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panelSide.window));
+
+    panelSide.tabs->setEmitID(4);
+    QSignalSpy announced(panelSide.tabs, &ZVKTabWidget::currentChangedID);
+    const QPoint kitchenTab = panelSide.tabs->tabBar()->tabRect(1).center();
+    QTest::mouseClick(panelSide.tabs->tabBar(), Qt::LeftButton, {}, kitchenTab);
+    QCOMPARE(panelSide.tabs->currentIndex(), 1);
+    QVERIFY(QMetaObject::invokeMethod(panelSide.tabs, "setCurrentIndex", Q_ARG(int, 0)));
+    QCOMPARE(announced.count(), 1);
+    QVERIFY(QMetaObject::invokeMethod(panelSide.tabs, "setCurrentIndex", Q_ARG(int, 1)));
+    QTest::qWait(250); // two flush intervals
+    QCOMPARE(events.count(), 0);
+    QCOMPARE(serverSide.tabs->currentIndex(), 0);
+
+    // The switch on the shown page and the button after the tab widget: the server finds both at the
+    // same places.
+    QTest::mouseClick(panelSide.toggle, Qt::LeftButton, {}, panelSide.toggle->rect().center());
+    QVERIFY(serverSide.toggle->isChecked());
+    QSignalSpy serverClicks(serverSide.button, &ZVKButton::clicked);
+    QTest::mouseClick(panelSide.button, Qt::LeftButton, {}, panelSide.button->rect().center());
+    QCOMPARE(serverClicks.count(), 1);
+
+    // The server's page change makes no diff; a diff that names the tab widget's current index anyway
+    // leaves the page alone and still applies the rest.
+    serverSync.buildDiff(false); // takes in the replayed tap
+    serverSide.tabs->setCurrentIndex(1);
+    serverSide.toggle->setChecked(false);
+    const QByteArray fromServer = serverSync.buildDiff(false);
+    ZVUISync::PropertyDiff diff;
+    QDataStream reader(fromServer);
+    reader >> diff;
+    QCOMPARE(diff.keys(), QList<unsigned int>({panelSync.getObjectHash(panelSide.toggle)}));
+    diff.insert(panelSync.getObjectHash(panelSide.tabs),
+                {qMakePair(panelSync.stringHash("currentIndex"), QVariant(0))});
+    panelSync.applyDiff(ZVUISync::serialize(diff));
+    QCOMPARE(panelSide.tabs->currentIndex(), 1);
+    QVERIFY(!panelSide.toggle->isChecked());
+}
+
+// Plots are only ever set from the server: their history and visible time arrive by diff, and nothing
+// they do goes back.
+void TestZVUISyncWidgets::plotSettingsArriveFromTheServer()
+{
+    struct PlotForm {
+        PlotForm()
+        {
+            auto* layout = new QVBoxLayout(&window);
+            plot = new ZVKGraphic(&window);
+            plot->setObjectName("boiler");
+            plot->setVariables({"t1=Boiler", "t2=Return"});
+            plain = new Graphic(&window);
+            plain->setObjectName("flow");
+            layout->addWidget(plot);
+            layout->addWidget(plain);
+        }
+        // What the form loader made; the plots' own buttons and inputs are not part of the form.
+        QList<QObject*> objects() { return {plot, plain}; }
+        QWidget window;
+        ZVKGraphic* plot;
+        Graphic* plain;
+    } panelSide, serverSide;
+    ZVUISync panelSync, serverSync;
+    panelSync.setObjectList(panelSide.objects());
+    serverSync.setObjectList(serverSide.objects());
+    QSignalSpy events(&panelSync, &ZVUISync::objectEvent);
+
+    serverSide.plot->setHistorySize(3600.0);
+    serverSide.plot->setMaxVisibleTime(600.0);
+    serverSide.plot->setEnabled(false);
+    serverSide.plain->setMaxVisibleTime(60.0);
+    panelSync.applyDiff(serverSync.buildDiff(false));
+    QCOMPARE(panelSide.plot->historySize(), 3600.0);
+    QCOMPARE(panelSide.plot->maxVisibleTime(), 600.0);
+    QVERIFY(!panelSide.plot->isEnabled());
+    QCOMPARE(panelSide.plain->maxVisibleTime(), 60.0);
+    // The panel's own plot settings are not the server's business.
+    QCOMPARE(panelSide.plot->variables(), QStringList({"t1=Boiler", "t2=Return"}));
+
+    // A reset and points, as the graphics connection brings them, send nothing either.
+    panelSide.plot->reset();
+    panelSide.plot->addPoint(QPointF(1, 2), 0, false);
+    panelSide.plot->graphicDone("t1");
+    panelSide.plot->setHistorySize(10.0);
+    QTest::qWait(250); // two flush intervals
+    QCOMPARE(events.count(), 0);
 }
 
 QTEST_MAIN(TestZVUISyncWidgets)

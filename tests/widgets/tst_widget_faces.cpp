@@ -1,13 +1,21 @@
 // Renders each widget in its states and checks what the operator would see. With ZV_SHOT_DIR set, the
 // renderings are also written there as PNG contact sheets, one per widget class, for a person to look at.
 #include "ZVKButton.h"
+#include "ZVKGraphic.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
+#include "ZVKTabBar.h"
+#include "ZVKTabWidget.h"
+
+#include "DisplayScale.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -88,6 +96,8 @@ private slots:
     void sliderFaces();
     void switchFaces();
     void markerPictures();
+    void tabWidgetFaces();
+    void graphicFaces();
 };
 
 void TestWidgetFaces::buttonStates()
@@ -250,6 +260,79 @@ void TestWidgetFaces::markerPictures()
         sheet.add(name, marker.scaled(96, 96, Qt::KeepAspectRatio, Qt::FastTransformation));
     }
     sheet.save("markers");
+}
+
+// More tabs than fit, at the top while dragged and at the left; the sheet's name carries the display
+// scale, so that runs at 96 and 192 dpi keep their own.
+void TestWidgetFaces::tabWidgetFaces()
+{
+    ContactSheet sheet;
+    ZVKTabWidget tabs;
+    const QStringList rooms{"Hall", "Kitchen", "Living room", "Bedroom", "Bathroom", "Garage", "Garden", "Cellar"};
+    for (const QString& room : rooms) {
+        auto* page = new QLabel(room + " controls");
+        page->setAlignment(Qt::AlignCenter);
+        tabs.addTab(page, room);
+    }
+    auto* bar = qobject_cast<ZVKTabBar*>(tabs.tabBar());
+    const double scale = appScale(&tabs);
+    tabs.resize(qRound(360 * scale), qRound(160 * scale));
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(bar->isWide());
+    sheet.add("top, at the start", render(tabs));
+
+    QWindow* window = tabs.windowHandle();
+    const int y = bar->geometry().center().y();
+    const int hidden = bar->width() - tabs.width();
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(tabs.width() - 10, y));
+    QTest::mouseMove(window, QPoint(tabs.width() - 10 - hidden / 2, y));
+    sheet.add("top, dragged half way", render(tabs));
+    QVERIFY(bar->leftArrowOpacity() > 0 && bar->rightArrowOpacity() > 0);
+    QTest::mouseMove(window, QPoint(tabs.width() - 10 - hidden, y));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(tabs.width() - 10 - hidden, y));
+    QCOMPARE(bar->offset(), -hidden);
+    sheet.add("top, at the end", render(tabs));
+
+    tabs.setCurrentIndex(7);
+    sheet.add("top, last tab chosen", render(tabs));
+
+    tabs.setTabPosition(QTabWidget::West);
+    tabs.resize(qRound(360 * scale), qRound(300 * scale));
+    QTRY_COMPARE(bar->offset(), 0);
+    sheet.add("left", render(tabs));
+    sheet.save(QString("zvktabwidget@%1x").arg(qRound(scale)));
+}
+
+// A plot of two variables while its points arrive, with the spinner, and once both are complete.
+void TestWidgetFaces::graphicFaces()
+{
+    ContactSheet sheet;
+    ZVKGraphic plot;
+    plot.setVariables({"t1=Boiler", "t2=Return"});
+    const double scale = appScale(&plot);
+    plot.resize(qRound(480 * scale), qRound(320 * scale));
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.reset();
+    for (int i = 0; i < 120; ++i) {
+        plot.addPoint(QPointF(i, 60 + 8 * std::sin(i / 15.0)), 0, false);
+        plot.addPoint(QPointF(i, 45 + 5 * std::sin(i / 15.0 - 0.8)), 1, false);
+    }
+    plot.findGraphicsRect(0, 0, 0, 0);
+    plot.update(false);
+    QTest::qWait(100); // a few turns
+    const QImage loading = render(plot);
+    sheet.add("loading", loading);
+
+    plot.graphicDone("t1");
+    plot.graphicDone("t2");
+    QTest::qWait(100); // the tick that stops the spinner and draws once more
+    const QImage complete = render(plot);
+    sheet.add("complete", complete);
+    // The spinner's corner changes, the rest stays.
+    QVERIFY(loading != complete);
+    sheet.save(QString("zvkgraphic@%1x").arg(qRound(scale)));
 }
 
 QTEST_MAIN(TestWidgetFaces)

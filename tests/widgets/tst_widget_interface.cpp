@@ -1,8 +1,10 @@
 // The panel's synchroniser and form loader reach these widgets only by class, property and signal
 // names; this test asks the meta-objects for every name they rely on.
 #include "ZVKButton.h"
+#include "ZVKGraphic.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
+#include "ZVKTabWidget.h"
 
 #include <QMetaProperty>
 #include <QtTest>
@@ -17,6 +19,10 @@ std::unique_ptr<QWidget> create(const QString& className)
         return std::make_unique<ZVKButton>(nullptr);
     if (className == "ZVKSlider")
         return std::make_unique<ZVKSlider>();
+    if (className == "ZVKTabWidget")
+        return std::make_unique<ZVKTabWidget>();
+    if (className == "ZVKGraphic")
+        return std::make_unique<ZVKGraphic>();
     return std::make_unique<ZVKSwitch>();
 }
 
@@ -51,6 +57,7 @@ void TestWidgetInterface::synchronisedProperties_data()
     QTest::newRow("ZVKSwitch") << "ZVKSwitch"
                                << QStringList({"enabled", "checkable", "checked", "readOnly", "invertedAppearance",
                                                "orientation", "switchStyle", "fillColor", "backColor"});
+    QTest::newRow("ZVKGraphic") << "ZVKGraphic" << QStringList({"enabled", "historySize", "maxVisibleTime"});
 }
 
 void TestWidgetInterface::synchronisedProperties()
@@ -109,6 +116,9 @@ void TestWidgetInterface::ownProperties_data()
     QTest::newRow("ZVKSwitch") << "ZVKSwitch"
                                << QStringList({"readOnly", "invertedAppearance", "orientation", "switchStyle",
                                                "fillColor", "backColor", "scale", "h__anim", "h__anim_s"});
+    QTest::newRow("ZVKTabWidget") << "ZVKTabWidget"
+                                  << QStringList({"emitID", "setID", "autoSide", "preferredVerticalSide",
+                                                  "preferredHorizontalSide"});
 }
 
 // The class's own properties, in the class's own declaration order; the animated ones are not designable.
@@ -176,6 +186,14 @@ void TestWidgetInterface::ownSlotsAndSignals_data()
                         "setOff()", "setFillColor(QColor)", "setBackColor(QColor)", "setScale(double)",
                         "s_anim(float)", "s_anim_s(float)"})
         << QStringList();
+    QTest::newRow("ZVKTabWidget")
+        << "ZVKTabWidget"
+        << QStringList({"moveBar()", "enable()", "disable()", "setCurrentIndex(int)", "setEmitID(int)",
+                        "setSetID(int)", "enableID(int)", "disableID(int)", "setEnabledID(int,bool)",
+                        "setDisabledID(int,bool)", "setAutoSide(bool)",
+                        "setPreferredVerticalSide(ZVKTabWidget::VerticalSide)",
+                        "setPreferredHorizontalSide(ZVKTabWidget::HorizontalSide)"})
+        << QStringList({"currentChangedID(int,int)"});
 }
 
 void TestWidgetInterface::ownSlotsAndSignals()
@@ -210,6 +228,8 @@ void TestWidgetInterface::enumerationsByNumberAndName_data()
     QTest::newRow("switch style") << "ZVKSwitch" << "switchStyle" << "Center" << 1;
     QTest::newRow("switch orientation") << "ZVKSwitch" << "orientation" << "Vertical" << 2;
     QTest::newRow("button easing") << "ZVKButton" << "animationCurve" << "InOutQuad" << 3;
+    QTest::newRow("tab vertical side") << "ZVKTabWidget" << "preferredVerticalSide" << "Bottom" << 1;
+    QTest::newRow("tab horizontal side") << "ZVKTabWidget" << "preferredHorizontalSide" << "Right" << 1;
 }
 
 void TestWidgetInterface::enumerationsByNumberAndName()

@@ -1,0 +1,101 @@
+// 100,000 points streamed into a Graphic in batches of 1,000, with one fit and redraw per batch, printed as
+// a ratio to the same points handed to a bare QwtPlotCurve with setSamples and a replot per batch. Both
+// plots are shown at the same size and paint every redraw. Run with QT_QPA_PLATFORM=offscreen.
+#include "Graphic.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int pointCount = 100000;
+const int batchSize = 1000;
+const int rounds = 5;
+
+QVector<QPointF> makePoints()
+{
+    QVector<QPointF> points;
+    points.reserve(pointCount);
+    for (int i = 0; i < pointCount; ++i)
+        points.append(QPointF(i * 0.01, std::sin(i * 0.001) * 50 + std::sin(i * 0.37) * 3));
+    return points;
+}
+
+// Repaints the canvas now, so that each redraw is paid inside the measurement.
+void paintNow(QWidget* canvas)
+{
+    canvas->repaint();
+}
+
+double intoGraphic(const QVector<QPointF>& points)
+{
+    Graphic graphic;
+    graphic.resize(800, 480);
+    graphic.setGraphicsCount(1);
+    graphic.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    for (int start = 0; start < pointCount; start += batchSize) {
+        for (int i = start; i < start + batchSize; ++i)
+            graphic.addPoint(points.at(i), 0, false);
+        graphic.findGraphicsRect();
+        graphic.update(false);
+        paintNow(graphic.canvas());
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double intoBareCurve(const QVector<QPointF>& points)
+{
+    QwtPlot plot;
+    plot.resize(800, 480);
+    auto* curve = new QwtPlotCurve;
+    curve->attach(&plot);
+    plot.show();
+    QCoreApplication::processEvents();
+    QVector<QPointF> shown;
+    QElapsedTimer timer;
+    timer.start();
+    for (int start = 0; start < pointCount; start += batchSize) {
+        shown += points.mid(start, batchSize);
+        curve->setSamples(shown);
+        plot.replot();
+        paintNow(plot.canvas());
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QVector<QPointF> points = makePoints();
+    std::vector<double> graphic, bare;
+    for (int r = 0; r < rounds; ++r) {
+        bare.push_back(intoBareCurve(points));
+        graphic.push_back(intoGraphic(points));
+    }
+    const double g = median(graphic), b = median(bare);
+    std::printf("%d points in batches of %d, one redraw per batch, median of %d rounds\n", pointCount, batchSize,
+                rounds);
+    std::printf("bare QwtPlotCurve::setSamples: %.1f ms (baseline 1.00)\n", b);
+    std::printf("Graphic::addPoint:             %.1f ms (ratio %.2f)\n", g, g / b);
+    return 0;
+}

@@ -1,0 +1,309 @@
+// The plot of server variables: its variables table, the loading spinner between reset and the last
+// graphicDone, and points fed the way the graphics connection feeds them.
+#include "DisplayScale.h"
+#include "ZVKGraphic.h"
+
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <limits>
+
+namespace {
+
+using Sample = QPair<quint64, double>;
+
+// What the graphics connection does with one received batch: every point on each (plot, curve) that
+// shows the variable, then a refit and a redraw per pair.
+void feedBatch(const QList<QPair<ZVKGraphic*, int>>& shownBy, const QList<Sample>& samples)
+{
+    for (const auto& pair : shownBy) {
+        for (const Sample& s : samples)
+            pair.first->addPoint(QPointF(double(s.first), s.second), pair.second, false);
+        pair.first->findGraphicsRect(0, 0, 0, 0);
+        pair.first->update(false);
+    }
+}
+
+// The curves of the plot that show the variable, as the form loader indexes them.
+QList<QPair<ZVKGraphic*, int>> curvesOf(ZVKGraphic* plot, const QString& name)
+{
+    QList<QPair<ZVKGraphic*, int>> pairs;
+    const QStringList names = plot->variableNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i) == name)
+            pairs << qMakePair(plot, i);
+    return pairs;
+}
+
+bool isSpinnerBlue(const QColor& c)
+{
+    return c.blue() > c.red() + 60 && c.blue() > c.green() + 20;
+}
+
+} // namespace
+
+class TestZVKGraphic : public QObject {
+    Q_OBJECT
+private slots:
+    void newGraphic();
+    void variablesTable_data();
+    void variablesTable();
+    void variablesProperty();
+    void resetShowsTheSpinnerUntilEveryVariableIsDone();
+    void completion_data();
+    void completion();
+    void plotWithoutEntriesNeverCompletes();
+    void spinnerTurnsInTheUpperRightCorner();
+    void pointsFedAsTheGraphicsConnectionFeedsThem();
+
+private:
+    // Pixels of the spinner's colour in the square where it turns.
+    static int spinnerPixels(ZVKGraphic& plot);
+    static int spinnerTimer(const ZVKGraphic& plot) { return plot.m_spinnerTimer; }
+    static int angle(const ZVKGraphic& plot) { return plot.m_angle; }
+    static QRectF imageRect(const ZVKGraphic& plot) { return plot.m_imageRect; }
+};
+
+int TestZVKGraphic::spinnerPixels(ZVKGraphic& plot)
+{
+    plot.update(false);
+    const QImage canvas = plot.canvas()->grab().toImage();
+    const QRectF r = plot.m_imageRect;
+    const QPointF centre(canvas.width() / canvas.devicePixelRatio() - 0.7 * r.width(), 0.7 * r.height());
+    const QRect square = QRectF(centre - QPointF(r.width() / 2, r.height() / 2), r.size()).toAlignedRect();
+    int count = 0;
+    for (int y = square.top(); y <= square.bottom(); ++y)
+        for (int x = square.left(); x <= square.right(); ++x)
+            count += isSpinnerBlue(canvas.pixelColor(QPoint(x, y) * canvas.devicePixelRatio()));
+    return count;
+}
+
+void TestZVKGraphic::newGraphic()
+{
+    ZVKGraphic plot;
+    QCOMPARE(plot.historySize(), -1.0);
+    QCOMPARE(plot.curveStyle(), int(Graphic::Lines));
+    QCOMPARE(plot.lineWidth(), 1.5);
+    QVERIFY(!plot.isBorderInputsVisible());
+    QVERIFY(!plot.isStatusVisible());
+    QVERIFY(plot.isLegendVisible());
+    QCOMPARE(int(plot.buttons()), 0x2207);
+    QCOMPARE(plot.graphicsCount(), 0);
+    QVERIFY(plot.variables().isEmpty());
+    QCOMPARE(plot.sizeHint(), QSize(400, 300));
+    QVERIFY(!QImage(":/icons/progress.png").isNull());
+    QCOMPARE(spinnerTimer(plot), 0); // idle until the first reset
+}
+
+void TestZVKGraphic::variablesTable_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("readBack");
+    QTest::newRow("bare name") << QStringList{"temperature"} << QStringList{"temperature"} << QStringList{"temperature"}
+                               << QStringList{"temperature=temperature"};
+    QTest::newRow("name and title") << QStringList{"t1=Boiler"} << QStringList{"t1"} << QStringList{"Boiler"}
+                                    << QStringList{"t1=Boiler"};
+    QTest::newRow("blanks around both") << QStringList{"  t1 =  Boiler "} << QStringList{"t1"} << QStringList{"Boiler"}
+                                        << QStringList{"t1=Boiler"};
+    QTest::newRow("'=' in first place") << QStringList{"=x"} << QStringList{"=x"} << QStringList{"=x"}
+                                        << QStringList{"=x==x"};
+    QTest::newRow("bare name untrimmed") << QStringList{" level "} << QStringList{" level "} << QStringList{" level "}
+                                         << QStringList{" level = level "};
+    QTest::newRow("split at the first '='")
+        << QStringList{"a=b=c"} << QStringList{"a"} << QStringList{"b=c"} << QStringList{"a=b=c"};
+    QTest::newRow("empty title") << QStringList{"t2="} << QStringList{"t2"} << QStringList{""} << QStringList{"t2="};
+    QTest::newRow("bare and titled") << QStringList{"a", "b=B"} << QStringList{"a", "b"} << QStringList{"a", "B"}
+                                     << QStringList{"a=a", "b=B"};
+    QTest::newRow("duplicate names kept")
+        << QStringList{"t=First", "u", "t=Second"} << QStringList{"t", "u", "t"} << QStringList{"First", "u", "Second"}
+        << QStringList{"t=First", "u=u", "t=Second"};
+}
+
+void TestZVKGraphic::variablesTable()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, readBack);
+    ZVKGraphic plot;
+    plot.setVariables({"old1", "old2", "old3", "old4"});
+    plot.setVariables(entries);
+    QCOMPARE(plot.graphicsCount(), entries.size());
+    QCOMPARE(plot.variableNames(), names);
+    QStringList legend;
+    for (int i = 0; i < plot.graphicsCount(); ++i)
+        legend << plot.graphicName(i);
+    QCOMPARE(legend, titles);
+    QCOMPARE(plot.variables(), readBack);
+    // Of a name listed twice the later title wins.
+    QMap<QString, QString> map;
+    for (int i = 0; i < names.size(); ++i)
+        map.insert(names.at(i), titles.at(i));
+    QCOMPARE(plot.variablesMap(), map);
+}
+
+void TestZVKGraphic::variablesProperty()
+{
+    ZVKGraphic plot;
+    const QMetaObject* meta = plot.metaObject();
+    QCOMPARE(meta->propertyCount() - meta->propertyOffset(), 1);
+    const QMetaProperty property = meta->property(meta->propertyOffset());
+    QCOMPARE(QByteArray(property.name()), QByteArray("variables"));
+    QVERIFY(!property.isDesignable());
+    QVERIFY(!property.hasNotifySignal());
+    QVERIFY(plot.setProperty("variables", QStringList{"t1=Boiler", "t2"}));
+    QCOMPARE(plot.property("variables").toStringList(), QStringList({"t1=Boiler", "t2=t2"}));
+    QCOMPARE(plot.graphicName(0), QString("Boiler"));
+    // No signals of its own; one private slot, the painter's listener.
+    QStringList methods;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        methods << QString(meta->method(i).methodSignature());
+    QCOMPARE(methods, QStringList({"canvasPaint(QPainter*)"}));
+    QCOMPARE(meta->method(meta->methodOffset()).access(), QMetaMethod::Private);
+}
+
+void TestZVKGraphic::resetShowsTheSpinnerUntilEveryVariableIsDone()
+{
+    ZVKGraphic plot;
+    plot.setVariables({"t1=Boiler", "t2=Return"});
+    plot.resize(500, 360);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.addPoint(QPointF(1, 20), 0, false);
+    plot.addPoint(QPointF(1, 30), 1, false);
+    QCOMPARE(spinnerPixels(plot), 0);
+
+    plot.reset();
+    QVERIFY(plot.graphicData(0).isEmpty());
+    QVERIFY(plot.graphicData(1).isEmpty());
+    QVERIFY(spinnerTimer(plot) != 0);
+    QTRY_VERIFY(spinnerPixels(plot) > 20);
+
+    plot.graphicDone("t1");
+    QTest::qWait(100);
+    QVERIFY(spinnerTimer(plot) != 0);
+    QVERIFY(spinnerPixels(plot) > 20);
+    plot.graphicDone("t2");
+    QTRY_COMPARE(spinnerTimer(plot), 0);
+    QCOMPARE(spinnerPixels(plot), 0);
+
+    // A later reset loads again, and again stops at the last report.
+    plot.reset();
+    QVERIFY(spinnerTimer(plot) != 0);
+    QTRY_VERIFY(spinnerPixels(plot) > 20);
+    plot.graphicDone("t2");
+    plot.graphicDone("t1");
+    QTRY_COMPARE(spinnerTimer(plot), 0);
+    QCOMPARE(spinnerPixels(plot), 0);
+}
+
+void TestZVKGraphic::completion_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("reported");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("every entry") << QStringList{"a", "b=B"} << QStringList{"b", "a"} << true;
+    QTest::newRow("one missing") << QStringList{"a", "b"} << QStringList{"a"} << false;
+    QTest::newRow("one reported twice") << QStringList{"a", "b"} << QStringList{"a", "a"} << false;
+    QTest::newRow("a stranger counts") << QStringList{"a", "b"} << QStringList{"a", "stranger"} << true;
+    QTest::newRow("a name listed twice never balances") << QStringList{"t=In", "t=Out"} << QStringList{"t"} << false;
+}
+
+void TestZVKGraphic::completion()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, reported);
+    QFETCH(bool, complete);
+    ZVKGraphic plot;
+    plot.setVariables(entries);
+    plot.reset();
+    for (const QString& name : reported)
+        plot.graphicDone(name);
+    const int startAngle = angle(plot);
+    if (complete) {
+        QTRY_COMPARE(spinnerTimer(plot), 0);
+    } else {
+        // Still turning, 10 degrees a tick.
+        QTRY_VERIFY(angle(plot) != startAngle);
+        QCOMPARE(angle(plot) % 10, 0);
+        QVERIFY(spinnerTimer(plot) != 0);
+    }
+}
+
+void TestZVKGraphic::plotWithoutEntriesNeverCompletes()
+{
+    ZVKGraphic plot;
+    plot.resize(500, 360);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.reset();
+    plot.graphicDone("anything");
+    const int startAngle = angle(plot);
+    QTRY_VERIFY(angle(plot) != startAngle);
+    QVERIFY(spinnerTimer(plot) != 0);
+    QCOMPARE(spinnerPixels(plot), 0); // nothing to wait for is drawn
+}
+
+void TestZVKGraphic::spinnerTurnsInTheUpperRightCorner()
+{
+    ZVKGraphic plot;
+    plot.setVariables({"t1"});
+    plot.resize(500, 360);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    const QSize icon = preferredIconSize(2.0, &plot);
+    QCOMPARE(imageRect(plot), QRectF(-icon.width() / 2.0, -icon.height() / 2.0, icon.width(), icon.height()));
+    plot.reset();
+    QTRY_VERIFY(spinnerPixels(plot) > 20);
+    // Nothing of it anywhere else: the left half of the drawing area stays clear.
+    const QImage canvas = plot.canvas()->grab().toImage();
+    int elsewhere = 0;
+    for (int y = 0; y < canvas.height(); y += 2)
+        for (int x = 0; x < canvas.width() / 2; x += 2)
+            elsewhere += isSpinnerBlue(canvas.pixelColor(x, y));
+    QCOMPARE(elsewhere, 0);
+    // The turn shows: two pictures a few ticks apart differ.
+    const QImage before = plot.canvas()->grab().toImage();
+    const int startAngle = angle(plot);
+    QTRY_VERIFY(qAbs(angle(plot) - startAngle) >= 30);
+    plot.update(false);
+    QVERIFY(plot.canvas()->grab().toImage() != before);
+}
+
+void TestZVKGraphic::pointsFedAsTheGraphicsConnectionFeedsThem()
+{
+    ZVKGraphic plot;
+    // One variable on two curves: each batch goes to both.
+    plot.setVariables({"flow=Flow", "t1=Boiler", "flow=Flow again"});
+    plot.resize(500, 360);
+    plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    plot.reset();
+
+    const quint64 huge = quint64(1) << 63;
+    feedBatch(curvesOf(&plot, "t1"), {{1000, 55.5}, {2000, 56.0}, {3000, 57.25}});
+    feedBatch(curvesOf(&plot, "flow"), {{huge, 1.5}, {huge + 4096, 2.5}});
+    feedBatch(curvesOf(&plot, "unknown"), {{1, 1}});
+    QCOMPARE(plot.graphicData(1), QVector<QPointF>({{1000, 55.5}, {2000, 56.0}, {3000, 57.25}}));
+    const QVector<QPointF> flow{{double(huge), 1.5}, {double(huge + 4096), 2.5}};
+    QCOMPARE(plot.graphicData(0), flow);
+    QCOMPARE(plot.graphicData(2), flow);
+    QVERIFY(plot.graphicData(0).first().x() > 0); // an x of 2^63 stays positive
+    // The last refit shows the last batch.
+    QVERIFY(plot.visualRect().contains(QPointF(double(huge), 2.0)));
+    feedBatch(curvesOf(&plot, "t1"), {});
+    QCOMPARE(plot.graphicData(1).size(), 3);
+
+    QVERIFY(spinnerTimer(plot) != 0);
+    plot.graphicDone("t1");
+    plot.graphicDone("flow");
+    // Two names balance three entries only when they are distinct: here "flow" is listed twice.
+    QTest::qWait(100);
+    QVERIFY(spinnerTimer(plot) != 0);
+}
+
+QTEST_MAIN(TestZVKGraphic)
+#include "tst_zvkgraphic.moc"
