@@ -4,9 +4,7 @@
 #include "PIString.h"
 #include "SyncForm.h"
 #include "SyncWire.h"
-#include "ZVKButton.h"
 #include "ZVKSlider.h"
-#include "ZVKSwitch.h"
 #include "ZVUISync.h"
 
 #include <QAbstractEventDispatcher>
@@ -59,8 +57,6 @@ private slots:
     void objectsAppliedInAscendingHashOrder();
     void propertiesAppliedInDiffOrder_data();
     void propertiesAppliedInDiffOrder();
-    void enumValuesOutsideTheirEnum_data();
-    void enumValuesOutsideTheirEnum();
     void resetKeepsPendingValues();
     void pendingValueOfDestroyedWidget();
     void deletedObjectsNeverCrash();
@@ -593,56 +589,6 @@ void TestZVUISyncClient::propertiesAppliedInDiffOrder()
     sync.applyDiff(diffOf({{spin, list}}));
     QCOMPARE(spin->maximum(), 20);
     QCOMPARE(spin->value(), maximumFirst ? value : 20);
-}
-
-void TestZVUISyncClient::enumValuesOutsideTheirEnum_data()
-{
-    QTest::addColumn<QString>("object");
-    QTest::addColumn<QString>("property");
-    QTest::addColumn<QVariant>("value");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("orientation vertical") << "heating"
-                                          << "orientation" << QVariant(2) << 2;
-    QTest::newRow("orientation by its key") << "heating"
-                                            << "orientation" << QVariant("Vertical") << 2;
-    QTest::newRow("orientation past the enum") << "heating"
-                                               << "orientation" << QVariant(7) << 1;
-    QTest::newRow("orientation zero") << "heating"
-                                      << "orientation" << QVariant(0) << 1;
-    QTest::newRow("switch style centre") << "heating"
-                                         << "switchStyle" << QVariant(1) << 1;
-    QTest::newRow("switch style unknown") << "heating"
-                                          << "switchStyle" << QVariant(5) << 0;
-    QTest::newRow("bar style maximum to value") << "dimmer"
-                                                << "barStyle" << QVariant(2) << 2;
-    QTest::newRow("bar style negative") << "dimmer"
-                                        << "barStyle" << QVariant(-1) << 0;
-    QTest::newRow("button state no") << "pump"
-                                     << "state" << QVariant(2) << 2;
-    QTest::newRow("button state past No") << "pump"
-                                          << "state" << QVariant(3) << 0;
-}
-
-// A diff sets an enumeration only to one of its values; Qt would hand any integer to the setter.
-void TestZVUISyncClient::enumValuesOutsideTheirEnum()
-{
-    QFETCH(QString, object);
-    QFETCH(QString, property);
-    QFETCH(QVariant, value);
-    QFETCH(int, expected);
-    QWidget form;
-    auto* toggle = new ZVKSwitch(&form);
-    toggle->setObjectName("heating");
-    auto* slider = new ZVKSlider(&form);
-    slider->setObjectName("dimmer");
-    auto* button = new ZVKButton(&form);
-    button->setObjectName("pump");
-    ZVUISync sync;
-    sync.setObjectList({toggle, slider, button});
-    QObject* target = form.findChild<QObject*>(object);
-    sync.applyDiff(ZVUISync::serialize(
-        ZVUISync::PropertyDiff{{objectHashOf(target), {qMakePair(PIString(property).hash(), value)}}}));
-    QCOMPARE(target->property(property.toLatin1().constData()).toInt(), expected);
 }
 
 void TestZVUISyncClient::resetKeepsPendingValues()

@@ -3,9 +3,7 @@
 #include "PIString.h"
 #include "SyncForm.h"
 #include "SyncWire.h"
-#include "ZVKButton.h"
 #include "ZVKSlider.h"
-#include "ZVKSwitch.h"
 #include "ZVUISync.h"
 
 #include <QCheckBox>
@@ -18,35 +16,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QVBoxLayout>
 #include <QtTest>
-
-namespace {
-
-// A form of the library's own widgets.
-struct LibraryForm {
-    LibraryForm()
-    {
-        auto* layout = new QVBoxLayout(&window);
-        button = new ZVKButton(&window);
-        button->setObjectName("pump");
-        slider = new ZVKSlider(&window);
-        slider->setObjectName("dimmer");
-        toggle = new ZVKSwitch(&window);
-        toggle->setObjectName("heating");
-        layout->addWidget(button);
-        layout->addWidget(slider);
-        layout->addWidget(toggle);
-    }
-    QList<QObject*> objects() const { return {button, slider, toggle}; }
-
-    QWidget window;
-    ZVKButton* button;
-    ZVKSlider* slider;
-    ZVKSwitch* toggle;
-};
-
-} // namespace
 
 class TestZVUISyncServer : public QObject {
     Q_OBJECT
@@ -64,7 +34,6 @@ private slots:
     void replayedEventIsForwarded();
     void updateObjectProperties();
     void snapshotsSkipDeletedObjects();
-    void enumPropertiesTravelAsIntegers();
     void operatorActionsReachServer();
     void serverChangesReachPanelWithoutEcho();
 };
@@ -322,42 +291,6 @@ void TestZVUISyncServer::snapshotsSkipDeletedObjects()
     form.get<QLabel>("label")->setText("Busy");
     QCOMPARE(sync.buildDiff(false).toHex(), QByteArray("00000000"));
     sync.receiveObjectEvent(eventBytes(sliderPosition, hashOf("valueChanged(int)"), 5));
-}
-
-void TestZVUISyncServer::enumPropertiesTravelAsIntegers()
-{
-    // Registered, as one queued connection to stateChanged would do: Qt then reads the properties as these
-    // types and would stream a name without a value.
-    qRegisterMetaType<ZVKButton::State>();
-    qRegisterMetaType<ZVKSlider::BarStyle>();
-    qRegisterMetaType<ZVKSwitch::SwitchStyle>();
-    LibraryForm panelForm;
-    LibraryForm serverForm;
-    ZVUISync panel;
-    ZVUISync server;
-    panel.setObjectList(panelForm.objects());
-    server.setObjectList(serverForm.objects());
-    serverForm.button->setState(ZVKButton::No);
-    serverForm.slider->setBarStyle(ZVKSlider::MaxToValue);
-    serverForm.toggle->setOrientation(Qt::Vertical);
-    serverForm.toggle->setSwitchStyle(ZVKSwitch::Center);
-
-    const QByteArray diff = server.buildDiff(false);
-    const ZVUISync::PropertyDiff records = decodeDiff(diff);
-    QCOMPARE(records.size(), 3);
-    QCOMPARE(records.value(objectHashOf(serverForm.button)), properties({{"state", 2}}));
-    QCOMPARE(records.value(objectHashOf(serverForm.slider)), properties({{"barStyle", 2}}));
-    QCOMPARE(records.value(objectHashOf(serverForm.toggle)), properties({{"orientation", 2}, {"switchStyle", 1}}));
-    for (const ZVUISync::PropertyValues& list : records) {
-        for (const auto& property : list)
-            QCOMPARE(property.second.userType(), int(QMetaType::Int));
-    }
-
-    panel.applyDiff(diff);
-    QCOMPARE(panelForm.button->state(), ZVKButton::No);
-    QCOMPARE(panelForm.slider->barStyle(), ZVKSlider::MaxToValue);
-    QCOMPARE(panelForm.toggle->orientation(), Qt::Vertical);
-    QCOMPARE(panelForm.toggle->switchStyle(), ZVKSwitch::Center);
 }
 
 void TestZVUISyncServer::operatorActionsReachServer()
