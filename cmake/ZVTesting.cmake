@@ -1,16 +1,16 @@
 # zv_add_test and the environment every test program runs in.
 set(ZV_TESTENV ${PROJECT_SOURCE_DIR}/scripts/testenv.sh)
 
-# What the sanitizers of a ZV_SANITIZE build report, and what they leave alone (scripts/*.supp).
+# What the sanitizers of a ZV_SANITIZE build report, and what they leave alone (tests/support/*.supp).
 set(ZV_SANITIZER_ENV)
 if(ZV_SANITIZE STREQUAL "address")
   set(ZV_SANITIZER_ENV
     "ASAN_OPTIONS=detect_leaks=1"
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 elseif(ZV_SANITIZE STREQUAL "thread")
   set(ZV_SANITIZER_ENV
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp")
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
 endif()
 
 # zv_add_test(name SOURCES ... LIBS ... [NET] [THREADS]): one QtTest program, run by CTest in a fresh HOME;
