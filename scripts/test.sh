@@ -6,7 +6,8 @@
 #      namespace);
 #   3. one clang build with ASan and UBSan that serves the suites and the fuzz targets; the suites again;
 #   4. a ThreadSanitizer build of the programs labelled "threads", and those programs;
-#   5. every fuzz target for FUZZ_SECONDS (default 20), several at once; FUZZ_SECONDS=0 skips fuzzing.
+#   5. every fuzz target for FUZZ_SECONDS (default 20), several at once; an input that takes 25 s counts
+#      as a hang; FUZZ_SECONDS=0 skips fuzzing.
 set -eu
 cd "$(dirname "$0")/.."
 ZV_EXTRA_PACKAGES="clang libclang-rt-14-dev" sh scripts/deps.sh
@@ -66,7 +67,7 @@ fuzz_one='
   mkdir -p "$corpus"
   seeds=
   [ -d fuzz/seeds/"$name" ] && seeds=fuzz/seeds/$name
-  if unshare -n "$1" -max_total_time="$2" -rss_limit_mb=2048 -max_len=65536 -print_final_stats=0 \
+  if unshare -n "$1" -max_total_time="$2" -timeout=25 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=0 \
       -artifact_prefix=build-asan/"$name"- "$corpus" $seeds >build-asan/"$name".log 2>&1; then
     echo "   $name: no findings"
   else
