@@ -1,7 +1,20 @@
 #include "ZVKUiLoader.h"
 
+#include "CLineEdit.h"
+#include "ColorButton.h"
 #include "DisplayScale.h"
+#include "EComboBox.h"
+#include "EvalSpinBox.h"
 #include "Graphic.h"
+#include "IconedLabel.h"
+#include "QIPEdit.h"
+#include "QPIConfigWidget.h"
+#include "QPointEdit.h"
+#include "QRectEdit.h"
+#include "SpinSlider.h"
+#include "TouchButtFrame.h"
+#include "TouchButton.h"
+#include "TouchSlider.h"
 #include "ZVKButton.h"
 #include "ZVKGraphic.h"
 #include "ZVKSlider.h"
@@ -32,11 +45,30 @@ QWidget* make(QWidget* parent)
 }
 
 // The classes built here rather than by Qt's loader, matched by their exact name.
+// clang-format off
 const WidgetMaker widgetMakers[] = {
-    {"Graphic", make<Graphic>},           {"ZVKButton", make<ZVKButton>}, {"ZVKSlider", make<ZVKSlider>},
-    {"ZVKTabWidget", make<ZVKTabWidget>}, {"ZVKSwitch", make<ZVKSwitch>}, {"ZVKGraphic", make<ZVKGraphic>},
+    {"CLineEdit", make<CLineEdit>},
+    {"EComboBox", make<EComboBox>},
+    {"EvalSpinBox", make<EvalSpinBox>},
+    {"QPIConfigWidget", [](QWidget* parent) -> QWidget* { return new QPIConfigWidget(parent, nullptr, true); }},
+    {"ColorButton", make<ColorButton>},
+    {"SpinSlider", make<SpinSlider>},
+    {"IconedLabel", make<IconedLabel>},
+    {"QPointEdit", make<QPointEdit>},
+    {"QRectEdit", make<QRectEdit>},
+    {"QIPEdit", [](QWidget* parent) -> QWidget* { return new QIPEdit(parent, QString()); }},
+    {"Graphic", make<Graphic>},
+    {"ZVKButton", make<ZVKButton>},
+    {"ZVKSlider", make<ZVKSlider>},
+    {"ZVKTabWidget", make<ZVKTabWidget>},
+    {"ZVKSwitch", make<ZVKSwitch>},
+    {"ZVKGraphic", make<ZVKGraphic>},
+    {"TouchButton", make<TouchButton>},
+    {"TouchButtFrame", [](QWidget* parent) -> QWidget* { return new TouchButtFrame(parent, Qt::Horizontal); }},
+    {"TouchSlider", make<TouchSlider>},
     {"QQuickWidget", make<QQuickWidget>},
 };
+// clang-format on
 
 const char* const adjustedMark = "__adjusted__";
 
@@ -66,9 +98,13 @@ QWidget* ZVKUiLoader::load(QIODevice* device, QWidget* parentWidget)
         QWidget* widget = qobject_cast<QWidget*>(object);
         if (!widget)
             continue;
-        // Every class with an icon size, the form's own sizes and the classes' defaults alike.
-        if (widget->metaObject()->indexOfProperty("iconSize") >= 0)
-            widget->setProperty("iconSize", scaled(widget->property("iconSize").toSize(), scale));
+        // Every class with an icon size, the form's own sizes and the classes' defaults alike. An
+        // unchanged size is not written back: some setters build inner widgets (a combo box its popup).
+        if (widget->metaObject()->indexOfProperty("iconSize") >= 0) {
+            const QSize size = widget->property("iconSize").toSize();
+            if (scaled(size, scale) != size)
+                widget->setProperty("iconSize", scaled(size, scale));
+        }
         if (ZVKGraphic* plot = qobject_cast<ZVKGraphic*>(widget)) {
             graphics.append(plot);
             const QStringList plotted = plot->variableNames();
