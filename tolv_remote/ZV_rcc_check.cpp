@@ -26,6 +26,16 @@ public:
     const qint64 size;
 };
 
+// Not empty, not "." or "..", and without "/".
+bool isPathStep(const BundleReader& in, qint64 name)
+{
+    const int length = in.read16(name);
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += QChar(in.read16(name + 6 + 2 * i));
+    return !text.isEmpty() && text != "." && text != ".." && !text.contains('/');
+}
+
 bool refuse(QString* problem, const QString& why)
 {
     if (problem)
@@ -74,6 +84,9 @@ bool checkRccBundle(const QByteArray& bundle, QString* problem)
         if (!in.holds(names + name, 6) || in.read16(names + name) >= 0x8000
             || !in.holds(names + name + 6, 2 * qint64(in.read16(names + name))))
             return refuse(problem, QString("the name of node %1 lies outside the bundle").arg(node));
+        // A child's name must be one step of a path: otherwise a walk of the tree by path never ends.
+        if (node > 0 && !isPathStep(in, names + name))
+            return refuse(problem, QString("node %1 has a name no path can hold").arg(node));
         const quint16 flags = in.read16(at + 4);
         if (flags & ~(compressedFlag | directoryFlag | compressedZstdFlag))
             return refuse(problem, QString("node %1 has unknown flags").arg(node));

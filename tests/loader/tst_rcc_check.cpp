@@ -166,6 +166,16 @@ void TestRccCheck::malformedBundles_data()
     QTest::newRow("a name length negative when read signed")
         << changed([&](QByteArray& x) { put16(x, at.names + get32(x, at.node(b)), 0x8001); })
         << QString("the name of node %1 lies outside the bundle").arg(b);
+    for (const char* name : {"", ".", "..", "a/b"}) {
+        // The name of b.txt, five characters long, rewritten in place.
+        QTest::newRow(qPrintable(QString("a node named \"%1\"").arg(name))) << changed([&](QByteArray& x) {
+            const qint64 at16 = at.names + get32(x, at.node(b));
+            const QString text = QString(name).leftJustified(5, QChar('x')).left(qMax(int(strlen(name)), 1));
+            put16(x, at16, quint16(strlen(name)));
+            for (int i = 0; i < text.size(); ++i)
+                put16(x, at16 + 6 + 2 * i, text.at(i).unicode());
+        }) << QString("node %1 has a name no path can hold").arg(b);
+    }
     QTest::newRow("data outside the bundle") << changed([&](QByteArray& x) { put32(x, at.node(a) + 10, 0xFFFFFFF0u); })
                                              << QString("the data of node %1 lies outside the bundle").arg(a);
     QTest::newRow("data longer than the bundle")
