@@ -11,15 +11,19 @@
 #include "QPIConfigWidget.h"
 #include "QPointEdit.h"
 #include "QRectEdit.h"
+#include "QTimerWidget.h"
 #include "SpinSlider.h"
 #include "TouchButtFrame.h"
 #include "TouchButton.h"
 #include "TouchSlider.h"
 #include "ZVKButton.h"
+#include "ZVKClock.h"
 #include "ZVKGraphic.h"
+#include "ZVKLight.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
 #include "ZVKTabWidget.h"
+#include "ZVKThermometer.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -57,10 +61,14 @@ const WidgetMaker widgetMakers[] = {
     {"QPointEdit", make<QPointEdit>},
     {"QRectEdit", make<QRectEdit>},
     {"QIPEdit", [](QWidget* parent) -> QWidget* { return new QIPEdit(parent, QString()); }},
+    {"QTimerWidget", make<QTimerWidget>},
     {"Graphic", make<Graphic>},
     {"ZVKButton", make<ZVKButton>},
     {"ZVKSlider", make<ZVKSlider>},
     {"ZVKTabWidget", make<ZVKTabWidget>},
+    {"ZVKClock", make<ZVKClock>},
+    {"ZVKThermometer", make<ZVKThermometer>},
+    {"ZVKLight", make<ZVKLight>},
     {"ZVKSwitch", make<ZVKSwitch>},
     {"ZVKGraphic", make<ZVKGraphic>},
     {"TouchButton", make<TouchButton>},
