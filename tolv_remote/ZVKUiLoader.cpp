@@ -24,6 +24,7 @@
 #include "ZVKSwitch.h"
 #include "ZVKTabWidget.h"
 #include "ZVKThermometer.h"
+#include "ZV_qml_guard.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QQmlEngine>
 #include <QQuickWidget>
 #include <QSet>
 #include <QSize>
@@ -46,6 +48,14 @@ template <typename T>
 QWidget* make(QWidget* parent)
 {
     return new T(parent);
+}
+
+// A QML view of the form runs what the form's bundle holds, and nothing else.
+QWidget* makeQuickWidget(QWidget* parent)
+{
+    auto* view = new QQuickWidget(parent);
+    confineToBundle(view->engine());
+    return view;
 }
 
 // The classes built here rather than by Qt's loader, matched by their exact name.
@@ -74,7 +84,7 @@ const WidgetMaker widgetMakers[] = {
     {"TouchButton", make<TouchButton>},
     {"TouchButtFrame", [](QWidget* parent) -> QWidget* { return new TouchButtFrame(parent, Qt::Horizontal); }},
     {"TouchSlider", make<TouchSlider>},
-    {"QQuickWidget", make<QQuickWidget>},
+    {"QQuickWidget", makeQuickWidget},
 };
 // clang-format on
 

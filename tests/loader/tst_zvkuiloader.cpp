@@ -9,6 +9,9 @@
 #include <QLibraryInfo>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QResource>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -118,6 +121,9 @@ private slots:
     void failedLoad_data();
     void failedLoad();
     void adjustMarksOnce();
+    void qmlConfinedToTheBundle_data();
+    void qmlConfinedToTheBundle();
+    void bundledQmlReadsNoFileAndReachesNoNetwork();
     void designerFormsAsQtBuildsThem_data();
     void designerFormsAsQtBuildsThem();
 
@@ -128,6 +134,7 @@ private:
 
 void TestZVKUiLoader::initTestCase()
 {
+    QVERIFY(QResource::registerResource(QString(ZV_CHECK_BUNDLES) + "/check_qml.rcc"));
     // The comparison with Qt's loader needs the unscaled display that main() asks for.
     QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
     // Designer forms from Debian's Qt examples, copied in rather than kept in the repository.
@@ -328,6 +335,51 @@ void TestZVKUiLoader::adjustMarksOnce()
     QCOMPARE(w.dynamicPropertyNames(), QList<QByteArray>({"__adjusted__"}));
 }
 
+void TestZVKUiLoader::qmlConfinedToTheBundle_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("loads");
+    const QString local = examples.filePath("view.qml");
+    QFile::remove(local);
+    QVERIFY(QFile::copy(":/qml/view.qml", local));
+    QTest::newRow("from the bundle") << "qrc:/qml/view.qml" << true;
+    QTest::newRow("the same file outside the bundle") << QUrl::fromLocalFile(local).toString() << false;
+    QTest::newRow("over the network") << "http://127.0.0.1:9/view.qml" << false;
+}
+
+void TestZVKUiLoader::qmlConfinedToTheBundle()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, loads);
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> top(
+        build(loader,
+              form(item("QQuickWidget", "view",
+                        "<property name=\"source\"><url><string>" + source + "</string></url></property>"))));
+    QVERIFY(top);
+    auto* view = top->findChild<QQuickWidget*>("view");
+    QTRY_VERIFY(view->status() != QQuickWidget::Loading);
+    QCOMPARE(view->status() == QQuickWidget::Ready, loads);
+    QCOMPARE(view->rootObject() != nullptr, loads);
+}
+
+void TestZVKUiLoader::bundledQmlReadsNoFileAndReachesNoNetwork()
+{
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> top(build(loader,
+                                       form(item("QQuickWidget", "view",
+                                                 "<property name=\"source\"><url><string>qrc:/qml/reader.qml"
+                                                 "</string></url></property>"))));
+    QVERIFY(top);
+    auto* view = top->findChild<QQuickWidget*>("view");
+    QCOMPARE(view->status(), QQuickWidget::Ready);
+    QObject* reader = view->rootObject();
+    QTRY_VERIFY(reader->property("done").toBool());
+    QCOMPARE(reader->property("text").toString(), QString());
+    QCOMPARE(reader->property("fileStatus").toInt(), 0);
+    QCOMPARE(reader->property("networkStatus").toInt(), 0);
+}
+
 void TestZVKUiLoader::designerFormsAsQtBuildsThem_data()
 {
     QTest::addColumn<QString>("path");
@@ -400,6 +452,8 @@ int main(int argc, char** argv)
     // An unscaled display unless the caller gives another.
     if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
         qputenv("QT_FONT_DPI", "96");
+    // QML views render without OpenGL on the test screen.
+    qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
     TestZVKUiLoader test;
     QTEST_SET_MAIN_SOURCE_PATH
