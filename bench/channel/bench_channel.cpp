@@ -212,19 +212,26 @@ Round channelTransfer(int size, int count)
     // Counted on the reading thread; the waiting thread is woken once, when the last packet is in, as
     // the baselines' receivers wake nobody per packet.
     const long long total = (long long)size * count;
-    long long received = 0;
+    std::atomic<long long> received{0};
     Counter done;
     pair.onServerPacket([&](const PIByteArray& p) {
-        received += p.size();
-        if (received == total)
+        if ((received += p.size()) == total)
             done.add(1);
     });
     pair.start();
     const PIByteArray packet(size, 0x5A);
     return timed(
         [&] {
-            for (int i = 0; i < count; ++i)
+            // The baselines' senders wait while the socket buffers are full; this one waits while more
+            // than a window is under way, so that it does not queue the whole transfer in fresh memory.
+            const long long window = std::max<long long>(8 << 20, 2LL * size);
+            long long sent = 0;
+            for (int i = 0; i < count; ++i) {
+                while (sent + size - received.load() > window)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
                 pair.clientLayer.send(packet);
+                sent += size;
+            }
         },
         [&] { done.waitFor(1); });
 }
