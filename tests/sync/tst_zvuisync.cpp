@@ -1,4 +1,5 @@
 #include "PIString.h"
+#include "RecordingLoader.h"
 #include "ZVUISync.h"
 
 #include <QAbstractEventDispatcher>
@@ -16,7 +17,6 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QUiLoader>
 #include <QtTest>
 
 #include <algorithm>
@@ -124,19 +124,6 @@ public:
     QTime time;
 signals:
     void timeChanged(QTime value);
-};
-
-// Lists the widgets in the order the form builder asks for them, as the panel's form loader does.
-class RecordingLoader : public QUiLoader {
-public:
-    QList<QObject*> created;
-    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
-    {
-        QWidget* widget = QUiLoader::createWidget(className, parent, name);
-        if (widget)
-            created.append(widget);
-        return widget;
-    }
 };
 
 // One copy of the test form; panel and server each get their own.
