@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addOption({"description", "Server description.", "text", "Test peer"});
     parser.addOption({"address", "Address to accept sessions on.", "ip", "127.0.0.1"});
-    parser.addOption({"port", "Session port.", "n", "13361"});
+    parser.addOption({"port", "Session port.", "n", QString::number(ZVWire::sessionPort)});
     parser.addOption({"version", "Application version the server reports.", "v", "0.4.3"});
     parser.addOption({"key", "Access key the panel must probe.", "text", ""});
     parser.addOption({"form", "Form (.ui) to serve instead of the sample.", "file"});
