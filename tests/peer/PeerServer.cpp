@@ -1,7 +1,7 @@
 #include "PeerServer.h"
 
 #include "PICrypt.h"
-#include "RecordingLoader.h"
+#include "ZVKUiLoader.h"
 #include "ZV_base.h"
 #include "ZV_packets.h"
 
@@ -53,22 +53,23 @@ bool PeerServer::setInterface(const QByteArray& bundle, const QByteArray& formTe
     QBuffer buffer;
     buffer.setData(formText);
     buffer.open(QIODevice::ReadOnly);
-    RecordingLoader loader;
+    // Built as the panel builds it, so that both copies list the same objects in the same order.
+    ZVKUiLoader loader;
     ownForm.reset(loader.load(&buffer));
     if (!ownForm)
         return false;
-    sync.setObjectList(loader.created);
+    sync.setObjectList(loader.objects);
     return true;
 }
 
 QByteArray PeerServer::sampleBundle()
 {
-    return readFile(ZV_PEER_BUNDLE);
+    return readFile(ZV_SAMPLE_FORM_RCC);
 }
 
 QByteArray PeerServer::sampleForm()
 {
-    return readFile(ZV_PEER_FORM);
+    return readFile(ZV_SAMPLE_FORM_UI);
 }
 
 void PeerServer::setDiffPeriod(int ms)

@@ -58,7 +58,7 @@ public:
     // The interface handed out: a bundle in Qt's binary resource format and a form's .ui text. The form is
     // built here too, as the server's own copy; false when it cannot be built (it is served all the same).
     bool setInterface(const QByteArray& rcc, const QByteArray& ui);
-    // The sample interface of tests/peer/interface.
+    // The sample form of tests/peer/forms and its bundle.
     static QByteArray sampleBundle();
     static QByteArray sampleForm();
     // Period of the diffs of the form's own changes; 0 (the default) sends them only on sendChanges().

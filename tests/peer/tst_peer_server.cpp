@@ -1,6 +1,6 @@
 #include "PICrypt.h"
 #include "PeerServer.h"
-#include "RecordingLoader.h"
+#include "ZVKUiLoader.h"
 #include "ZV_base.h"
 #include "ZV_client_channel.h"
 #include "ZV_packets.h"
@@ -96,10 +96,10 @@ int positionOf(const QString& name)
     QBuffer buffer;
     buffer.setData(PeerServer::sampleForm());
     buffer.open(QIODevice::ReadOnly);
-    RecordingLoader loader;
+    ZVKUiLoader loader;
     std::unique_ptr<QWidget> form(loader.load(&buffer));
     int position = 0;
-    for (QObject* o : loader.created) {
+    for (QObject* o : loader.objects) {
         if (o->objectName().isEmpty() || o->objectName().startsWith("qt_"))
             continue;
         if (o->objectName() == name)
@@ -269,12 +269,12 @@ void TestPeerServer::replaysObjectEventAndAnswersWithDiff()
     std::unique_ptr<PanelEnd> panel = liveSession();
     QVERIFY(panel);
     QSignalSpy replayed(server.get(), &PeerServer::objectEventReplayed);
-    auto* heater = server->widget<QCheckBox>("heater");
-    QVERIFY(heater);
-    const QByteArray event = eventBytes(positionOf("heater"), "toggled(bool)", true);
+    auto* night = server->widget<QCheckBox>("checkNight");
+    QVERIFY(night);
+    const QByteArray event = eventBytes(positionOf("checkNight"), "toggled(bool)", true);
     panel->send(TypeObjectEvent, PIByteArray::fromQByteArray(event));
 
-    QTRY_VERIFY_WITH_TIMEOUT(heater->isChecked(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(night->isChecked(), 10000);
     QCOMPARE(replayed.count(), 1);
     QCOMPARE(replayed[0][1].toByteArray(), event);
     QCOMPARE(server->objectEvents().size(), size_t(1));
@@ -282,7 +282,7 @@ void TestPeerServer::replaysObjectEventAndAnswersWithDiff()
     QTRY_VERIFY_WITH_TIMEOUT(!panel->last(TypePropertyDiff).isEmpty(), 10000);
     const Diff diff = decodeDiff(bodyOf(panel->last(TypePropertyDiff)));
     QCOMPARE(diff.size(), 1);
-    QCOMPARE(diffValue(diff, heater, "checked"), QVariant(true));
+    QCOMPARE(diffValue(diff, night, "checked"), QVariant(true));
 }
 
 void TestPeerServer::scheduledDiffsCarryTheFormsChanges()
@@ -295,7 +295,7 @@ void TestPeerServer::scheduledDiffsCarryTheFormsChanges()
     QTest::qWait(150);
     QCOMPARE(panel->count(), before);
 
-    auto* level = server->widget<QSlider>("level");
+    auto* level = server->widget<QSlider>("sliderGain");
     level->setValue(42);
     QTRY_VERIFY_WITH_TIMEOUT(panel->count() == before + 1, 10000);
     QCOMPARE(diffValue(decodeDiff(bodyOf(panel->last(TypePropertyDiff))), level, "value"), QVariant(42));
@@ -306,12 +306,12 @@ void TestPeerServer::scheduledDiffsCarryTheFormsChanges()
 
 void TestPeerServer::lateSessionCatchesUp()
 {
-    server->widget<QLabel>("status")->setText("Running");
+    server->widget<QLabel>("labelState")->setText("Running");
     std::unique_ptr<PanelEnd> panel = liveSession();
     QVERIFY(panel);
     QTRY_VERIFY_WITH_TIMEOUT(panel->count() == 5, 10000);
     QCOMPARE(panel->types().last(), int(TypePropertyDiff));
-    QCOMPARE(diffValue(decodeDiff(bodyOf(panel->last(TypePropertyDiff))), server->widget<QLabel>("status"), "text"),
+    QCOMPARE(diffValue(decodeDiff(bodyOf(panel->last(TypePropertyDiff))), server->widget<QLabel>("labelState"), "text"),
              QVariant(QString("Running")));
 }
 
