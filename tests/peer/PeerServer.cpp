@@ -72,6 +72,12 @@ QByteArray PeerServer::sampleForm()
     return readFile(ZV_SAMPLE_FORM_UI);
 }
 
+void PeerServer::setAlwaysRestore(bool on)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    alwaysRestore = on;
+}
+
 void PeerServer::setDiffPeriod(int ms)
 {
     if (diffTimerId)
@@ -280,14 +286,16 @@ void PeerServer::serveInterface(int index)
     PacketHashes held;
     QByteArray bundle;
     QByteArray formText;
+    bool restoreAnyway = false;
     {
         std::lock_guard<std::mutex> guard(mutex);
         held = sessions[index].identification.hashes;
         bundle = rcc;
         formText = ui;
+        restoreAnyway = alwaysRestore;
     }
-    const bool restoreRcc = held.rccHash == dataHash(PIByteArray::fromQByteArray(bundle));
-    const bool restoreUi = held.uiHash == dataHash(PIByteArray::fromQByteArray(formText));
+    const bool restoreRcc = restoreAnyway || held.rccHash == dataHash(PIByteArray::fromQByteArray(bundle));
+    const bool restoreUi = restoreAnyway || held.uiHash == dataHash(PIByteArray::fromQByteArray(formText));
     sendTo(index, restoreRcc ? packet(TypeRestoreRcc) : packet(TypeRccData, bundle));
     sendTo(index, restoreUi ? packet(TypeRestoreUi) : packet(TypeUiData, qCompress(formText)));
     // The sessions already live get the latest changes first, so that the newcomer's catch-up, the

@@ -61,6 +61,9 @@ public:
     // The sample form of tests/peer/forms and its bundle.
     static QByteArray sampleBundle();
     static QByteArray sampleForm();
+    // Restore orders whatever digests the panel reports, as a server that takes the panel's cache for
+    // granted does.
+    void setAlwaysRestore(bool on);
     // Period of the diffs of the form's own changes; 0 (the default) sends them only on sendChanges().
     void setDiffPeriod(int ms);
 
@@ -119,6 +122,7 @@ private:
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     PIString key;
+    bool alwaysRestore = false;
     QByteArray rcc;
     QByteArray ui;
     std::map<int, Session> sessions;

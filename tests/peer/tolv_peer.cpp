@@ -6,6 +6,7 @@
 // until interrupted.
 #include "ControlPeer.h"
 #include "PeerServer.h"
+#include "ZV_packets.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -76,7 +77,11 @@ int main(int argc, char** argv)
     });
     piConnectU(peer.sessionClosed, &peer, [](int i) { std::cout << "session " << i << " closed" << std::endl; });
     piConnectU(peer.packetReceived, &peer, [](int i, const PIByteArray& p) {
-        std::cout << "session " << i << " packet " << p.toHex().constData() << std::endl;
+        // Key texts stay off the screen, also the test server's.
+        if (p.size() >= 4 && PacketReader(p).type() == TypeKeyProbe)
+            std::cout << "session " << i << " key probe of " << p.size() - 4 << " bytes" << std::endl;
+        else
+            std::cout << "session " << i << " packet " << p.toHex().constData() << std::endl;
     });
     if (!peer.start()) {
         std::cerr << "cannot listen on " << options.address << ":" << options.port << std::endl;
