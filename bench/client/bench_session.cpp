@@ -65,18 +65,21 @@ void jitter()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
-// Round trips of 16 bytes through a plain TCP echo on loopback, without any framing or cipher.
+// Round trips of 16 bytes through a plain TCP echo on loopback, without any framing or cipher; an empty
+// spread when the echo cannot be set up.
 Spread tcpEcho()
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(echoPort);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0)
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0) {
+        ::close(listener);
         return {};
+    }
     std::thread echo([listener] {
         const int s = ::accept(listener, nullptr, nullptr);
         char buffer[16];
@@ -85,21 +88,25 @@ Spread tcpEcho()
             ::send(s, buffer, size_t(n), 0);
         ::close(s);
     });
-    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
     std::vector<double> samples;
-    char buffer[16] = {};
-    for (int i = 0; i < rounds; ++i) {
-        const Clock::time_point sent = Clock::now();
-        ::send(client, buffer, sizeof buffer, 0);
-        ::recv(client, buffer, sizeof buffer, MSG_WAITALL);
-        samples.push_back(ms(Clock::now() - sent));
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        char buffer[16] = {};
+        for (int i = 0; i < rounds; ++i) {
+            const Clock::time_point sent = Clock::now();
+            if (::send(client, buffer, sizeof buffer, 0) != ssize_t(sizeof buffer)
+                || ::recv(client, buffer, sizeof buffer, MSG_WAITALL) != ssize_t(sizeof buffer))
+                break;
+            samples.push_back(ms(Clock::now() - sent));
+        }
     }
+    ::shutdown(client, SHUT_RDWR);
     ::close(client);
+    ::shutdown(listener, SHUT_RDWR);
     echo.join();
     ::close(listener);
-    return spread(samples);
+    return samples.size() == size_t(rounds) ? spread(samples) : Spread();
 }
 
 QByteArray diffOf(const QObject* object, const char* property, const QVariant& value)
@@ -177,6 +184,8 @@ int main(int argc, char** argv)
     }
 
     const Spread echo = tcpEcho();
+    if (echo.p50 <= 0)
+        std::fprintf(stderr, "the plain TCP echo could not be measured\n");
     const Spread diffs = spread(diffSamples);
     const Spread clicks = spread(clickSamples);
     std::printf("over %d rounds each, in ms:\n", rounds);
