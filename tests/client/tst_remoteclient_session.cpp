@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QProcess>
 #include <QtTest>
 
 #include <unistd.h>
@@ -120,6 +121,7 @@ private slots:
     void aLatePanelShowsTheServersState_data();
     void aLatePanelShowsTheServersState();
     void killedPeerReturnsThePanelToDiscoveryAndItReconnects();
+    void killedPeerProgramIsRejoinedWhenItComesBack();
     void keyTextsNeverReachALog();
 
 private:
@@ -408,6 +410,33 @@ void TestRemoteClientSession::killedPeerReturnsThePanelToDiscoveryAndItReconnect
     QVERIFY(back.started);
     QTRY_VERIFY_WITH_TIMEOUT(back->session(back.peer->sessionCount() - 1).live, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+}
+
+void TestRemoteClientSession::killedPeerProgramIsRejoinedWhenItComesBack()
+{
+    // The peer program as it is run by hand, killed without a chance to close anything itself.
+    auto startPeer = [](QProcess& process) {
+        process.start(ZV_PEER_PROGRAM, QStringList());
+        return QTest::qWaitFor([&] { return process.readAllStandardOutput().contains("listening on"); }, 20000);
+    };
+    QProcess program;
+    QVERIFY(startPeer(program));
+    Panel panel;
+    panel.autoConnectLast()->setChecked(true);
+    panel.client.start();
+    panel.client.connectRequest("127.0.0.1", true);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+
+    program.kill();
+    QVERIFY(program.waitForFinished(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageConnect), 20000);
+    QCOMPARE(panel.status(), QString("Idle"));
+
+    QProcess again;
+    QVERIFY(startPeer(again));
+    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 30000);
+    again.terminate();
+    QVERIFY(again.waitForFinished(20000));
 }
 
 void TestRemoteClientSession::keyTextsNeverReachALog()
