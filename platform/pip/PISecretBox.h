@@ -16,8 +16,10 @@ public:
     static constexpr int overhead = PICrypt::nonceSize + PICrypt::tagSize;
     // Text bytes a worker enciphers at once.
     static constexpr int sliceSize = 64 * 1024;
-    // The text size from which several cores pay for handing slices over.
-    static constexpr int parallelThreshold = 1024 * 1024;
+    // The text size from which several cores pay for handing slices over. The authenticator reads the
+    // text in order on one core whatever the workers do, so below it the slices save little time and
+    // cost more processor time than they save.
+    static constexpr int parallelThreshold = 16 * 1024 * 1024;
     // The longest head that seal() puts in front of the data.
     static constexpr int headLimit = 32;
 
