@@ -1,7 +1,7 @@
-// Sealing and opening secret boxes (PISecretBox: the packer's cipher, on one core and sliced over the
-// workers, and the Opener fed in the pieces a socket delivers) against libsodium's one-call secret box
-// on the same bytes, in this run: medians of five rounds with their spread, wall time and CPU time of
-// the whole process per GiB.
+// Sealing and opening secret boxes (PISecretBox: the packer's cipher, sealed on one core and sliced over
+// the workers at any size, which shows where slicing pays; opened whole and fed in the pieces a socket
+// delivers) against libsodium's one-call secret box on the same bytes, in this run: medians of five
+// rounds with their spread, wall time and CPU time of the whole process per GiB.
 #include "BenchSpread.h"
 #include "PISecretBox.h"
 
@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 const double gib = 1024.0 * 1024.0 * 1024.0;
 const int rounds = 5;
 const int neverSliced = 1 << 30;
+const int everySize = 0;
 
 double processCpuSeconds()
 {
@@ -59,7 +60,7 @@ void sizeRow(int size)
     const double bytes = double(size) * count;
     const PIByteArray box = PISecretBox::seal(plain, key, 0, neverSliced);
     PISecretBox::NonceSequence nonces;
-    Cost sodiumSeal, sodiumOpen, oneCoreSeal, slicedSeal, oneCoreOpen, slicedOpen, piecesOpen;
+    Cost sodiumSeal, sodiumOpen, oneCoreSeal, slicedSeal, wholeOpen, piecesOpen;
     std::vector<uint8_t> out(size_t(size) + PISecretBox::overhead);
     std::vector<uint8_t> back(static_cast<size_t>(size));
     for (int r = 0; r < rounds; ++r) {
@@ -82,15 +83,9 @@ void sizeRow(int size)
         });
         measure(slicedSeal, bytes, [&] {
             for (int i = 0; i < count; ++i)
-                PISecretBox::seal(nonces, nullptr, 0, plain, key, 4);
+                PISecretBox::seal(nonces, nullptr, 0, plain, key, 4, everySize);
         });
-        measure(oneCoreOpen, bytes, [&] {
-            for (int i = 0; i < count; ++i) {
-                PIByteArray b = box;
-                PISecretBox::open(b, key, neverSliced);
-            }
-        });
-        measure(slicedOpen, bytes, [&] {
+        measure(wholeOpen, bytes, [&] {
             for (int i = 0; i < count; ++i) {
                 PIByteArray b = box;
                 PISecretBox::open(b, key);
@@ -112,10 +107,9 @@ void sizeRow(int size)
                 size, count);
     row("libsodium seal", sodiumSeal, sodiumSeal);
     row("seal, one core", oneCoreSeal, sodiumSeal);
-    row("seal, sliced from the threshold", slicedSeal, sodiumSeal);
+    row("seal, sliced at any size", slicedSeal, sodiumSeal);
     row("libsodium open", sodiumOpen, sodiumOpen);
-    row("open, one core", oneCoreOpen, sodiumOpen);
-    row("open, sliced from the threshold", slicedOpen, sodiumOpen);
+    row("open, the box at once", wholeOpen, sodiumOpen);
     row("open in 256 KiB pieces", piecesOpen, sodiumOpen);
 }
 

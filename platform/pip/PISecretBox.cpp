@@ -286,15 +286,11 @@ struct PISecretBox::Opener::State {
     int boxSize = 0;
     int taken = 0; // bytes of the box fed so far
     bool usable = false; // a key of the right size and a box long enough to hold nonce and tag
-    bool sliced = false;
     uint8_t key[PICrypt::keySize];
     uint8_t nonceAndTag[overhead];
     Keystream stream;
     crypto_onetimeauth_poly1305_state auth;
-    QByteArray text; // deciphered so far; when sliced, cipher text from handedOver on
-    // Sliced: the text bytes [0, handedOver) are deciphered in place by the workers, in these batches.
-    int handedOver = 0;
-    std::vector<std::unique_ptr<CipherPool::Batch>> batches;
+    QByteArray text; // deciphered so far
 
     int textSize() const { return boxSize - overhead; }
 
@@ -305,21 +301,12 @@ struct PISecretBox::Opener::State {
         sodium_memzero(&auth, sizeof auth);
     }
 
-    // Waits for the workers' batches, helping with them: nothing may move or wipe what they work on first.
-    void settle()
-    {
-        for (auto& batch : batches)
-            CipherPool::instance().waitAll(*batch);
-        batches.clear();
-    }
-
     // Room for size more text bytes: the buffer grows with what arrived, at most to the text's size.
     uint8_t* grow(int size)
     {
         const int had = text.size();
         const int needed = had + size;
         if (needed > text.capacity()) {
-            settle();
             const long long initial = 256 * 1024;
             text.reserve(
                 int(std::min<long long>(textSize(), std::max({(long long)needed, 2LL * text.capacity(), initial}))));
@@ -328,46 +315,17 @@ struct PISecretBox::Opener::State {
         return reinterpret_cast<uint8_t*>(text.data()) + had;
     }
 
+    // On one core, chunk by chunk out of the arriving bytes: the authenticator is sequential, so workers
+    // could only take the keystream, and handing it over costs more than it saves.
     void decipher(const uint8_t* cipher, int size)
     {
         const size_t at = size_t(text.size());
         uint8_t* out = grow(size);
-        if (!sliced) {
-            for (size_t done = 0; done < size_t(size); done += chunkSize) {
-                const size_t n = std::min(chunkSize, size_t(size) - done);
-                crypto_onetimeauth_poly1305_update(&auth, cipher + done, n);
-                stream.apply(out + done, cipher + done, n, at + done);
-            }
-            return;
+        for (size_t done = 0; done < size_t(size); done += chunkSize) {
+            const size_t n = std::min(chunkSize, size_t(size) - done);
+            crypto_onetimeauth_poly1305_update(&auth, cipher + done, n);
+            stream.apply(out + done, cipher + done, n, at + done);
         }
-        // A copy of the cipher text is deciphered in place by the workers while this thread
-        // authenticates the bytes as they came and goes on reading; the workers are waited for only when
-        // the box is whole.
-        std::memcpy(out, cipher, size_t(size));
-        if (text.size() - handedOver >= int(Slicing::sliceBytes))
-            handOver(text.size());
-        crypto_onetimeauth_poly1305_update(&auth, cipher, size_t(size));
-    }
-
-    // Gives the text bytes [handedOver, end) to the workers.
-    void handOver(int end)
-    {
-        uint8_t* base = reinterpret_cast<uint8_t*>(text.data()) + handedOver;
-        const size_t from = size_t(handedOver);
-        const Slicing slicing{size_t(end - handedOver)};
-        batches.push_back(std::make_unique<CipherPool::Batch>(slicing.count(), [this, base, from, slicing](size_t i) {
-            stream.apply(base + slicing.from(i), base + slicing.from(i), slicing.length(i), from + slicing.from(i));
-        }));
-        CipherPool::instance().submitAll(*batches.back());
-        handedOver = end;
-    }
-
-    // Deciphers what is left and waits for the workers.
-    void completeText()
-    {
-        if (sliced && handedOver < text.size())
-            handOver(text.size());
-        settle();
     }
 };
 
@@ -380,12 +338,11 @@ PISecretBox::Opener::~Opener()
     reset();
 }
 
-void PISecretBox::Opener::start(int boxSize, const PIByteArray& key, int parallelFrom)
+void PISecretBox::Opener::start(int boxSize, const PIByteArray& key)
 {
     reset();
     d->boxSize = std::max(boxSize, 0);
     d->usable = key.size() == PICrypt::keySize && d->boxSize >= overhead;
-    d->sliced = d->textSize() >= parallelFrom;
     if (d->usable)
         std::memcpy(d->key, key.constData(), sizeof d->key);
 }
@@ -427,23 +384,18 @@ bool PISecretBox::Opener::finish(PIByteArray& plain)
     uint8_t computed[PICrypt::tagSize];
     crypto_onetimeauth_poly1305_final(&d->auth, computed);
     const bool authentic = sodium_memcmp(computed, d->nonceAndTag + PICrypt::nonceSize, sizeof computed) == 0;
-    if (authentic) {
-        d->completeText();
+    if (authentic)
         plain = PIByteArray::fromQByteArray(d->text);
-    }
     reset();
     return authentic;
 }
 
 void PISecretBox::Opener::reset()
 {
-    d->settle();
     d->wipe();
     d->boxSize = 0;
     d->taken = 0;
     d->usable = false;
-    d->sliced = false;
-    d->handedOver = 0;
     // A box that failed leaves no deciphered bytes behind; an opened one now belongs to its receiver.
     d->text = QByteArray();
 }
@@ -472,10 +424,10 @@ PIByteArray PISecretBox::seal(NonceSequence& nonces, const uint8_t* head, int he
     return r;
 }
 
-bool PISecretBox::open(PIByteArray& box, const PIByteArray& key, int parallelFrom)
+bool PISecretBox::open(PIByteArray& box, const PIByteArray& key)
 {
     Opener opener;
-    opener.start(box.size(), key, parallelFrom);
+    opener.start(box.size(), key);
     opener.feed(box.constData(), box.size());
     return opener.finish(box);
 }

@@ -8,17 +8,17 @@
 #include <memory>
 
 // Secret boxes as PICrypt::crypt makes them (nonce, tag, XSalsa20-Poly1305 cipher text) for buffers of
-// any size, sealed and opened without extra copies. From parallelFrom bytes of text on, the keystream is
-// cut into slices that a small pool of workers runs on several cores while the authenticator reads the
-// cipher text in order; the bytes are the same as the one-core cipher's.
+// any size, sealed and opened without extra copies. Sealing from parallelFrom bytes of text on, the
+// keystream is cut into slices that a small pool of workers runs on several cores while the
+// authenticator reads the cipher text in order; the bytes are the same as the one-core cipher's.
 class PISecretBox {
 public:
     static constexpr int overhead = PICrypt::nonceSize + PICrypt::tagSize;
     // Text bytes a worker enciphers at once.
     static constexpr int sliceSize = 64 * 1024;
-    // The text size from which several cores pay for handing slices over. The authenticator reads the
-    // text in order on one core whatever the workers do, so below it the slices save little time and
-    // cost more processor time than they save.
+    // The text size from which several cores pay for handing slices over when sealing. The
+    // authenticator reads the text in order on one core whatever the workers do, so below it the slices
+    // save little time and cost more processor time than they save.
     static constexpr int parallelThreshold = 16 * 1024 * 1024;
     // The longest head that seal() puts in front of the data.
     static constexpr int headLimit = 32;
@@ -48,7 +48,7 @@ public:
 
         // Expects a box of boxSize bytes under key (nonce, tag, cipher text). The plain text grows with
         // the bytes that arrive, never from boxSize alone.
-        void start(int boxSize, const PIByteArray& key, int parallelFrom = parallelThreshold);
+        void start(int boxSize, const PIByteArray& key);
         // The next bytes of the box, at most missing() of them.
         void feed(const uint8_t* bytes, int size);
         int missing() const;
@@ -73,5 +73,5 @@ public:
                             const PIByteArray& key, int headroom = 0, int parallelFrom = parallelThreshold);
     // Opens box; on success box holds the plain text. False for a wrong key size, a box shorter than
     // overhead, or one that fails authentication; box is then left as it was.
-    static bool open(PIByteArray& box, const PIByteArray& key, int parallelFrom = parallelThreshold);
+    static bool open(PIByteArray& box, const PIByteArray& key);
 };

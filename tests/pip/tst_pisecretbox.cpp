@@ -86,9 +86,9 @@ void TestPISecretBox::sameBoxesAsTheOneCoreCipher()
     bool ok = false;
     QVERIFY(PICrypt::decrypt(sealed, key(), &ok) == plain);
     QVERIFY(ok);
-    // ...and what the one-core cipher makes, open opens where it lies.
+    // ...and what the one-core cipher makes, open opens.
     PIByteArray box = PICrypt::crypt(plain, key());
-    QVERIFY(PISecretBox::open(box, key(), parallelFrom));
+    QVERIFY(PISecretBox::open(box, key()));
     QVERIFY(box == plain);
 }
 
@@ -103,7 +103,7 @@ void TestPISecretBox::tamperedBoxesDoNotOpen_data()
     QTest::newRow("tag") << size << PICrypt::nonceSize + 1;
     QTest::newRow("first byte of text") << size << text;
     QTest::newRow("last byte of block 0's half") << size << text + 31;
-    QTest::newRow("first byte of a slice") << size << text + 32 + slice;
+    QTest::newRow("a byte on a block border past the first slice") << size << text + 32 + slice;
     QTest::newRow("last byte") << size << text + size - 1;
     QTest::newRow("one-byte text") << 1 << text;
 }
@@ -112,12 +112,11 @@ void TestPISecretBox::tamperedBoxesDoNotOpen()
 {
     QFETCH(int, size);
     QFETCH(int, flip);
-    const PIByteArray sealed = PICrypt::crypt(pattern(size), key());
-    for (int parallelFrom : {everySize, neverSliced}) {
-        PIByteArray box = sealed;
-        box.data()[flip] ^= 0x01;
-        QVERIFY2(!PISecretBox::open(box, key(), parallelFrom), parallelFrom == everySize ? "sliced" : "one core");
-    }
+    PIByteArray box = PICrypt::crypt(pattern(size), key());
+    box.data()[flip] ^= 0x01;
+    const PIByteArray tampered = box;
+    QVERIFY(!PISecretBox::open(box, key()));
+    QVERIFY(box == tampered);
 }
 
 void TestPISecretBox::headroomIsLeftInFront()
@@ -139,10 +138,10 @@ void TestPISecretBox::wrongKeysAndShortBoxes()
     PIByteArray underAnotherKey = PICrypt::crypt(pattern(8), PICrypt::hash("another phrase"));
     QVERIFY(!PISecretBox::open(underAnotherKey, key()));
     PIByteArray tooShort(PISecretBox::overhead - 1);
-    QVERIFY(!PISecretBox::open(tooShort, key(), everySize));
+    QVERIFY(!PISecretBox::open(tooShort, key()));
     // A box with no text at all is whole: nonce and tag.
     PIByteArray empty = PICrypt::crypt(PIByteArray(), key());
-    QVERIFY(PISecretBox::open(empty, key(), everySize));
+    QVERIFY(PISecretBox::open(empty, key()));
     QVERIFY(empty.isEmpty());
 }
 
@@ -202,29 +201,26 @@ void TestPISecretBox::openerTakesAnyCutting_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("piece");
-    QTest::addColumn<int>("parallelFrom");
-    const int slice = PISecretBox::sliceSize;
-    QTest::newRow("byte by byte") << 200 << 1 << neverSliced;
-    QTest::newRow("pieces that split nonce, tag and keystream blocks") << 1000 << 7 << neverSliced;
-    QTest::newRow("block-sized pieces off the block borders") << 1000 << 64 << neverSliced;
-    QTest::newRow("an empty text in pieces") << 0 << 3 << neverSliced;
-    QTest::newRow("socket-sized pieces of a large box") << 5 * slice + 13 << 256 * 1024 << neverSliced;
-    QTest::newRow("sliced, pieces smaller than a slice") << 3 * slice + 13 << 10000 << everySize;
-    QTest::newRow("sliced, pieces of several slices") << 9 * slice + 1 << 256 * 1024 + 5 << everySize;
-    QTest::newRow("sliced, the box at once") << 4 * slice << (1 << 30) << everySize;
+    const int chunk = 16 * 1024;
+    QTest::newRow("byte by byte") << 200 << 1;
+    QTest::newRow("pieces that split nonce, tag and keystream blocks") << 1000 << 7;
+    QTest::newRow("block-sized pieces off the block borders") << 1000 << 64;
+    QTest::newRow("an empty text in pieces") << 0 << 3;
+    QTest::newRow("pieces of several chunks, odd sizes") << 5 * chunk + 13 << 3 * chunk + 5;
+    QTest::newRow("socket-sized pieces of a large box") << 3 * 1024 * 1024 + 13 << 256 * 1024;
+    QTest::newRow("the box at once") << 4 * chunk + 1 << (1 << 30);
 }
 
 void TestPISecretBox::openerTakesAnyCutting()
 {
     QFETCH(int, size);
     QFETCH(int, piece);
-    QFETCH(int, parallelFrom);
     const PIByteArray plain = pattern(size);
     const PIByteArray box = PICrypt::crypt(plain, key());
     PISecretBox::Opener opener;
     // Twice, so that a second box after the first starts from a clean state.
     for (int round = 0; round < 2; ++round) {
-        opener.start(box.size(), key(), parallelFrom);
+        opener.start(box.size(), key());
         for (int at = 0; at < box.size(); at += piece) {
             QVERIFY(opener.missing() > 0);
             opener.feed(box.constData() + at, std::min(piece, box.size() - at));
@@ -238,35 +234,33 @@ void TestPISecretBox::openerTakesAnyCutting()
 
 void TestPISecretBox::openerRefusesWhatDoesNotOpen()
 {
-    const int size = 3 * PISecretBox::sliceSize + 5;
+    const int size = 3 * 16 * 1024 + 5;
     PIByteArray tampered = PICrypt::crypt(pattern(size), key());
     tampered.data()[PISecretBox::overhead + size - 2] ^= 0x80;
-    for (int parallelFrom : {everySize, neverSliced}) {
-        PISecretBox::Opener opener;
-        PIByteArray untouched{1, 2, 3};
-        opener.start(tampered.size(), key(), parallelFrom);
-        opener.feed(tampered.constData(), tampered.size());
-        QVERIFY(!opener.finish(untouched));
-        QCOMPARE(untouched, (PIByteArray{1, 2, 3}));
-        // A box cut short is never whole, and bytes past its end are not taken.
-        const PIByteArray box = PICrypt::crypt(pattern(10), key());
-        opener.start(box.size(), key(), parallelFrom);
-        opener.feed(box.constData(), box.size() - 1);
-        QCOMPARE(opener.missing(), 1);
-        QVERIFY(!opener.finish(untouched));
-        opener.start(box.size() - 1, key(), parallelFrom);
-        opener.feed(box.constData(), box.size());
-        QCOMPARE(opener.missing(), 0);
-        QVERIFY(!opener.finish(untouched));
-        // Too short to hold nonce and tag, or under a key of the wrong size.
-        opener.start(PISecretBox::overhead - 1, key(), parallelFrom);
-        opener.feed(box.constData(), PISecretBox::overhead - 1);
-        QVERIFY(!opener.finish(untouched));
-        opener.start(box.size(), PIByteArray(16), parallelFrom);
-        opener.feed(box.constData(), box.size());
-        QVERIFY(!opener.finish(untouched));
-        QCOMPARE(untouched, (PIByteArray{1, 2, 3}));
-    }
+    PISecretBox::Opener opener;
+    PIByteArray untouched{1, 2, 3};
+    opener.start(tampered.size(), key());
+    opener.feed(tampered.constData(), tampered.size());
+    QVERIFY(!opener.finish(untouched));
+    QCOMPARE(untouched, (PIByteArray{1, 2, 3}));
+    // A box cut short is never whole, and bytes past its end are not taken.
+    const PIByteArray box = PICrypt::crypt(pattern(10), key());
+    opener.start(box.size(), key());
+    opener.feed(box.constData(), box.size() - 1);
+    QCOMPARE(opener.missing(), 1);
+    QVERIFY(!opener.finish(untouched));
+    opener.start(box.size() - 1, key());
+    opener.feed(box.constData(), box.size());
+    QCOMPARE(opener.missing(), 0);
+    QVERIFY(!opener.finish(untouched));
+    // Too short to hold nonce and tag, or under a key of the wrong size.
+    opener.start(PISecretBox::overhead - 1, key());
+    opener.feed(box.constData(), PISecretBox::overhead - 1);
+    QVERIFY(!opener.finish(untouched));
+    opener.start(box.size(), PIByteArray(16));
+    opener.feed(box.constData(), box.size());
+    QVERIFY(!opener.finish(untouched));
+    QCOMPARE(untouched, (PIByteArray{1, 2, 3}));
 }
 
 void TestPISecretBox::openerHoldsOnlyWhatArrived()
