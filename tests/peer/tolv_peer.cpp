@@ -1,7 +1,9 @@
 // A control server for trying the panel by hand inside a loopback-only namespace:
-//   scripts/testenv.sh --net build/bin/tolv_peer [--description text] [--address ip] [--port n]
-// It answers discovery, accepts sessions and prints what arrives until interrupted.
+//   scripts/testenv.sh --net build/bin/tolv_peer [--description text] [--address ip] [--port n] [--message text]...
+// It answers discovery, accepts sessions, greets each message connection with the given messages and
+// prints what arrives until interrupted.
 #include "ControlPeer.h"
+#include "PeerMessages.h"
 
 #include <QCoreApplication>
 #include <QCommandLineParser>
@@ -17,6 +19,7 @@ int main(int argc, char** argv)
     parser.addOption({"description", "Server description.", "text", "Test peer"});
     parser.addOption({"address", "Address to accept sessions on.", "ip", "127.0.0.1"});
     parser.addOption({"port", "Session port.", "n", "13361"});
+    parser.addOption({"message", "A message for each message connection (repeatable).", "text"});
     parser.process(app);
 
     ControlPeer::Options options;
@@ -32,6 +35,11 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     ControlPeer peer(options);
+    PeerMessages messages(peer);
+    std::vector<PacketMessage> greeting;
+    for (const QString& text : parser.values("message"))
+        greeting.push_back(PacketMessage(ZV_Server::Info, PIString(text), PIDateTime::current()));
+    messages.setGreeting(greeting);
     piConnectU(peer.sessionOpened, &peer, [&peer](int i) {
         std::cout << "session " << i << " from " << peer.session(i)->remoteAddress().toString() << std::endl;
     });

@@ -1,0 +1,71 @@
+#include "NotificationWidget.h"
+
+#include "DisplayScale.h"
+#include "prefSize.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QStyle>
+#include <QToolButton>
+
+NotificationWidget::NotificationWidget()
+    : textLabel(new QLabel), iconLabel(new QLabel), titleLabel(new QLabel), closeButton(new QToolButton)
+{
+    setFrameShape(QFrame::StyledPanel);
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+
+    textLabel->setWordWrap(true);
+    textLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A server's text is shown as it stands, never as markup.
+    textLabel->setTextFormat(Qt::PlainText);
+    const QSize iconSize = preferredIconSize(1.5, this);
+    iconLabel->setFixedSize(iconSize);
+    const QPixmap icon(":/icons/ZV_tolv_remote.png");
+    if (!icon.isNull())
+        iconLabel->setPixmap(icon.scaled(iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    titleLabel->setText("ZVK Server");
+    titleLabel->setStyleSheet("font:bold;");
+    // The style's close icon is drawn for a title bar: enlarged by whole pixels, it stays crisp and can be
+    // seen on a touch panel; the button around it is big enough to hit with a finger.
+    const QIcon close = style()->standardIcon(QStyle::SP_TitleBarCloseButton);
+    const QSize closeSize = close.actualSize(iconSize);
+    const int enlarge = qMax(1, qRound(iconSize.height() * 0.75 / qMax(1, closeSize.height())));
+    closeButton->setIcon(
+        QIcon(close.pixmap(closeSize).scaled(closeSize * enlarge, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    closeButton->setIconSize(iconSize);
+
+    auto* layout = new QGridLayout;
+    layout->addWidget(iconLabel, 0, 0);
+    layout->addWidget(titleLabel, 0, 1);
+    layout->addWidget(closeButton, 0, 2);
+    layout->addWidget(textLabel, 1, 0, 1, 3);
+    setLayout(layout);
+
+    setWindowOpacity(0.85);
+    connect(closeButton, &QToolButton::clicked, this, &QObject::deleteLater);
+}
+
+QString NotificationWidget::text() const
+{
+    return textLabel->text();
+}
+
+void NotificationWidget::setText(const QString& text)
+{
+    textLabel->setText(text);
+}
+
+QSize NotificationWidget::sizeHint() const
+{
+    return prefSize(this);
+}
+
+void NotificationWidget::mousePressEvent(QMouseEvent* e)
+{
+    QFrame::mousePressEvent(e);
+    if (closeButton->testAttribute(Qt::WA_UnderMouse))
+        return;
+    emit clicked();
+    deleteLater();
+}

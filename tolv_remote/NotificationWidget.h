@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QToolButton;
+
+// One desktop notification: a frameless pop-up with the program icon, a bold title, a close button and
+// the message text. It deletes itself when closed or touched.
+class NotificationWidget : public QFrame {
+    Q_OBJECT
+public:
+    NotificationWidget();
+
+    QString text() const;
+    void setText(const QString& text);
+
+    QSize sizeHint() const override;
+
+signals:
+    // Touched anywhere but on the close button; the pop-up is deleted right after.
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    friend class TestDesktopLayer;
+
+    QLabel* textLabel;
+    QLabel* iconLabel;
+    QLabel* titleLabel;
+    QToolButton* closeButton;
+};
