@@ -1,9 +1,11 @@
 #include "ZV_base.h"
 
 #include "AboutWindow.h"
+#include "PICollection.h"
 #include "PICrypt.h"
 #include "ZV_buildinfo.h"
 #include "ZV_commands.h"
+#include "gserial.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -42,6 +44,22 @@ QString withoutSuffix(const QString& path)
     if (r.endsWith('.'))
         r.chop(1);
     return r;
+}
+
+bool __ZV_Base_Initializer__::inited = false;
+
+__ZV_Base_Initializer__::__ZV_Base_Initializer__()
+{
+    // A plain flag is enough: static initialisation runs on the one thread that loads the program.
+    if (inited)
+        return;
+    inited = true;
+    auto* serial = new PIGSerial();
+    serial->setName(PIIODevice::registeredName("PIGSerial"));
+    if (!PICollection::addToGroup(PIIODevice::registryGroup, serial))
+        delete serial;
+    QCoreApplication::setOrganizationDomain("org");
+    QCoreApplication::setOrganizationName("ZVK");
 }
 
 uint32_t generateID()
@@ -195,5 +213,7 @@ QString findFile(const QString& file, const QString& ext, const QString& dir)
     return QString();
 }
 
-// The library's process-wide objects, built when the library is loaded.
+// The library's process-wide objects, built when the library is loaded, after this unit's start-up run,
+// and destroyed in reverse order when it is unloaded.
 ZVCommands ZVK::commandsDB;
+QPIConnection ZVK::connection;

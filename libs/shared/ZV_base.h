@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PIByteArray.h"
+#include "QPIConnection.h"
 
 #include <QPair>
 #include <QString>
@@ -33,3 +34,21 @@ uint64_t varDur(const QString& text);
 QString withoutSuffix(const QString& path);
 // The file, or the file with the extension, as given or under dir and then "include"; empty when none.
 QString findFile(const QString& file, const QString& ext, const QString& dir = QString());
+
+// The library's one-time start-up, run by the static object below in every unit that includes this
+// header, in the library and in the programs built on it: the first run registers the GPIO-switched
+// serial device for creation by full path ("gser://...") and sets the Qt organisation name "ZVK" and
+// domain "org"; every later run returns at once.
+class __ZV_Base_Initializer__ {
+public:
+    __ZV_Base_Initializer__();
+
+    static bool inited;
+};
+
+namespace ZVK {
+// A connection object for programs built on the library; nothing in the library uses it.
+extern QPIConnection connection;
+} // namespace ZVK
+
+static const __ZV_Base_Initializer__ zvBaseInitializer;

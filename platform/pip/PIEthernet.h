@@ -61,6 +61,8 @@ public:
 
     explicit PIEthernet(Type type = TCP_Client, const PIString& path = PIString(), int parameters = 0);
     ~PIEthernet() override;
+    const char* className() const override { return "PIEthernet"; }
+    const char* parentClassName() const override { return "PIIODevice"; }
 
     // Client: the connection is established (raised on the device's thread).
     PIEvent<> connected;

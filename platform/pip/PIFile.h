@@ -28,6 +28,8 @@ public:
     PIFile() = default;
     explicit PIFile(const PIString& path, DeviceMode mode = ReadOnly);
     ~PIFile() override;
+    const char* className() const override { return "PIFile"; }
+    const char* parentClassName() const override { return "PIIODevice"; }
 
     static FileInfo fileInfo(const PIString& path);
 

@@ -5,6 +5,18 @@ PIObject::~PIObject()
     disconnectAll();
 }
 
+PIString PIObject::name() const
+{
+    std::lock_guard<std::mutex> guard(nameMutex);
+    return objectName;
+}
+
+void PIObject::setName(const PIString& name)
+{
+    std::lock_guard<std::mutex> guard(nameMutex);
+    objectName = name;
+}
+
 void PIObject::disconnectAll()
 {
     std::vector<std::weak_ptr<pi_detail::Subscription>> mine;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PIString.h"
+
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -43,6 +45,14 @@ public:
     PIObject& operator=(const PIObject&) = delete;
     virtual ~PIObject();
 
+    // The class and its parent as the object system names them; classes whose objects go into a
+    // PICollection override both.
+    virtual const char* className() const { return "PIObject"; }
+    virtual const char* parentClassName() const { return ""; }
+    uint32_t classNameID() const { return PIString(className()).hash(); }
+    PIString name() const;
+    void setName(const PIString& name);
+
     // Runs the queued calls one by one; a handler may call it again (through a nested event loop) and
     // the nested call simply goes on with the same queue.
     void callQueuedEvents();
@@ -56,6 +66,8 @@ protected:
     void disconnectAll();
 
 private:
+    mutable std::mutex nameMutex;
+    PIString objectName;
     mutable std::mutex queueMutex;
     std::deque<std::function<void()>> queue;
     std::mutex subscriptionsMutex;

@@ -12,6 +12,8 @@ class PIThread : public PIObject {
 public:
     PIThread() = default;
     ~PIThread() override;
+    const char* className() const override { return "PIThread"; }
+    const char* parentClassName() const override { return "PIObject"; }
 
     // loopDelay: milliseconds between two run() calls, or -1 for none. False when already running.
     bool start(int loopDelay = -1);

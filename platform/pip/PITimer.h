@@ -12,6 +12,8 @@ class PITimer : public PIObject {
 public:
     PITimer() = default;
     ~PITimer() override;
+    const char* className() const override { return "PITimer"; }
+    const char* parentClassName() const override { return "PIObject"; }
 
     // Event arguments: the timer's data pointer and the tick delimiter (always 1 here).
     PIEvent<void*, int> tickEvent;

@@ -4,8 +4,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -155,6 +158,243 @@ QImage localDevice()
     return image;
 }
 
+// A square lamp layer, drawn in a 100 × 100 frame whatever its size in pixels. The four layers of a
+// lamp line up: unlit lamp, lit lamp, glowing wire alone, halo alone, each on a transparent ground.
+QImage lampLayer(int side, const std::function<void(QPainter&)>& draw)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / 100.0, side / 100.0);
+    draw(p);
+    return image;
+}
+
+QRadialGradient radial(QPointF centre, qreal radius, QPointF focus,
+                       std::initializer_list<QPair<qreal, QColor>> stops)
+{
+    QRadialGradient gradient(centre, radius, focus);
+    for (const auto& stop : stops)
+        gradient.setColorAt(stop.first, stop.second);
+    return gradient;
+}
+
+// Soft light round the lamp with short rays, leaving out the directions in which the lamp is held.
+void drawHalo(QPainter& p, QPointF centre, qreal rayFrom, qreal rayTo, qreal openBelow)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(radial(centre, 50, centre,
+                      {{0.0, QColor(255, 240, 160, 120)},
+                       {0.45, QColor(255, 232, 120, 100)},
+                       {1.0, QColor(255, 220, 100, 0)}}));
+    p.drawEllipse(centre, 50, 50);
+    p.setPen(QPen(QColor(255, 214, 70, 190), 2.2, Qt::SolidLine, Qt::RoundCap));
+    for (int k = 0; k < 16; ++k) {
+        const double a = k * M_PI / 8; // from straight up, clockwise
+        if (std::fabs(a - M_PI) < openBelow)
+            continue;
+        const QPointF direction(std::sin(a), -std::cos(a));
+        p.drawLine(centre + direction * rayFrom, centre + direction * rayTo);
+    }
+}
+
+// A pear-shaped bulb on a screw base.
+QPainterPath bulbGlass()
+{
+    QPainterPath glass;
+    glass.moveTo(39, 70);
+    glass.cubicTo(39, 62, 24, 56, 24, 38);
+    glass.arcTo(QRectF(24, 12, 52, 52), 180, -180);
+    glass.cubicTo(76, 56, 61, 62, 61, 70);
+    glass.closeSubpath();
+    return glass;
+}
+
+QPainterPath bulbCoil()
+{
+    QPainterPath coil;
+    coil.moveTo(44, 47);
+    for (int i = 0; i < 6; ++i)
+        coil.quadTo(45 + 2 * i, i % 2 ? 49.8 : 44.2, 46 + 2 * i, 47);
+    return coil;
+}
+
+void drawBulbBase(QPainter& p)
+{
+    QLinearGradient metal(39, 0, 61, 0);
+    metal.setColorAt(0, QColor(150, 150, 155));
+    metal.setColorAt(0.4, QColor(225, 225, 230));
+    metal.setColorAt(1, QColor(130, 130, 135));
+    p.setPen(QPen(QColor(90, 90, 90), 0.8));
+    p.setBrush(metal);
+    p.drawRoundedRect(QRectF(39, 69, 22, 17), 2, 2);
+    for (double y : {73.5, 77.5, 81.5})
+        p.drawLine(QPointF(39.5, y + 1), QPointF(60.5, y - 1));
+    p.setBrush(QColor(70, 70, 70));
+    p.drawRoundedRect(QRectF(45, 85.5, 10, 5.5), 2, 2);
+}
+
+QImage bulbUnlit()
+{
+    return lampLayer(280, [](QPainter& p) {
+        p.setPen(QPen(QColor(110, 110, 110), 1.0));
+        p.setBrush(radial(QPointF(44, 32), 36, QPointF(40, 26),
+                          {{0.0, QColor(255, 255, 255, 240)}, {1.0, QColor(200, 207, 215, 225)}}));
+        p.drawPath(bulbGlass());
+        p.setPen(QPen(QColor(80, 80, 80), 0.9));
+        p.drawLine(QPointF(45, 69), QPointF(44, 47));
+        p.drawLine(QPointF(55, 69), QPointF(56, 47));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(90, 90, 90), 1.0));
+        p.drawPath(bulbCoil());
+        p.setPen(QPen(QColor(255, 255, 255, 200), 2.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(30, 18, 40, 40), 110 * 16, 50 * 16);
+        drawBulbBase(p);
+    });
+}
+
+QImage bulbLit()
+{
+    return lampLayer(280, [](QPainter& p) {
+        p.setPen(QPen(QColor(205, 150, 30), 1.0));
+        p.setBrush(radial(QPointF(50, 40), 32, QPointF(50, 45),
+                          {{0.0, QColor(255, 255, 240)}, {0.5, QColor(255, 240, 140)}, {1.0, QColor(255, 212, 70)}}));
+        p.drawPath(bulbGlass());
+        drawBulbBase(p);
+    });
+}
+
+QImage bulbWire()
+{
+    return lampLayer(280, [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(radial(QPointF(50, 47), 10, QPointF(50, 47),
+                          {{0.0, QColor(255, 230, 140, 220)}, {1.0, QColor(255, 200, 80, 0)}}));
+        p.drawEllipse(QPointF(50, 47), 10, 10);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(255, 250, 225), 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(bulbCoil());
+    });
+}
+
+QImage bulbHalo()
+{
+    return lampLayer(280, [](QPainter& p) { drawHalo(p, QPointF(50, 38), 31, 42, 0.9); });
+}
+
+// A round-headed light-emitting diode on two legs.
+QPainterPath ledDome()
+{
+    QPainterPath dome;
+    dome.moveTo(36, 62);
+    dome.lineTo(36, 32);
+    dome.arcTo(QRectF(36, 18, 28, 28), 180, -180);
+    dome.lineTo(64, 62);
+    dome.closeSubpath();
+    return dome;
+}
+
+void drawLedRim(QPainter& p, const QColor& colour)
+{
+    p.setPen(QPen(QColor(110, 110, 110), 0.8));
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(32, 60, 36, 7), 1.5, 1.5);
+}
+
+QImage ledUnlit()
+{
+    return lampLayer(287, [](QPainter& p) {
+        p.setPen(QPen(QColor(90, 90, 90), 0.8));
+        p.setBrush(QColor(185, 185, 190));
+        p.drawRect(QRectF(41, 66, 3.5, 26));
+        p.drawRect(QRectF(55.5, 66, 3.5, 22));
+        p.setPen(QPen(QColor(110, 110, 110), 1.0));
+        p.setBrush(radial(QPointF(46, 32), 30, QPointF(42, 26),
+                          {{0.0, QColor(255, 255, 255, 240)}, {1.0, QColor(205, 212, 220, 225)}}));
+        p.drawPath(ledDome());
+        // The cup that holds the chip, and the post of the bond wire.
+        p.setPen(QPen(QColor(80, 80, 80), 0.8));
+        p.setBrush(QColor(120, 120, 125, 200));
+        p.drawPolygon(QPolygonF({QPointF(40, 60), QPointF(40, 46), QPointF(46, 44), QPointF(54, 44), QPointF(48, 46),
+                                 QPointF(48, 60)}));
+        p.drawRect(QRectF(53, 48, 4, 12));
+        p.setPen(QPen(QColor(255, 255, 255, 200), 2.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(40, 52), QPointF(40, 34));
+        drawLedRim(p, QColor(215, 218, 222));
+    });
+}
+
+QImage ledLit()
+{
+    return lampLayer(287, [](QPainter& p) {
+        p.setPen(QPen(QColor(205, 150, 30), 1.0));
+        p.setBrush(radial(QPointF(50, 40), 28, QPointF(50, 43),
+                          {{0.0, QColor(255, 255, 245)}, {0.5, QColor(255, 244, 160)}, {1.0, QColor(255, 214, 80)}}));
+        p.drawPath(ledDome());
+        drawLedRim(p, QColor(255, 225, 110));
+    });
+}
+
+QImage ledWire()
+{
+    return lampLayer(287, [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(radial(QPointF(50, 43), 9, QPointF(50, 43),
+                          {{0.0, QColor(255, 240, 170, 230)}, {1.0, QColor(255, 210, 90, 0)}}));
+        p.drawEllipse(QPointF(50, 43), 9, 9);
+        p.setBrush(QColor(255, 253, 235));
+        p.drawRect(QRectF(47, 41.5, 6, 3));
+    });
+}
+
+QImage ledHalo()
+{
+    return lampLayer(287, [](QPainter& p) { drawHalo(p, QPointF(50, 36), 26, 38, 0.9); });
+}
+
+// A round recessed spot light seen from the front: bezel, reflector, lens.
+QImage spotUnlit()
+{
+    return lampLayer(1280, [](QPainter& p) {
+        const QPointF centre(50, 50);
+        p.setPen(QPen(QColor(100, 100, 100), 0.6));
+        QLinearGradient metal(20, 10, 80, 90);
+        metal.setColorAt(0, QColor(240, 240, 240));
+        metal.setColorAt(1, QColor(165, 165, 170));
+        p.setBrush(metal);
+        p.drawEllipse(centre, 40, 40);
+        p.setBrush(radial(centre, 32, centre, {{0.0, QColor(120, 122, 128)}, {1.0, QColor(215, 215, 220)}}));
+        p.drawEllipse(centre, 32, 32);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(255, 255, 255, 90), 0.5));
+        for (qreal r : {27.0, 22.0, 18.0})
+            p.drawEllipse(centre, r, r);
+        p.setPen(QPen(QColor(70, 70, 70), 0.6));
+        p.setBrush(radial(centre, 14, QPointF(45, 45), {{0.0, QColor(150, 155, 165)}, {1.0, QColor(70, 74, 80)}}));
+        p.drawEllipse(centre, 14, 14);
+    });
+}
+
+QImage spotLit()
+{
+    return lampLayer(1280, [](QPainter& p) {
+        const QPointF centre(50, 50);
+        p.setPen(Qt::NoPen);
+        p.setBrush(radial(centre, 32, centre,
+                          {{0.0, QColor(255, 255, 250)}, {0.5, QColor(255, 246, 190)}, {1.0, QColor(255, 218, 100)}}));
+        p.drawEllipse(centre, 32, 32);
+        p.setPen(QPen(QColor(225, 175, 60), 0.6));
+        p.setBrush(radial(centre, 14, centre, {{0.0, Qt::white}, {1.0, QColor(255, 248, 215)}}));
+        p.drawEllipse(centre, 14, 14);
+    });
+}
+
+QImage spotHalo()
+{
+    return lampLayer(1280, [](QPainter& p) { drawHalo(p, QPointF(50, 50), 42, 48, 0); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -175,6 +415,17 @@ int main(int argc, char** argv)
         {"arrow-right.png", arrowRight()},
         {"progress.png", progress()},
         {"local_device.png", localDevice()},
+        {"light_bulb_0.png", bulbUnlit()},
+        {"light_bulb_100.png", bulbLit()},
+        {"light_bulb_w.png", bulbWire()},
+        {"light_bulb_h.png", bulbHalo()},
+        {"light_led_0.png", ledUnlit()},
+        {"light_led_100.png", ledLit()},
+        {"light_led_w.png", ledWire()},
+        {"light_led_h.png", ledHalo()},
+        {"light_spot_0.png", spotUnlit()},
+        {"light_spot_100.png", spotLit()},
+        {"light_spot_h.png", spotHalo()},
     };
     for (const auto& picture : pictures) {
         if (!picture.image.save(out.filePath(QString::fromLatin1(picture.name)), "PNG")) {

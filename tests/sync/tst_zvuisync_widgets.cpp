@@ -1,16 +1,22 @@
 // The synchroniser driving the library's own widgets: two copies of one form, a panel side and a
 // server side, joined by object events one way and property diffs the other.
+#include "PointerInput.h"
 #include "ZVKButton.h"
+#include "ZVKClock.h"
 #include "ZVKGraphic.h"
+#include "ZVKLight.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
 #include "ZVKTabWidget.h"
+#include "ZVKThermometer.h"
 #include "ZVUISync.h"
 
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -24,10 +30,22 @@ struct Form {
         slider->setObjectName("dimmer");
         toggle = new ZVKSwitch(&window);
         toggle->setObjectName("heating");
+        light = new ZVKLight(&window);
+        light->setObjectName("lamp");
+        light->setFixedSize(160, 160);
+        clock = new ZVKClock(&window);
+        clock->setObjectName("alarm");
+        clock->setFixedSize(320, 160);
+        thermometer = new ZVKThermometer(&window);
+        thermometer->setObjectName("boiler");
+        thermometer->setFixedSize(60, 150);
         layout->addWidget(button);
         layout->addWidget(slider);
         layout->addWidget(toggle);
-        window.resize(400, 300);
+        layout->addWidget(light);
+        layout->addWidget(clock);
+        layout->addWidget(thermometer);
+        window.resize(400, 800);
     }
     // The form's objects in creation order, as the form loader reports them.
     QList<QObject*> objects() { return window.findChildren<QObject*>(); }
@@ -36,7 +54,25 @@ struct Form {
     ZVKButton* button;
     ZVKSlider* slider;
     ZVKSwitch* toggle;
+    ZVKLight* light;
+    ZVKClock* clock;
+    ZVKThermometer* thermometer;
 };
+
+// The signature hash of each object event the spy saw, in order.
+QList<unsigned int> signatureHashes(const QSignalSpy& spy)
+{
+    QList<unsigned int> hashes;
+    for (const QList<QVariant>& arguments : spy) {
+        QDataStream stream(arguments.at(0).toByteArray());
+        stream.setVersion(ZVUISync::eventStreamVersion);
+        qint32 position = 0;
+        quint32 hash = 0;
+        stream >> position >> hash;
+        hashes << hash;
+    }
+    return hashes;
+}
 
 // A tab widget with a switch on its second page and a button beside it.
 struct TabbedForm {
@@ -77,6 +113,12 @@ private slots:
     void sliderStepReachesServerAsDouble();
     void buttonClickIsReplayed();
     void serverChangesArriveWithoutEcho();
+    void lampTapGoesOutAtOnceItsLevelAtTheFlush();
+    void lampLevelsCoalesce();
+    void lampDragRuleKeepsTheOperatorsLevel();
+    void clockPickReachesServer();
+    void thermometerDragReachesServer();
+    void secondSetChangesArriveWithoutEcho();
     void tabWidgetHoldsItsPlaceOnly();
     void plotSettingsArriveFromTheServer();
 
@@ -157,6 +199,122 @@ void TestZVUISyncWidgets::serverChangesArriveWithoutEcho()
     QVERIFY(panelForm->toggle->isChecked());
     QCOMPARE(panelForm->toggle->switchStyle(), ZVKSwitch::Center);
     QTest::qWait(250); // two flush intervals
+    QCOMPARE(echoes.count(), 0);
+}
+
+void TestZVUISyncWidgets::lampTapGoesOutAtOnceItsLevelAtTheFlush()
+{
+    QSignalSpy events(panel, &ZVUISync::objectEvent);
+    QSignalSpy serverClicks(serverForm->light, &ZVKLight::clicked);
+    PointerInput(panelForm->light, PointerInput::Mouse).tap(QPoint(80, 80));
+    QCOMPARE(panelForm->light->level(), 100.0);
+    // clicked() at once, the level with the next flush (which may come while the tap is delivered).
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(signatureHashes(events).first(), panel->stringHash("clicked()"));
+    QCOMPARE(serverClicks.count(), 1);
+    QTRY_COMPARE(serverForm->light->level(), 100.0);
+    QCOMPARE(signatureHashes(events),
+             QList<unsigned int>({panel->stringHash("clicked()"), panel->stringHash("levelChanged(double)")}));
+    // Replaying clicked() emits it on the server's lamp; its level comes only from the level event.
+    QCOMPARE(serverClicks.count(), 1);
+}
+
+void TestZVUISyncWidgets::lampLevelsCoalesce()
+{
+    QSignalSpy serverLevels(serverForm->light, &ZVKLight::levelChanged);
+    QSignalSpy events(panel, &ZVUISync::objectEvent);
+    for (double level : {10.0, 35.0, 60.0, 45.0})
+        panelForm->light->setLevel(level);
+    QTRY_COMPARE(serverForm->light->level(), 45.0);
+    QCOMPARE(events.count(), 1);
+    QCOMPARE(serverLevels.count(), 1);
+
+    // A drag along the ring, by real pointer events: the server ends where the finger stopped.
+    PointerInput input(panelForm->light, PointerInput::Touch);
+    input.press(QPoint(10, 80));
+    input.move(QPoint(80, 10));
+    input.move(QPoint(150, 80));
+    input.release(QPoint(150, 80));
+    QCOMPARE(panelForm->light->level(), 78.125);
+    QTRY_COMPARE(serverForm->light->level(), 78.125);
+}
+
+void TestZVUISyncWidgets::lampDragRuleKeepsTheOperatorsLevel()
+{
+    PointerInput input(panelForm->light, PointerInput::Mouse);
+    QTest::mouseMove(panelForm->light, QPoint(80, 10));
+    input.press(QPoint(80, 10)); // the top of the ring: half way
+    QCOMPARE(panelForm->light->level(), 50.0);
+    QVERIFY(panelForm->light->testAttribute(Qt::WA_UnderMouse));
+    serverForm->light->setLevel(20);
+    serverForm->light->setOnLevel(60);
+    serverForm->light->setFillColor(QColor(90, 200, 90));
+    panel->applyDiff(server->buildDiff(false));
+    QCOMPARE(panelForm->light->level(), 50.0);
+    QCOMPARE(panelForm->light->onLevel(), 100.0);
+    QCOMPARE(panelForm->light->fillColor(), QColor(90, 200, 90));
+    input.release(QPoint(80, 10));
+    panel->applyDiff(server->buildDiff(true));
+    QCOMPARE(panelForm->light->level(), 20.0);
+    QCOMPARE(panelForm->light->onLevel(), 60.0);
+}
+
+void TestZVUISyncWidgets::clockPickReachesServer()
+{
+    QWidget* minutes = panelForm->clock->findChildren<QWidget*>().at(1);
+    const QPoint centre(minutes->width() / 2, minutes->height() / 2);
+    const int reach = qMin(minutes->width(), minutes->height()) / 3;
+    PointerInput input(minutes, PointerInput::Touch);
+    input.press(centre + QPoint(reach, 0)); // 15 minutes
+    input.move(centre + QPoint(0, reach));  // 30
+    input.move(centre + QPoint(-reach, 0)); // 45
+    input.release(centre + QPoint(-reach, 0));
+    QCOMPARE(panelForm->clock->time(), QTime(0, 45));
+    QTRY_COMPARE(serverForm->clock->time(), QTime(0, 45));
+}
+
+void TestZVUISyncWidgets::thermometerDragReachesServer()
+{
+    QSignalSpy serverValues(serverForm->thermometer, &ZVKThermometer::valueChanged);
+    // 60 × 150: bulb radius 13.3 (q = 4.5), the scale 116.7 long from y 6.7 (50) down (-50).
+    PointerInput input(panelForm->thermometer, PointerInput::Mouse);
+    input.press(QPoint(30, 100));
+    input.move(QPoint(30, 60));
+    input.move(QPoint(30, 42)); // 35.3 of 116.7 below the top: 19.7
+    input.release(QPoint(30, 42));
+    const double value = panelForm->thermometer->value();
+    QVERIFY(std::fabs(value - 19.7) < 0.05);
+    QTRY_COMPARE(serverForm->thermometer->value(), value);
+    QVERIFY(serverValues.count() <= 3);
+}
+
+void TestZVUISyncWidgets::secondSetChangesArriveWithoutEcho()
+{
+    serverForm->light->setBinary(true);
+    serverForm->light->setLevel(100);
+    serverForm->light->setBackColor(QColor(40, 40, 40));
+    serverForm->light->setAngleShift(45);
+    serverForm->clock->setTime(QTime(14, 35));
+    serverForm->clock->setReadOnly(true);
+    serverForm->thermometer->setGradMaximum(120);
+    serverForm->thermometer->setValue(45.5);
+    serverForm->thermometer->setReadOnly(true);
+    const QByteArray diff = server->buildDiff(false);
+
+    QSignalSpy echoes(panel, &ZVUISync::objectEvent);
+    QSignalSpy panelLevels(panelForm->light, &ZVKLight::levelChanged);
+    panel->applyDiff(diff);
+    QVERIFY(panelForm->light->isBinary());
+    QVERIFY(panelForm->light->isOn());
+    QCOMPARE(panelForm->light->backColor(), QColor(40, 40, 40));
+    QCOMPARE(panelForm->light->angleShift(), 45.0);
+    QVERIFY(panelLevels.count() >= 1); // the lamp reported its level, into the suppressed echo
+    QCOMPARE(panelForm->clock->time(), QTime(14, 35));
+    QVERIFY(panelForm->clock->isReadOnly());
+    QCOMPARE(panelForm->thermometer->gradMaximum(), 120.0);
+    QCOMPARE(panelForm->thermometer->value(), 45.5);
+    QVERIFY(panelForm->thermometer->isReadOnly());
+    QTest::qWait(250); // two flush intervals, and the animations' ends
     QCOMPARE(echoes.count(), 0);
 }
 

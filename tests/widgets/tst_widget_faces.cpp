@@ -1,16 +1,20 @@
 // Renders each widget in its states and checks what the operator would see. With ZV_SHOT_DIR set, the
 // renderings are also written there as PNG contact sheets, one per widget class, for a person to look at.
 #include "ZVKButton.h"
+#include "ZVKClock.h"
 #include "ZVKGraphic.h"
+#include "ZVKLight.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
 #include "ZVKTabBar.h"
 #include "ZVKTabWidget.h"
+#include "ZVKThermometer.h"
 
 #include "DisplayScale.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QtTest>
@@ -67,6 +71,28 @@ QImage render(QWidget& w)
     return w.grab().toImage();
 }
 
+// The widget as a screen of the given device pixel ratio shows it: ratio 2 doubles every pixel.
+QImage renderAt(QWidget& w, qreal ratio)
+{
+    QPixmap pixmap(w.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(w.palette().color(QPalette::Window));
+    w.render(&pixmap);
+    QImage image = pixmap.toImage();
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+bool isBluish(const QColor& c)
+{
+    return c.blue() > c.red() + 60;
+}
+
+bool isWarm(const QColor& c)
+{
+    return c.red() > c.blue() + 60;
+}
+
 bool greenDominates(const QColor& c)
 {
     return c.green() > c.red() + 60 && c.green() > c.blue() + 60;
@@ -96,6 +122,11 @@ private slots:
     void sliderFaces();
     void switchFaces();
     void markerPictures();
+    void lightFaces();
+    void lampPictures();
+    void clockFaces();
+    void thermometerFaces();
+    void oneFamily();
     void tabWidgetFaces();
     void graphicFaces();
 };
@@ -260,6 +291,263 @@ void TestWidgetFaces::markerPictures()
         sheet.add(name, marker.scaled(96, 96, Qt::KeepAspectRatio, Qt::FastTransformation));
     }
     sheet.save("markers");
+}
+
+void TestWidgetFaces::lightFaces()
+{
+    ContactSheet sheet;
+    ZVKLight light;
+    light.resize(160, 160);
+    light.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&light));
+    // On the ring: the top (the middle of the range), its lower left end and its lower right end.
+    const QPoint top(80, 12), lowLeft(35, 128), lowRight(125, 128);
+
+    const QImage off = render(light);
+    QCOMPARE(off.pixelColor(top), QColor(216, 216, 216));
+    QCOMPARE(off.pixelColor(lowLeft), QColor(216, 216, 216));
+    QCOMPARE(off.pixelColor(80, 150), light.palette().color(QPalette::Window)); // the gap
+    sheet.add("off", off);
+
+    light.setLevel(60);
+    QTRY_COMPARE(light.shownLevel(), 60.0);
+    const QImage dimmed = render(light);
+    QVERIFY(isYellowish(dimmed.pixelColor(lowLeft)));
+    QVERIFY(isYellowish(dimmed.pixelColor(top)));
+    QCOMPARE(dimmed.pixelColor(lowRight), QColor(216, 216, 216));
+    sheet.add("dimmed to 60", dimmed);
+
+    light.setLevel(100);
+    QTRY_COMPARE(light.shownLevel(), 100.0);
+    const QImage on = render(light);
+    QVERIFY(isYellowish(on.pixelColor(lowRight)));
+    // The halo's rays reach beyond the glass, where the unlit lamp leaves the background.
+    QVERIFY(on.pixelColor(46, 69).blue() < off.pixelColor(46, 69).blue() - 20);
+    sheet.add("on", on);
+
+    light.setProperty("h__anim", 30.0);
+    sheet.add("animating, at 30", render(light));
+    light.setProperty("h__anim", 100.0);
+
+    light.setIconType(ZVKLight::LED);
+    sheet.add("LED, on", render(light));
+    light.setIconType(ZVKLight::Spot);
+    sheet.add("spot, on", render(light));
+    light.setLevel(0);
+    QTRY_COMPARE(light.shownLevel(), 0.0);
+    sheet.add("spot, off", render(light));
+
+    light.setIconType(ZVKLight::Bulb);
+    light.setBinary(true);
+    QTRY_COMPARE(light.shownLevel(), 0.0);
+    const QImage binaryOff = render(light);
+    // A plain circle: the ring's inside is the background.
+    QCOMPARE(binaryOff.pixelColor(lowLeft), light.palette().color(QPalette::Window));
+    sheet.add("binary, off", binaryOff);
+    light.click();
+    QTRY_COMPARE(light.shownLevel(), 100.0);
+    sheet.add("binary, on", render(light));
+
+    ZVKLight coloured;
+    coloured.setFillColor(QColor(90, 200, 90));
+    coloured.setBackColor(QColor(60, 60, 60));
+    coloured.setAngleShift(45);
+    coloured.setBarSize(15);
+    coloured.resize(160, 160);
+    coloured.setLevel(50);
+    QTRY_COMPARE(coloured.shownLevel(), 50.0);
+    sheet.add("green, thin ring, 50", render(coloured));
+
+    ZVKLight large;
+    large.resize(160, 160);
+    large.setIconType(ZVKLight::LED);
+    large.setLevel(80);
+    QTRY_COMPARE(large.shownLevel(), 80.0);
+    const QImage doubled = renderAt(large, 2);
+    QCOMPARE(doubled.size(), QSize(320, 320));
+    QVERIFY(isYellowish(doubled.pixelColor(lowLeft * 2)));
+    sheet.add("LED at 80, scale 2", doubled);
+    light.setBinary(false);
+    light.setLevel(40);
+    QTRY_COMPARE(light.shownLevel(), 40.0);
+    sheet.add("small, 40", renderAt(light, 1).scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    sheet.save("zvklight");
+}
+
+void TestWidgetFaces::lampPictures()
+{
+    const struct {
+        const char* name;
+        int side;
+        bool wire;
+    } sets[] = {{"bulb", 280, true}, {"led", 287, true}, {"spot", 1280, false}};
+    ContactSheet sheet;
+    for (const auto& set : sets) {
+        for (const char* layer : {"0", "100", "w", "h"}) {
+            const QString path = QString(":/icons/light_%1_%2.png").arg(set.name, layer);
+            const QImage image(path);
+            if (QByteArray(layer) == "w" && !set.wire) {
+                QVERIFY2(image.isNull(), qPrintable(path));
+                continue;
+            }
+            QCOMPARE(image.size(), QSize(set.side, set.side));
+            // Each layer on a transparent ground.
+            QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+            QVERIFY2(image.pixelColor(set.side / 2, set.side / 2).alpha() > 0, qPrintable(path));
+            sheet.add(QString("%1 %2").arg(set.name, layer), image.scaled(140, 140, Qt::KeepAspectRatio,
+                                                                          Qt::SmoothTransformation));
+        }
+    }
+    sheet.save("lamp-layers");
+}
+
+void TestWidgetFaces::clockFaces()
+{
+    ContactSheet sheet;
+    ZVKClock clock;
+    clock.resize(340, 170);
+    clock.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&clock));
+    sheet.add("new, 00:00", render(clock));
+
+    clock.setTime(QTime(13, 5));
+    QTRY_VERIFY(qAbs(clock.hourHandAngle() - float(1 / 12.0 * 2 * M_PI)) < 1e-5f);
+    QTRY_VERIFY(qAbs(clock.minuteHandAngle() - float(1 / 12.0 * 2 * M_PI)) < 1e-5f);
+    const QImage afternoon = render(clock);
+    sheet.add("13:05", afternoon);
+
+    clock.setTime(QTime(7, 7));
+    QTRY_VERIFY(qAbs(clock.hourHandAngle() - float(7 / 12.0 * 2 * M_PI)) < 1e-5f);
+    QTRY_VERIFY(qAbs(clock.minuteHandAngle() - float(7 / 60.0 * 2 * M_PI)) < 1e-5f);
+    sheet.add("07:07, no minute number", render(clock));
+
+    clock.setTime(QTime(21, 45));
+    QTRY_VERIFY(qAbs(clock.minuteHandAngle() - float(45 / 60.0 * 2 * M_PI)) < 1e-5f);
+    const QImage doubled = renderAt(clock, 2);
+    QCOMPARE(doubled.size(), QSize(680, 340));
+    sheet.add("21:45, scale 2", doubled);
+
+    ZVKClock small;
+    small.resize(160, 80);
+    small.setTime(QTime(9, 30));
+    QTRY_VERIFY(qAbs(small.minuteHandAngle() - float(30 / 60.0 * 2 * M_PI)) < 1e-5f);
+    sheet.add("small, 09:30", render(small));
+    sheet.save("zvkclock");
+
+    // The selection's tinted disc sits on the selected number only: "13" at one o'clock on the outer
+    // ring of the hours dial, which is the left half.
+    auto tinted = [](const QColor& c) { return c.blue() > c.red() + 30 && c.blue() > c.green() + 30; };
+    int tintedRight = 0, tintedLeft = 0;
+    for (int y = 0; y < afternoon.height(); ++y)
+        for (int x = 0; x < afternoon.width(); ++x)
+            if (tinted(afternoon.pixelColor(x, y)))
+                (x < afternoon.width() / 2 ? tintedLeft : tintedRight)++;
+    QVERIFY(tintedLeft > 20);
+    QVERIFY(tintedRight > 20);
+}
+
+void TestWidgetFaces::thermometerFaces()
+{
+    ContactSheet sheet;
+    ZVKThermometer t;
+    t.resize(120, 300);
+    t.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t));
+    // The bulb's centre, a point in the tube just above the bulb and one near the top of the scale.
+    const QPoint bulb(60, 273), lowTube(60, 240), highTube(66, 25);
+
+    const QImage zero = render(t);
+    QVERIFY(isNeutral(zero.pixelColor(bulb)));
+    sheet.add("0", zero);
+
+    t.setValue(-30);
+    QTRY_COMPARE(t.shownValue(), -30.0f);
+    const QImage cold = render(t);
+    QVERIFY(isBluish(cold.pixelColor(bulb)));
+    QVERIFY(isBluish(cold.pixelColor(lowTube)));
+    QVERIFY(!isBluish(cold.pixelColor(highTube)));
+    sheet.add("-30", cold);
+
+    t.setValue(30);
+    QTRY_COMPARE(t.shownValue(), 30.0f);
+    const QImage warm = render(t);
+    QVERIFY(isWarm(warm.pixelColor(bulb)));
+    QVERIFY(!isWarm(warm.pixelColor(highTube)));
+    sheet.add("30", warm);
+
+    t.setValue(50);
+    QTRY_COMPARE(t.shownValue(), 50.0f);
+    const QImage full = render(t);
+    QVERIFY(isWarm(full.pixelColor(highTube)));
+    sheet.add("50, full", full);
+
+    t.setValue(-50);
+    QTRY_COMPARE(t.shownValue(), -50.0f);
+    sheet.add("-50, empty", render(t));
+
+    t.setValue(15);
+    t.setProperty("h__anim", 5.0f);
+    sheet.add("animating at 5", render(t));
+
+    ZVKThermometer wide;
+    wide.setGradMinimum(0);
+    wide.setGradMaximum(250);
+    wide.setMinimum(20);
+    wide.setMaximum(200);
+    wide.setValue(180);
+    wide.resize(200, 260);
+    QTRY_COMPARE(wide.shownValue(), 180.0f);
+    sheet.add("0..250 at 180, wide", render(wide));
+
+    ZVKThermometer doubled;
+    doubled.resize(60, 150);
+    doubled.setValue(-12);
+    QTRY_COMPARE(doubled.shownValue(), -12.0f);
+    const QImage big = renderAt(doubled, 2);
+    QCOMPARE(big.size(), QSize(120, 300));
+    sheet.add("60x150 at -12, scale 2", big);
+
+    ZVKThermometer tiny;
+    tiny.resize(30, 16);
+    sheet.add("too small: outline", render(tiny));
+    sheet.save("zvkthermometer");
+}
+
+// The new widgets beside the button, slider and switch, as a form would hold them.
+void TestWidgetFaces::oneFamily()
+{
+    QWidget form;
+    auto* grid = new QGridLayout(&form);
+    auto* button = new ZVKButton(&form);
+    button->setText("Pump");
+    button->setStateYes();
+    auto* slider = new ZVKSlider(&form);
+    slider->setTitle("Dimmer %v %");
+    slider->setMaximum(100);
+    slider->setValue(60);
+    auto* toggle = new ZVKSwitch(&form);
+    toggle->setChecked(true);
+    auto* light = new ZVKLight(&form);
+    light->setLevel(60);
+    auto* clock = new ZVKClock(&form);
+    clock->setTime(QTime(6, 30));
+    auto* thermometer = new ZVKThermometer(&form);
+    thermometer->setValue(21);
+    grid->addWidget(button, 0, 0);
+    grid->addWidget(toggle, 0, 1);
+    grid->addWidget(slider, 1, 0, 1, 2);
+    grid->addWidget(light, 2, 0);
+    grid->addWidget(clock, 2, 1);
+    grid->addWidget(thermometer, 0, 2, 3, 1);
+    form.resize(720, 420);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(light->shownLevel(), 60.0);
+    QTRY_COMPARE(thermometer->shownValue(), 21.0f);
+    QTRY_VERIFY(qAbs(clock->minuteHandAngle() - float(30 / 60.0 * 2 * M_PI)) < 1e-5f);
+    ContactSheet sheet;
+    sheet.add("a form", render(form));
+    sheet.save("family");
 }
 
 // More tabs than fit, at the top while dragged and at the left; the sheet's name carries the display

@@ -1,10 +1,14 @@
 // The panel's synchroniser and form loader reach these widgets only by class, property and signal
 // names; this test asks the meta-objects for every name they rely on.
+#include "QTimerWidget.h"
 #include "ZVKButton.h"
+#include "ZVKClock.h"
 #include "ZVKGraphic.h"
+#include "ZVKLight.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
 #include "ZVKTabWidget.h"
+#include "ZVKThermometer.h"
 
 #include <QMetaProperty>
 #include <QtTest>
@@ -19,6 +23,14 @@ std::unique_ptr<QWidget> create(const QString& className)
         return std::make_unique<ZVKButton>(nullptr);
     if (className == "ZVKSlider")
         return std::make_unique<ZVKSlider>();
+    if (className == "ZVKLight")
+        return std::make_unique<ZVKLight>();
+    if (className == "ZVKClock")
+        return std::make_unique<ZVKClock>();
+    if (className == "ZVKThermometer")
+        return std::make_unique<ZVKThermometer>();
+    if (className == "QTimerWidget")
+        return std::make_unique<QTimerWidget>();
     if (className == "ZVKTabWidget")
         return std::make_unique<ZVKTabWidget>();
     if (className == "ZVKGraphic")
@@ -57,6 +69,13 @@ void TestWidgetInterface::synchronisedProperties_data()
     QTest::newRow("ZVKSwitch") << "ZVKSwitch"
                                << QStringList({"enabled", "checkable", "checked", "readOnly", "invertedAppearance",
                                                "orientation", "switchStyle", "fillColor", "backColor"});
+    QTest::newRow("ZVKClock") << "ZVKClock" << QStringList({"enabled", "readOnly", "time"});
+    QTest::newRow("ZVKThermometer") << "ZVKThermometer"
+                                    << QStringList({"enabled", "readOnly", "value", "minimum", "maximum",
+                                                    "gradMinimum", "gradMaximum"});
+    QTest::newRow("ZVKLight") << "ZVKLight"
+                              << QStringList({"enabled", "readOnly", "binary", "level", "fillColor", "backColor",
+                                              "angleShift", "barSize", "clickThreshold", "onLevel"});
     QTest::newRow("ZVKGraphic") << "ZVKGraphic" << QStringList({"enabled", "historySize", "maxVisibleTime"});
 }
 
@@ -86,6 +105,9 @@ void TestWidgetInterface::forwardedSignals_data()
     QTest::newRow("ZVKButton") << "ZVKButton" << buttonSignals;
     QTest::newRow("ZVKSwitch") << "ZVKSwitch" << buttonSignals;
     QTest::newRow("ZVKSlider") << "ZVKSlider" << QStringList({"valueChanged(double)"});
+    QTest::newRow("ZVKThermometer") << "ZVKThermometer" << QStringList({"valueChanged(double)"});
+    QTest::newRow("ZVKClock") << "ZVKClock" << QStringList({"timeChanged(QTime)"});
+    QTest::newRow("ZVKLight") << "ZVKLight" << QStringList({"levelChanged(double)", "clicked()"});
 }
 
 void TestWidgetInterface::forwardedSignals()
@@ -116,6 +138,15 @@ void TestWidgetInterface::ownProperties_data()
     QTest::newRow("ZVKSwitch") << "ZVKSwitch"
                                << QStringList({"readOnly", "invertedAppearance", "orientation", "switchStyle",
                                                "fillColor", "backColor", "scale", "h__anim", "h__anim_s"});
+    QTest::newRow("ZVKLight") << "ZVKLight"
+                              << QStringList({"iconType", "readOnly", "binary", "on", "restoreLastOnLevel", "level",
+                                              "byteLevel", "fillColor", "backColor", "angleShift", "barSize",
+                                              "clickThreshold", "lowLevel", "highLevel", "onLevel", "h__anim"});
+    QTest::newRow("ZVKClock") << "ZVKClock" << QStringList({"readOnly", "time", "h__anim0", "h__anim1"});
+    QTest::newRow("ZVKThermometer") << "ZVKThermometer"
+                                    << QStringList({"readOnly", "value", "minimum", "maximum", "gradMinimum",
+                                                    "gradMaximum", "h__anim"});
+    QTest::newRow("QTimerWidget") << "QTimerWidget" << QStringList({"emitID", "setID", "interval"});
     QTest::newRow("ZVKTabWidget") << "ZVKTabWidget"
                                   << QStringList({"emitID", "setID", "autoSide", "preferredVerticalSide",
                                                   "preferredHorizontalSide"});
@@ -186,6 +217,31 @@ void TestWidgetInterface::ownSlotsAndSignals_data()
                         "setOff()", "setFillColor(QColor)", "setBackColor(QColor)", "setScale(double)",
                         "s_anim(float)", "s_anim_s(float)"})
         << QStringList();
+    QTest::newRow("ZVKLight")
+        << "ZVKLight"
+        << QStringList({"s_anim(double)", "enable()", "disable()", "setReadOnly(bool)",
+                        "setIconType(ZVKLight::IconType)", "setBinary(bool)", "setLevel(double)", "setByteLevel(int)",
+                        "setLowLevel(double)", "setHighLevel(double)", "setOnLevel(double)", "setOn(bool)",
+                        "setRestoreLastOnLevel(bool)", "setFillColor(QColor)", "setBackColor(QColor)",
+                        "setAngleShift(double)", "setBarSize(double)", "setClickThreshold(double)", "click()"})
+        << QStringList({"turnedOn()", "turnedOff()", "clicked()", "levelChanged(double)", "byteLevelChanged(int)"});
+    QTest::newRow("ZVKClock") << "ZVKClock"
+                              << QStringList({"s_anim0(float)", "s_anim1(float)", "numSelected()", "enable()",
+                                              "disable()", "setReadOnly(bool)", "setTime(QTime)"})
+                              << QStringList({"timeChanged(QTime)"});
+    QTest::newRow("ZVKThermometer")
+        << "ZVKThermometer"
+        << QStringList({"s_anim(double)", "enable()", "disable()", "setReadOnly(bool)", "setValue(double)",
+                        "setMinimum(double)", "setMaximum(double)", "setGradMinimum(double)",
+                        "setGradMaximum(double)"})
+        << QStringList({"valueChanged(double)"});
+    QTest::newRow("QTimerWidget")
+        << "QTimerWidget"
+        << QStringList({"enable()", "disable()", "setEnabled(bool)", "setDisabled(bool)", "setEmitID(int)",
+                        "setSetID(int)", "setInterval(int)", "start()", "startOnce()", "stop()", "enableID(int)",
+                        "disableID(int)", "setEnabledID(int,bool)", "setDisabledID(int,bool)",
+                        "setIntervalID(int,int)", "startID(int)", "startOnceID(int)", "stopID(int)"})
+        << QStringList({"tick()", "tickID(int)"});
     QTest::newRow("ZVKTabWidget")
         << "ZVKTabWidget"
         << QStringList({"moveBar()", "enable()", "disable()", "setCurrentIndex(int)", "setEmitID(int)",
@@ -228,6 +284,7 @@ void TestWidgetInterface::enumerationsByNumberAndName_data()
     QTest::newRow("switch style") << "ZVKSwitch" << "switchStyle" << "Center" << 1;
     QTest::newRow("switch orientation") << "ZVKSwitch" << "orientation" << "Vertical" << 2;
     QTest::newRow("button easing") << "ZVKButton" << "animationCurve" << "InOutQuad" << 3;
+    QTest::newRow("lamp picture") << "ZVKLight" << "iconType" << "Spot" << 2;
     QTest::newRow("tab vertical side") << "ZVKTabWidget" << "preferredVerticalSide" << "Bottom" << 1;
     QTest::newRow("tab horizontal side") << "ZVKTabWidget" << "preferredHorizontalSide" << "Right" << 1;
 }

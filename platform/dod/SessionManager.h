@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QAbstractButton;
+class QSettings;
+class QStackedWidget;
+class QTabWidget;
+class QWidget;
+
+// Keeps the state of registered widgets across runs in an INI file, each entry matched by the widget's
+// object name (taken when it is registered; widgets without one are not registered): a button's checked
+// state, a tab or stacked widget's current index, a window's geometry and state. Entries whose widget is
+// gone are skipped. A value read back that does not fit its widget is ignored, so a damaged file only
+// loses what it damaged.
+class SessionManager {
+public:
+    explicit SessionManager(const QString& file = QString());
+
+    QString file() const { return m_file; }
+    void setFile(const QString& file);
+
+    void addButton(QAbstractButton* button);
+    void addTabWidget(QTabWidget* tabs);
+    void addStackedWidget(QStackedWidget* stack);
+    void addWindow(QWidget* window);
+    // The entries' keys in the file, "button/", "tab/", "stack/" or "window/" and the (escaped) object
+    // name, in registration order.
+    QStringList entryKeys() const;
+
+    // Restores every entry from the file; with windowsOnly, only the window entries.
+    void load(bool windowsOnly = false);
+    // Writes every entry to the file; values of other entries in the file are kept.
+    void save();
+    // Forgets the entries; with withFile also the file name, so nothing is saved until setFile.
+    void clear(bool withFile = false);
+
+private:
+    enum Kind : int { Button = 0, TabWidget = 1, StackedWidget = 2, Window = 3 };
+    struct Entry {
+        Kind kind;
+        QString name;
+        QPointer<QWidget> widget;
+    };
+
+    void add(Kind kind, QWidget* widget);
+    static QString key(const Entry& entry);
+    static void restore(const Entry& entry, const QSettings& settings);
+
+    QString m_file;
+    QList<Entry> entries;
+};

@@ -1,0 +1,394 @@
+#include "ZVMainWindow.h"
+
+#include "AboutWindow.h"
+#include "DisplayScale.h"
+#include "KeyForm.h"
+#include "PICout.h"
+#include "SessionManager.h"
+#include "ZVUISync.h"
+#include "ZV_client_channel.h"
+#include "ZV_server_list.h"
+#include "ZV_settings.h"
+#include "ui_KeyForm.h"
+#include "ui_ZVMainWindow.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QInputMethod>
+#include <QMenu>
+#include <QTimer>
+#include <QUrl>
+
+ZVMainWindow::ZVMainWindow(QWidget* parent) : QWidget(parent), ui(new Ui_ZVMainWindow), settings("ZVK", "TolvRemote")
+{
+    qRegisterMetaType<PacketServerInfo>("PacketServerInfo");
+    restrictSettingsFile(settings);
+    ui->setupUi(this);
+    setObjectName("ZVMainWindow");
+    setStyleSheet("font: 12pt \"DejaVu Sans\";");
+    showPage(PageConnect);
+
+    connect(ui->pageKeyForm, &KeyForm::keyProbe, this, &ZVMainWindow::keyProbe);
+
+    menu = new QMenu;
+    // Without a parent the menu does not take the window's look; it is touched on the panel as well.
+    menu->setStyleSheet("QMenu { font: 12pt \"DejaVu Sans\"; } QMenu::item { padding: 0.5em 1.2em 0.5em 0.4em; }");
+    menu->addAction(QIcon(":/icons/dialog-cancel.png"), tr("Disconnect"), this, &ZVMainWindow::disconnectTriggered);
+    menu->addAction(QIcon(":/icons/archive.png"), tr("Download package"), this, &ZVMainWindow::downloadPackageRequest);
+    menu->addSeparator();
+    menu->addAction(QIcon(":/icons/dialog-information.png"), tr("About ..."), this, &ZVMainWindow::aboutTriggered);
+    menu->addSeparator();
+    menu->addAction(QIcon(":/icons/application-exit.png"), tr("Exit"), this, &ZVMainWindow::exitTriggered);
+    connect(this, &ZVMainWindow::downloadPackageRequest, this, &ZVMainWindow::hideMenuRequest);
+
+    connect(ui->listLastServers, &QListWidget::itemDoubleClicked, this, &ZVMainWindow::serverSelected);
+
+    tray.setContextMenu(menu);
+    tray.setIcon(QIcon(":/icons/ZV_tolv_remote.png"));
+    tray.setVisible(true);
+    connect(&tray, &QSystemTrayIcon::activated, this, &ZVMainWindow::trayClicked);
+
+    loadServers();
+    setStatusText(tr("Idle"));
+    progressTimerId = startTimer(200, Qt::CoarseTimer);
+}
+
+ZVMainWindow::~ZVMainWindow()
+{
+    tray.hide();
+    delete ui;
+    delete menu;
+}
+
+void ZVMainWindow::setChannel(const ZVClientChannel* c)
+{
+    channel = c;
+}
+
+bool ZVMainWindow::askForDownloadNewPackage()
+{
+    return showBox(QMessageBox::Question, tr("New package available, download from server?"),
+                   QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+        == QMessageBox::Yes;
+}
+
+void ZVMainWindow::addToExternalSession(SessionManager& session)
+{
+    session.addButton(ui->checkAutoConnectBroadcast);
+    session.addButton(ui->checkAutoConnectLast);
+}
+
+QListWidgetItem* ZVMainWindow::listItemFromServer(const PacketServerInfo& server) const
+{
+    auto* item = new QListWidgetItem;
+    item->setData(Qt::UserRole, QVariant::fromValue(server));
+    item->setData(Qt::DisplayRole, QString("%1 (%2)").arg(server.description.toQString(), server.address.toQString()));
+    return item;
+}
+
+PacketServerInfo ZVMainWindow::serverFromList(QListWidgetItem* item) const
+{
+    return item ? item->data(Qt::UserRole).value<PacketServerInfo>() : PacketServerInfo();
+}
+
+PacketServerInfo ZVMainWindow::serverFromList(int row) const
+{
+    if (row < 0 || row >= ui->listLastServers->count())
+        return PacketServerInfo();
+    return serverFromList(ui->listLastServers->item(row));
+}
+
+void ZVMainWindow::addServer(const PacketServerInfo& server)
+{
+    for (int row = 0; row < ui->listLastServers->count(); ++row)
+        if (serverFromList(row).address == server.address)
+            return;
+    ui->listLastServers->insertItem(0, listItemFromServer(server));
+    saveServers();
+}
+
+void ZVMainWindow::saveServers()
+{
+    QList<PacketServerInfo> servers;
+    for (int row = 0; row < ui->listLastServers->count(); ++row)
+        servers << serverFromList(row);
+    settings.setValue("last_servers", encodeServerList(servers));
+}
+
+void ZVMainWindow::loadServers()
+{
+    ui->listLastServers->clear();
+    for (const PacketServerInfo& server : decodeServerList(settings.value("last_servers").toByteArray()))
+        ui->listLastServers->addItem(listItemFromServer(server));
+}
+
+void ZVMainWindow::scriptError(int line, QString msg)
+{
+    qDebug() << "Script exception, line" << line << ":" << msg;
+}
+
+void ZVMainWindow::connecting(QString addr)
+{
+    setStatusText(tr("Connecting to %1 ...").arg(addr));
+}
+
+void ZVMainWindow::connected(PacketServerInfo server)
+{
+    showPage(PageStatus);
+    this->server = server;
+    settings.setValue("last_connect_ip", server.address.toQString());
+    setStatusText(tr("Check key ..."));
+}
+
+void ZVMainWindow::serverDetected(PacketServerInfo server)
+{
+    addServer(server);
+    if (ui->checkAutoConnectBroadcast->isChecked())
+        emit connectRequest(server.address.toQString(), false);
+}
+
+void ZVMainWindow::fetching()
+{
+    setStatusText(tr("Fetching interface ..."));
+}
+
+void ZVMainWindow::disconnected()
+{
+    downloading = false;
+    server = PacketServerInfo();
+    setStatusText(tr("Idle"));
+    showPage(PageConnect);
+    QTimer::singleShot(500, this, &ZVMainWindow::on_checkAutoConnectLast_clicked);
+}
+
+void ZVMainWindow::keyRequest(PacketServerInfo server)
+{
+    showPage(PageKey);
+    ui->pageKeyForm->ui->labelServerName->setText(server.description.toQString());
+    ui->pageKeyForm->ui->lineKey->setFocus(Qt::OtherFocusReason);
+}
+
+void ZVMainWindow::keyProbed(bool ok)
+{
+    Ui_KeyForm* keyPage = ui->pageKeyForm->ui;
+    keyPage->lineKey->clear();
+    if (!ok) {
+        keyPage->buttonCommit->blink(keyPage->buttonCommit->noColor());
+        return;
+    }
+    keyPage->buttonCommit->blink(keyPage->buttonCommit->yesColor());
+    showPage(PageStatus);
+    piCout << "show status probed";
+    QGuiApplication::inputMethod()->hide();
+}
+
+void ZVMainWindow::syncVersionFailed(int rec_version)
+{
+    serverError(tr("Mismatch version!\nMy %1 != %2 server!").arg(ZVUISync::syncVersion).arg(rec_version), false);
+    disconnectTriggered();
+}
+
+void ZVMainWindow::textStatus(QString t)
+{
+    setStatusText(t);
+    QCoreApplication::processEvents();
+}
+
+void ZVMainWindow::packageUpdating()
+{}
+
+void ZVMainWindow::packageNoSuchOnServer(bool forced)
+{
+    serverError(tr("No package on server!\nCall to administrator"), !forced);
+}
+
+void ZVMainWindow::packageExists(QString)
+{
+    serverError(tr("Please, install new package"), true);
+}
+
+void ZVMainWindow::packageDownloadStarted()
+{
+    showPage(PageDownload);
+    downloading = true;
+}
+
+void ZVMainWindow::packageDownloadFinished()
+{
+    showPage(PageStatus);
+    downloading = false;
+}
+
+void ZVMainWindow::packageReady(QString path, bool forced)
+{
+    QString text = tr("New package downloaded to\n\"%1\"").arg(path);
+    if (!forced)
+        text += "\n" + tr("Please, install new package");
+    showBox(QMessageBox::Information, text, QMessageBox::Ok);
+    if (!forced) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        QCoreApplication::exit(0);
+    } else if (ui->layoutForm->count() > 0) {
+        showPage(PageForm);
+    }
+}
+
+void ZVMainWindow::serverError(QString msg, bool critical)
+{
+    showBox(QMessageBox::Critical, msg, QMessageBox::Ok);
+    if (critical)
+        QCoreApplication::exit(0);
+}
+
+void ZVMainWindow::init()
+{
+    if (!ui->checkAutoConnectLast->isChecked())
+        return;
+    const QString ip = settings.value("last_connect_ip").toString();
+    if (!ip.isEmpty())
+        emit connectRequest(ip, true);
+}
+
+void ZVMainWindow::addressEntered(QString addr)
+{
+    if (addr.isEmpty())
+        return;
+    settings.setValue("last_custom_ip", addr);
+    emit connectRequest(addr, true);
+}
+
+void ZVMainWindow::connectedGraphics()
+{}
+
+bool ZVMainWindow::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::Polish:
+    case QEvent::FontChange: {
+        const QSize iconSize = preferredIconSize(2.0, this);
+        ui->buttonCustomAddress->setIconSize(iconSize);
+        ui->pageKeyForm->ui->buttonCommit->setIconSize(iconSize);
+        break;
+    }
+    case QEvent::ActivationChange: activationTimer.restart(); break;
+    default: break;
+    }
+    return QWidget::event(e);
+}
+
+void ZVMainWindow::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() != progressTimerId) {
+        QObject::timerEvent(e);
+        return;
+    }
+    if (!downloading || !channel)
+        return;
+    const PIStreamPacker::Progress progress = channel->frameLayer().progressReceive();
+    if (!progress.active)
+        return;
+    ui->sliderProgress->setMaximum(double(progress.total));
+    ui->sliderProgress->setValue(double(progress.received));
+    ui->sliderProgress->setTitle(tr("Downloading: %1 / %2")
+                                     .arg(PIString::readableSize(progress.received).toQString(),
+                                          PIString::readableSize(progress.total).toQString()));
+}
+
+void ZVMainWindow::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    emit showed();
+}
+
+void ZVMainWindow::on_buttonCustomAddress_clicked()
+{
+    const QString prev = settings.value("last_custom_ip").toString();
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, windowTitle(), tr("Input address:"), QLineEdit::Normal, prev, &ok);
+    if (!ok || text.isEmpty())
+        return;
+    settings.setValue("last_custom_ip", text);
+    emit connectRequest(text, true);
+}
+
+void ZVMainWindow::on_checkAutoConnectLast_clicked()
+{
+    if (!ui->checkAutoConnectLast->isChecked())
+        return;
+    if (channel && channel->tcpConnection().isConnected())
+        return;
+    init();
+}
+
+void ZVMainWindow::serverSelected(QListWidgetItem* li)
+{
+    if (!li)
+        return;
+    const PacketServerInfo selected = serverFromList(li);
+    if (!selected.address.isEmpty())
+        emit connectRequest(selected.address.toQString(), true);
+}
+
+void ZVMainWindow::trayClicked(QSystemTrayIcon::ActivationReason r)
+{
+    if (r != QSystemTrayIcon::Trigger)
+        return;
+    if (trayClickHides(isVisible(), activationTimer.isValid() ? activationTimer.elapsed() : -1)) {
+        hide();
+        return;
+    }
+    showNormal();
+    activateWindow();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ZVMainWindow::exitTriggered()
+{
+    emit exited();
+    QCoreApplication::exit(0);
+}
+
+void ZVMainWindow::disconnectTriggered()
+{
+    ui->checkAutoConnectBroadcast->setChecked(false);
+    ui->checkAutoConnectLast->setChecked(false);
+    emit disconnectRequest();
+    emit hideMenuRequest();
+}
+
+void ZVMainWindow::aboutTriggered()
+{
+    emit hideMenuRequest();
+    AboutWindow::show();
+}
+
+void ZVMainWindow::setStatusText(const QString& t)
+{
+    ui->labelStatus_0->setText(t);
+    ui->labelStatus->setText(t);
+    tray.setToolTip(tr("ZVK Tolv Remote: %1").arg(t));
+}
+
+void ZVMainWindow::showPage(Page page)
+{
+    ui->stackedWidget->setCurrentIndex(page);
+}
+
+bool ZVMainWindow::trayClickHides(bool visible, qint64 msSinceActivation)
+{
+    return visible && msSinceActivation >= 0 && msSinceActivation < trayHideWindowMs;
+}
+
+QMessageBox::StandardButton ZVMainWindow::showBox(QMessageBox::Icon icon, const QString& text,
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, tr("ZVK Remote tolv"), text, buttons);
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "ZV_structs.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+class QListWidgetItem;
+class QMenu;
+class SessionManager;
+class Ui_ZVMainWindow;
+class ZVClientChannel;
+
+// The panel's top-level window: the pages of a session (server choice, status, download progress, key
+// entry, the server's form), the tray icon and its menu. The session controller shows the session's
+// progress through the public slots; the window's signals carry the operator's choices back.
+class ZVMainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZVMainWindow(QWidget* parent = nullptr);
+    ~ZVMainWindow() override;
+
+    // The controller's interface channel, for its connection state and receive progress; not owned.
+    void setChannel(const ZVClientChannel* c);
+    // Asks the operator; true only for Yes.
+    bool askForDownloadNewPackage();
+    // Registers both auto-connect switches with the application's session.
+    void addToExternalSession(SessionManager& session);
+    // For the desktop notifications, which paint a badge onto it.
+    QSystemTrayIcon* trayIcon() { return &tray; }
+
+    // Known servers, newest at row 0, stored under "last_servers".
+    QListWidgetItem* listItemFromServer(const PacketServerInfo& server) const;
+    PacketServerInfo serverFromList(QListWidgetItem* item) const;
+    // A default record for a row outside the list.
+    PacketServerInfo serverFromList(int row) const;
+    // Adds a server at row 0 unless one with the same address is listed; stores the list when it grows.
+    void addServer(const PacketServerInfo& server);
+    void saveServers();
+    void loadServers();
+
+public slots:
+    void scriptError(int line, QString msg);
+    void connecting(QString addr);
+    void connected(PacketServerInfo server);
+    void serverDetected(PacketServerInfo server);
+    void fetching();
+    void disconnected();
+    void keyRequest(PacketServerInfo server);
+    void keyProbed(bool ok);
+    void syncVersionFailed(int rec_version);
+    // Shows the text and lets pending events run before returning.
+    void textStatus(QString t);
+    void packageUpdating();
+    void packageNoSuchOnServer(bool forced);
+    void packageExists(QString path);
+    void packageDownloadStarted();
+    void packageDownloadFinished();
+    void packageReady(QString path, bool forced);
+    // A box; once it is closed, a critical error ends the event loop with 0.
+    void serverError(QString msg, bool critical = true);
+    // Connects to the last server when its switch is on.
+    void init();
+    void addressEntered(QString addr);
+    void connectedGraphics();
+
+signals:
+    void formLoaded(QObject* form, QObjectList objects);
+    void keyProbe(QString key);
+    void connectRequest(QString ip, bool force);
+    void disconnectRequest();
+    void hideMenuRequest();
+    void downloadPackageRequest();
+    void changeStatus(QString status);
+    void showed();
+    void exited();
+    void specifyAddressClicked(QString prev_addr);
+
+protected:
+    bool event(QEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private slots:
+    void on_buttonCustomAddress_clicked();
+    void on_checkAutoConnectLast_clicked();
+    void serverSelected(QListWidgetItem* li);
+    void trayClicked(QSystemTrayIcon::ActivationReason r);
+    void exitTriggered();
+    void disconnectTriggered();
+    void aboutTriggered();
+
+private:
+    friend class TestZVMainWindow;
+
+    // The stacked widget's pages, by index.
+    enum Page : int { PageConnect = 0, PageStatus = 1, PageDownload = 2, PageKey = 3, PageForm = 4 };
+
+    // A tray click within this time of the last activation change finds the window just activated by
+    // the click itself (or by the operator) and hides it.
+    static constexpr qint64 trayHideWindowMs = 500;
+
+    void setStatusText(const QString& t);
+    void showPage(Page page);
+    // Whether a tray click hides the window rather than raising it; msSinceActivation < 0 for never.
+    static bool trayClickHides(bool visible, qint64 msSinceActivation);
+    // A box without parent titled "ZVK Remote tolv"; the text is shown as plain text, whatever a
+    // server put into it.
+    static QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& text,
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    Ui_ZVMainWindow* ui;
+    QMenu* menu;
+    const ZVClientChannel* channel = nullptr;
+    PacketServerInfo server;
+    QSettings settings;
+    QElapsedTimer activationTimer;
+    bool downloading = false;
+    int progressTimerId = 0;
+    QSystemTrayIcon tray;
+};
