@@ -3,6 +3,7 @@
 #include "Notifications.h"
 #include "ZV_base.h"
 #include "ZV_packets.h"
+#include "ZV_settings.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -24,6 +25,8 @@ RemoteClientMessages::RemoteClientMessages() : channel(true), settings("ZVK", "T
     piConnectU(channel.tcpDisconnected, this, &RemoteClientMessages::tcpDisconnectedP, this);
     piConnectU(channel.tcpReceiveEvent, this, &RemoteClientMessages::tcpReceiveEvent, this);
     piConnectU(channel.addressesChangedEvent, this, &RemoteClientMessages::addressesChangedEvent, this);
+    // The file holds the key store too.
+    restrictSettingsFile(settings);
     lastServer =
         PacketServerInfo::fromByteArray(PIByteArray::fromQByteArray(settings.value(lastServerKey).toByteArray()));
     if (lastServer.isValid())
