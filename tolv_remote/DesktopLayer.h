@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QStringList>
 #include <QVector>
@@ -33,8 +34,8 @@ public:
     static QImage badgeImage(const QImage& image, int count);
 
     // The main window: pop-ups go to its screen and a touched pop-up raises it. Texts are dropped while
-    // it is null.
-    QWidget* mainWindow = nullptr;
+    // it is null; it becomes null when the window goes.
+    QPointer<QWidget> mainWindow;
 
 public slots:
     void notify(QString s);

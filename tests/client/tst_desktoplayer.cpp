@@ -84,6 +84,8 @@ private:
 
 void TestDesktopLayer::initTestCase()
 {
+    // The program icon, which the pop-ups show.
+    Q_INIT_RESOURCE(ui_tools);
     window = new QWidget;
     window->resize(400, 300);
     window->show();
@@ -306,6 +308,14 @@ void TestDesktopLayer::droppedTexts()
 
     DesktopLayer::instance()->mainWindow = nullptr;
     Notifications::instance()->notify("nobody to show it");
+    settle();
+    QCOMPARE(popups().size(), 0);
+
+    // A window that goes is no longer used.
+    auto* gone = new QWidget;
+    DesktopLayer::instance()->mainWindow = gone;
+    delete gone;
+    Notifications::instance()->notify("after the window");
     settle();
     QCOMPARE(popups().size(), 0);
 }
