@@ -4,6 +4,7 @@
 #include "ZV_base.h"
 #include "ZV_packets.h"
 #include "ZV_settings.h"
+#include "ZV_wire.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -12,7 +13,6 @@
 namespace {
 
 const char* const lastServerKey = "messages.last_server";
-constexpr int sessionPort = 13361;
 // The identification's synchronisation version; the message connection does not synchronise a form.
 constexpr int syncVersion = 3;
 
@@ -87,7 +87,7 @@ void RemoteClientMessages::connect()
     if (lastServer.address.isEmpty())
         return;
     channel.tcpStop();
-    channel.tcpConnect(PIEthernet::Address(lastServer.address, sessionPort));
+    channel.tcpConnect(PIEthernet::Address(lastServer.address, ZVWire::sessionPort));
 }
 
 void RemoteClientMessages::tcpConnectedP()

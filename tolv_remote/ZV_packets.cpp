@@ -79,7 +79,7 @@ PacketReader& PacketReader::operator>>(ZV_Designer::PacketGraphicData& v)
     }
     // The bytes are known to be there: decode the pairs in one pass and consume them at once.
     data.points.resize(count);
-    const uint8_t* pair = body.data();
+    const uint8_t* pair = body.constData();
     for (ZV_Designer::PacketGraphicData::Point& p : data.points) {
         p.x = qFromLittleEndian<uint64_t>(pair);
         const uint64_t bits = qFromLittleEndian<uint64_t>(pair + 8);

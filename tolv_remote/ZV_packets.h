@@ -4,6 +4,7 @@
 #include "PIString.h"
 #include "PIStringList.h"
 #include "ZV_structs.h"
+#include "ZV_wire.h"
 
 #include <QVector>
 
@@ -11,7 +12,7 @@
 
 // The int32 that opens every packet of the TCP connections; the numbers are fixed by the wire.
 enum PacketType : int32_t {
-    TypeKeepAlive = 0,
+    TypeKeepAlive = ZVWire::keepAlivePacket,
     TypeIdentification = 1,
     TypeKeyProbe = 2,
     TypeKeyVerdict = 3,
@@ -37,7 +38,7 @@ enum PacketType : int32_t {
 };
 
 // The int32 that opens a discovery datagram's payload; numbered apart from PacketType, the two never meet.
-enum DiscoveryType : int32_t { DiscoveryRequest = 1, DiscoveryReply = 2 };
+enum DiscoveryType : int32_t { DiscoveryRequest = ZVWire::discoveryRequest, DiscoveryReply = ZVWire::discoveryReply };
 
 namespace ZV_Designer {
 

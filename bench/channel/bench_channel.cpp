@@ -1,20 +1,20 @@
 // Throughput of packets through the session frame layer (ZVTCP + PIStreamPacker, enciphered) against the
-// same bytes as plain TCP, both over loopback in this run; and the discovery round trip from a request to
-// the reply handler on the subscriber's thread against a bare enciphered datagram echo.
+// same bytes as plain TCP, both over loopback in this run (medians of five rounds, with their spread);
+// and the discovery round trip from a request to the reply handler on the subscriber's thread against a
+// bare enciphered datagram echo.
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_channel
 #include "ControlPeer.h"
 #include "PIBroadcast.h"
 #include "PIEthernet.h"
+#include "WaitFor.h"
 #include "ZV_client_channel.h"
 #include "ZV_tcp.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -44,39 +44,38 @@ public:
     }
     void accepted(PIEthernet* c)
     {
-        std::lock_guard<std::mutex> guard(m);
-        socket.reset(c);
-        changed.notify_all();
+        state.change([&] { socket.reset(c); });
     }
     std::unique_ptr<PIEthernet> take()
     {
-        std::unique_lock<std::mutex> guard(m);
-        changed.wait(guard, [this] { return bool(socket); });
-        return std::move(socket);
+        state.until([this] { return bool(socket); }, -1);
+        return state.read([this] { return std::move(socket); });
     }
 
 private:
     PIEthernet listener;
-    std::mutex m;
-    std::condition_variable changed;
+    WaitFor state;
     std::unique_ptr<PIEthernet> socket;
 };
 
-struct Counter {
-    std::mutex m;
-    std::condition_variable changed;
-    long long value = 0;
+class Counter {
+public:
     void add(long long n)
     {
-        std::lock_guard<std::mutex> guard(m);
-        value += n;
-        changed.notify_all();
+        state.change([&] { value += n; });
     }
-    void waitFor(long long n)
+    long long current() const
     {
-        std::unique_lock<std::mutex> guard(m);
-        changed.wait(guard, [&] { return value >= n; });
+        return state.read([this] { return value; });
     }
+    void waitFor(long long n) const
+    {
+        state.until([&] { return value >= n; }, -1);
+    }
+
+private:
+    WaitFor state;
+    long long value = 0;
 };
 
 // Seconds to move count packets of size bytes; framed: through ZVTCP on both ends.
@@ -84,6 +83,8 @@ double transfer(int size, int count, bool framed)
 {
     OneAcceptor acceptor;
     PIEthernet client(PIEthernet::TCP_Client, PIEthernet::Address("127.0.0.1", port).toString());
+    // The packets are queued faster than loopback drains them; that is the point here.
+    client.setWriteQueueLimit(0);
     ZVTCP clientLayer(framed ? &client : nullptr);
     client.connect(false);
     client.start(-1);
@@ -112,19 +113,31 @@ double transfer(int size, int count, bool framed)
     return s;
 }
 
+struct Spread {
+    double median, low, high;
+};
+
+Spread spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
 void throughput(int size, int count)
 {
-    // Warm the path once, then take the best of three for each side.
+    // Warm the path once, then five rounds of each side, taken in turns.
     transfer(size, 1, true);
-    double plain = 1e9;
-    double framed = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        plain = std::min(plain, transfer(size, count, false));
-        framed = std::min(framed, transfer(size, count, true));
+    const double mib = double(size) * count / (1024.0 * 1024.0);
+    std::vector<double> plain, framed;
+    for (int i = 0; i < 5; ++i) {
+        plain.push_back(mib / transfer(size, count, false));
+        framed.push_back(mib / transfer(size, count, true));
     }
-    const double mb = double(size) * count / (1024.0 * 1024.0);
-    std::printf("packets of %6.1f MiB x %3d: plain TCP %8.1f MiB/s, framed %8.1f MiB/s, ratio %.2f\n",
-                size / (1024.0 * 1024.0), count, mb / plain, mb / framed, plain / framed > 0 ? plain / framed : 0.0);
+    const Spread p = spread(plain);
+    const Spread f = spread(framed);
+    std::printf("packets of %6.1f MiB x %3d: plain TCP %7.1f MiB/s (%.0f-%.0f), framed %7.1f MiB/s (%.0f-%.0f), "
+                "framed/plain %.2f\n",
+                size / (1024.0 * 1024.0), count, p.median, p.low, p.high, f.median, f.low, f.high, f.median / p.median);
 }
 
 // Answers each datagram at once: the baseline round trip.
@@ -184,12 +197,6 @@ private:
     std::thread pump;
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void discoveryRoundTrip()
 {
     const int rounds = 200;
@@ -219,10 +226,7 @@ void discoveryRoundTrip()
         const PIByteArray request = ZVClientChannel::discoveryRequest(PIStringList());
         long long seen = 0;
         for (int i = 0; i < rounds; ++i) {
-            {
-                std::lock_guard<std::mutex> guard(subscriber.replies.m);
-                seen = subscriber.replies.value;
-            }
+            seen = subscriber.replies.current();
             const auto t = Clock::now();
             channel.broadcastSend(request);
             subscriber.replies.waitFor(seen + 1);
@@ -230,8 +234,8 @@ void discoveryRoundTrip()
             std::this_thread::sleep_for(std::chrono::milliseconds(2)); // let stray replies settle
         }
     }
-    const double b = median(bare) * 1e6;
-    const double d = median(discovery) * 1e6;
+    const double b = spread(bare).median * 1e6;
+    const double d = spread(discovery).median * 1e6;
     std::printf("discovery round trip: bare datagram echo %.0f us, request to reply handler %.0f us, ratio %.2f\n", b, d, d / b);
 }
 

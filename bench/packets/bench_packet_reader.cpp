@@ -1,10 +1,12 @@
 // Cost of reading plot batches through the bounds-checked packet reader, against a bare decoding loop
-// over the same bytes measured in the same run.
+// over the same bytes that also allocates its result, both measured in the same run: medians of five
+// rounds, with the spread of the five.
 #include "ZV_packets.h"
 
 #include <QElapsedTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -22,22 +24,28 @@ PIByteArray graphicPacket(int points)
     return b;
 }
 
-// The least any reader has to do: decode the pairs into a vector, trusting every length.
-double bareDecode(const PIByteArray& packet, std::vector<ZV_Designer::PacketGraphicData::Point>& out)
+// The least any reader has to do: decode the name and the pairs into a new result, trusting every length.
+double bareDecode(const PIByteArray& packet)
 {
-    const uint8_t* p = packet.data() + 4;
+    const uint8_t* p = packet.constData() + 4;
     const int32_t nameLength = qFromLittleEndian<int32_t>(p);
-    p += 4 + 2 * nameLength;
+    p += 4;
+    ZV_Designer::PacketGraphicData out;
+    QString name(nameLength, Qt::Uninitialized);
+    for (int i = 0; i < nameLength; ++i)
+        name[i] = QChar(qFromLittleEndian<uint16_t>(p + 2 * i));
+    out.name = PIString(name);
+    p += 2 * nameLength;
     const int32_t count = qFromLittleEndian<int32_t>(p);
     p += 4;
-    out.resize(size_t(count));
-    for (auto& point : out) {
+    out.points.resize(count);
+    for (auto& point : out.points) {
         point.x = qFromLittleEndian<uint64_t>(p);
         const uint64_t bits = qFromLittleEndian<uint64_t>(p + 8);
         std::memcpy(&point.y, &bits, 8);
         p += 16;
     }
-    return out.empty() ? 0 : out.back().y;
+    return out.points.isEmpty() ? 0 : out.points.last().y;
 }
 
 double readerDecode(const PIByteArray& packet)
@@ -48,29 +56,45 @@ double readerDecode(const PIByteArray& packet)
     return in.isOk() && !data.points.isEmpty() ? data.points.last().y : 0;
 }
 
+// Nanoseconds per point of one round.
+template <typename Decode>
+double round(const PIByteArray& packet, int points, int repeats, Decode decode)
+{
+    volatile double sink = 0;
+    QElapsedTimer t;
+    t.start();
+    for (int r = 0; r < repeats; ++r)
+        sink = sink + decode(packet);
+    return double(t.nsecsElapsed()) / (double(repeats) * points);
+}
+
+struct Spread {
+    double median, low, high;
+};
+
+Spread spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
 } // namespace
 
 int main()
 {
-    std::printf("points  bare ns/point  reader ns/point  reader/bare\n");
-    for (int points : {16, 256, 4096}) {
+    std::printf("points   bare ns/point (min-max)   reader ns/point (min-max)   reader/bare\n");
+    for (int points : {16, 256, 4096, 65536}) {
         const PIByteArray packet = graphicPacket(points);
-        const int rounds = 4000000 / points;
-        std::vector<ZV_Designer::PacketGraphicData::Point> out;
-        volatile double sink = 0;
-
-        QElapsedTimer t;
-        t.start();
-        for (int r = 0; r < rounds; ++r)
-            sink = sink + bareDecode(packet, out);
-        const double bare = double(t.nsecsElapsed()) / (double(rounds) * points);
-
-        t.restart();
-        for (int r = 0; r < rounds; ++r)
-            sink = sink + readerDecode(packet);
-        const double reader = double(t.nsecsElapsed()) / (double(rounds) * points);
-
-        std::printf("%6d  %13.2f  %15.2f  %11.2f\n", points, bare, reader, reader / bare);
+        const int repeats = std::max(20, 8000000 / points);
+        std::vector<double> bare, reader;
+        for (int i = 0; i < 5; ++i) {
+            bare.push_back(round(packet, points, repeats, bareDecode));
+            reader.push_back(round(packet, points, repeats, readerDecode));
+        }
+        const Spread b = spread(bare);
+        const Spread r = spread(reader);
+        std::printf("%6d   %6.2f (%5.2f-%5.2f)        %6.2f (%5.2f-%5.2f)          %5.2f\n", points, b.median, b.low, b.high,
+                    r.median, r.low, r.high, r.median / b.median);
     }
     return 0;
 }

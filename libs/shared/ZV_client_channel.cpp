@@ -1,14 +1,13 @@
 #include "ZV_client_channel.h"
 
-namespace {
+#include "ZV_wire.h"
 
-constexpr int32_t discoveryRequestType = 1;
-constexpr int32_t keepAliveType = 0;
+namespace {
 
 PIByteArray keepAlivePacket()
 {
     PIByteArray p;
-    p << keepAliveType;
+    p << ZVWire::keepAlivePacket;
     return p;
 }
 
@@ -30,7 +29,7 @@ ZVClientChannel::ZVClientChannel(bool sendOnly)
     tcp.setReadTimeout(60000.0);
     tcp.setWriteTimeout(60000.0);
     addressesChanged();
-    timer.start(tickMs);
+    timer.start(ZVWire::tickMs);
 }
 
 ZVClientChannel::~ZVClientChannel()
@@ -109,7 +108,7 @@ PIStringList ZVClientChannel::localAddresses() const
 PIByteArray ZVClientChannel::discoveryRequest(const PIStringList& addresses)
 {
     PIByteArray p;
-    p << discoveryRequestType << addresses;
+    p << ZVWire::discoveryRequest << addresses;
     return p;
 }
 
@@ -150,7 +149,7 @@ void ZVClientChannel::packetReceivedZV(PIByteArray data)
 void ZVClientChannel::timerRequest(void*, int)
 {
     if (tcp.isConnected()) {
-        if (keepAliveElapsed() >= keepAliveInterval)
+        if (keepAliveElapsed() >= ZVWire::keepAliveSeconds)
             tcpSend(keepAlivePacket());
         return;
     }

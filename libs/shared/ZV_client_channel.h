@@ -13,10 +13,6 @@
 // Events are raised on the base layer's threads; owners subscribe with a performer to get them queued.
 class ZVClientChannel : public ZVMulticast {
 public:
-    // Seconds of sending silence after which the tick sends a keep-alive.
-    static constexpr double keepAliveInterval = 10.0;
-    static constexpr int tickMs = 200;
-
     // sendOnly: the channel never receives datagrams. The tick runs from here until destruction.
     explicit ZVClientChannel(bool sendOnly);
     ~ZVClientChannel() override;

@@ -1,14 +1,15 @@
 #include "ZV_multicast.h"
 
 #include "ZV_passphrases.h"
+#include "ZV_wire.h"
 
 ZVMulticast::ZVMulticast(bool sendOnly) : PIBroadcast(sendOnly)
 {
-    setMulticastGroup("232.13.3.15");
-    setMulticastPort(13380);
-    setBroadcastPort(13382);
-    setLoopbackPort(13390);
-    setLoopbackPortsCount(5);
+    setMulticastGroup(ZVWire::multicastGroup);
+    setMulticastPort(ZVWire::multicastPort);
+    setBroadcastPort(ZVWire::broadcastPort);
+    setLoopbackPort(ZVWire::loopbackPort);
+    setLoopbackPortsCount(ZVWire::loopbackPortsCount);
     setCryptKey(createCryptKey(discoveryPassPhrase()));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PIBroadcast.h"
+#include "ZV_wire.h"
 
 #include <cstdint>
 
@@ -8,7 +9,7 @@
 // and a prefix (magic, channel identifier) in front of every payload.
 class ZVMulticast : public PIBroadcast {
 public:
-    static constexpr uint16_t magic = 0xFED1;
+    static constexpr uint16_t magic = ZVWire::datagramMagic;
     static constexpr int prefixSize = 6;
 
     // sendOnly: never receives. Reception starts with startRead().

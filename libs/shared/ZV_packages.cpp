@@ -42,6 +42,8 @@ void ZVPackages::reloadPackages()
         const PIString osText = i < 0 ? PIString() : s.left(i);
         const PIString arch = i < 0 ? s : s.mid(i + 1);
         Package& entry = packages[hostType(OSByName(osText), arch)];
+        // A later file with the same key replaces the earlier one whole, also when it cannot be opened.
+        entry = Package();
         entry.name = name;
         PIFile file(info.path, PIFile::ReadOnly);
         if (file.isOpened())

@@ -62,7 +62,7 @@ PIByteArray& readRecord(PIByteArray& b, T& record, Fields readFields)
         b.setReadStatus(PIByteArray::ReadShort);
         return b;
     }
-    const int32_t length = qFromLittleEndian<int32_t>(b.data());
+    const int32_t length = qFromLittleEndian<int32_t>(b.constData());
     if (length < 0 || length > b.size() - 4) {
         record = T();
         b.setReadStatus(PIByteArray::ReadCorrupt);

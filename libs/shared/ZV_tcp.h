@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PIStreamPacker.h"
+#include "ZV_wire.h"
 
 #include <atomic>
 #include <cstdint>
@@ -9,7 +10,7 @@
 // identifier, running counter) in front of every packet.
 class ZVTCP : public PIStreamPacker {
 public:
-    static constexpr uint16_t magic = 0xFED0;
+    static constexpr uint16_t magic = ZVWire::frameMagic;
     static constexpr int headerSize = 10;
 
     explicit ZVTCP(PIIODevice* device = nullptr);

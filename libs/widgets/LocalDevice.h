@@ -10,8 +10,6 @@
 #include <QVector>
 #include <QWidget>
 
-Q_DECLARE_METATYPE(PIByteArray)
-
 // Stands for one device that a host program talks to over a byte channel. Configured from the device
 // database on Qt's default SQL connection, it encodes command texts into packets (sending) and recognises
 // received packets by their answer patterns (receivedAnswer...). It stays hidden unless its debug view is on.

@@ -1,19 +1,18 @@
 #include "PIBroadcast.h"
 
-#include <arpa/inet.h>
+#include "PICout.h"
+#include "PIPosix_p.h"
+
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+using namespace pi_posix;
 
 namespace {
 
 constexpr int interfacesPollMs = 2000;
-constexpr int idleSliceMs = 100;
 constexpr int maxDatagram = 65536;
 
 bool sameInterfaces(const PIEthernet::InterfaceList& a, const PIEthernet::InterfaceList& b)
@@ -25,24 +24,6 @@ bool sameInterfaces(const PIEthernet::InterfaceList& a, const PIEthernet::Interf
             || a[i].broadcast != b[i].broadcast || a[i].flags != b[i].flags)
             return false;
     return true;
-}
-
-sockaddr_in socketAddress(const PIString& ip, int port)
-{
-    const PIEthernet::Address a(ip, port);
-    sockaddr_in sa;
-    std::memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(a.ip());
-    sa.sin_port = htons(uint16_t(port));
-    return sa;
-}
-
-in_addr ipv4(const PIString& ip)
-{
-    in_addr a;
-    a.s_addr = htonl(PIEthernet::Address(ip, 0).ip());
-    return a;
 }
 
 int boundDatagramSocket(const PIString& ip, int port, bool reuse)
@@ -65,7 +46,7 @@ int boundDatagramSocket(const PIString& ip, int port, bool reuse)
 } // namespace
 
 PIBroadcast::PIBroadcast(bool sendOnly)
-    : sendOnlyMode(sendOnly), knownInterfaces(PIEthernet::interfaces()), wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : sendOnlyMode(sendOnly), knownInterfaces(PIEthernet::interfaces()), wakeHandle(new WakeHandle)
 {
 }
 
@@ -75,8 +56,6 @@ PIBroadcast::~PIBroadcast()
     stopRead();
     if (sendFd >= 0)
         ::close(sendFd);
-    if (wakeFd >= 0)
-        ::close(wakeFd);
 }
 
 PIString PIBroadcast::multicastGroup() const
@@ -123,7 +102,7 @@ void PIBroadcast::send(const PIByteArray& data)
         if (!i.isActive() || i.isLoopback() || i.address.isEmpty())
             continue;
         if ((i.flags & PIEthernet::ifMulticast) && !groupIp.isEmpty()) {
-            const in_addr out = ipv4(i.address);
+            const in_addr out = socketAddress(i.address, 0).sin_addr;
             setsockopt(sendFd, IPPROTO_IP, IP_MULTICAST_IF, &out, sizeof(out));
             sendTo(socketAddress(groupIp, mcastPort));
         }
@@ -136,30 +115,33 @@ void PIBroadcast::send(const PIByteArray& data)
         sendTo(socketAddress("127.0.0.1", p));
 }
 
-void PIBroadcast::startRead()
+bool PIBroadcast::startRead()
 {
     if (sendOnlyMode)
-        return;
+        return false;
     watchInterfaces();
     std::lock_guard<std::mutex> guard(readMutex);
     if (reading)
-        return;
+        return true;
     if (reader.joinable())
         reader.join(); // ended by a stopRead() from its own thread
     openReceivers();
+    if (multicastFd < 0 && broadcastFd < 0 && loopbackFd < 0) {
+        piCout << "PIBroadcast: no port to receive on: group" << int(mcastPort) << "broadcast" << int(bcastPort)
+               << "loopback" << int(loPort) << "and" << int(loCount) - 1 << "more are taken";
+        return false;
+    }
     readStopRequested = false;
     reading = true;
     reader = std::thread(&PIBroadcast::readLoop, this);
+    return true;
 }
 
 void PIBroadcast::stopRead()
 {
     std::unique_lock<std::mutex> guard(readMutex);
     readStopRequested = true;
-    const uint64_t one = 1;
-    if (::write(wakeFd, &one, sizeof(one)) < 0) {
-        // The counter is saturated: a wake-up is pending anyway.
-    }
+    wakeHandle->wake();
     if (reader.joinable() && reader.get_id() != std::this_thread::get_id()) {
         std::thread finished = std::move(reader);
         guard.unlock(); // the loop takes readMutex to close its sockets
@@ -194,8 +176,8 @@ void PIBroadcast::joinGroup(const PIEthernet::InterfaceList& list)
         if (!i.isActive() || !(i.flags & PIEthernet::ifMulticast) || i.address.isEmpty())
             continue;
         ip_mreq m;
-        m.imr_multiaddr = ipv4(groupIp);
-        m.imr_interface = ipv4(i.address);
+        m.imr_multiaddr = socketAddress(groupIp, 0).sin_addr;
+        m.imr_interface = socketAddress(i.address, 0).sin_addr;
         // Already a member on that interface is fine.
         setsockopt(multicastFd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof(m));
     }
@@ -221,7 +203,7 @@ void PIBroadcast::readLoop()
             if (fd >= 0)
                 fds.push_back({fd, POLLIN, 0});
     }
-    fds.push_back({wakeFd, POLLIN, 0});
+    fds.push_back({wakeHandle->fd(), POLLIN, 0});
     while (!readStopRequested) {
         if (::poll(fds.data(), fds.size(), idleSliceMs) <= 0)
             continue;
@@ -239,11 +221,8 @@ void PIBroadcast::readLoop()
                     received(plain);
             }
         }
-        if (fds.back().revents) {
-            uint64_t count = 0;
-            while (::read(wakeFd, &count, sizeof(count)) > 0) {
-            }
-        }
+        if (fds.back().revents)
+            wakeHandle->drain();
     }
     std::lock_guard<std::mutex> guard(readMutex);
     closeReceivers();

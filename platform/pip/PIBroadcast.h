@@ -6,9 +6,14 @@
 #include "PIThread.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+namespace pi_posix {
+class WakeHandle;
+}
 
 // Enciphered datagrams to every listener on the local network and on this host: each send goes to a
 // multicast group out of every interface that is up and not loopback (TTL 1), to each such interface's
@@ -39,9 +44,11 @@ public:
 
     // Enciphers data with the key and sends it everywhere; safe from any thread.
     void send(const PIByteArray& data);
-    void startRead();
+    // Starts receiving; false when nothing could be bound (then nothing reads) or for a send-only object.
+    bool startRead();
     // Waits for the receiving thread unless called from it.
     void stopRead();
+    // Whether at least one receiving socket is bound and read.
     bool isReading() const { return reading; }
     // The loopback port this object receives on, or 0.
     int readingLoopbackPort() const { return boundLoopbackPort; }
@@ -79,7 +86,7 @@ private:
     std::atomic<bool> reading{false};
     std::atomic<bool> readStopRequested{false};
     std::atomic<int> boundLoopbackPort{0};
-    int wakeFd = -1;
+    const std::unique_ptr<pi_posix::WakeHandle> wakeHandle;
     int multicastFd = -1;
     int broadcastFd = -1;
     int loopbackFd = -1;

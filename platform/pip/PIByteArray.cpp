@@ -79,7 +79,7 @@ bool PIByteArray::take(void* dst, int count)
         return false;
     }
     if (count)
-        std::memcpy(dst, data(), size_t(count));
+        std::memcpy(dst, constData(), size_t(count));
     consume(count);
     return true;
 }
@@ -114,7 +114,7 @@ bool peekCount(PIByteArray& b, int32_t& n)
         b.setReadStatus(PIByteArray::ReadShort);
         return false;
     }
-    n = qFromLittleEndian<int32_t>(b.data());
+    n = qFromLittleEndian<int32_t>(b.constData());
     return true;
 }
 
@@ -196,7 +196,7 @@ PIByteArray& operator>>(PIByteArray& b, PIString& v)
         b.setReadStatus(PIByteArray::ReadCorrupt);
         return b;
     }
-    const uint8_t* p = b.data() + 4;
+    const uint8_t* p = b.constData() + 4;
     QString text(n, Qt::Uninitialized);
     QChar* out = text.data();
     for (int32_t i = 0; i < n; ++i)
@@ -230,7 +230,8 @@ PIByteArray& operator>>(PIByteArray& b, PIStringList& v)
         b.setReadStatus(PIByteArray::ReadCorrupt);
         return b;
     }
-    PIByteArray rest = b.mid(4);
+    PIByteArray rest = b; // shares the bytes
+    rest.consume(4);
     PIStringList list;
     list.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {

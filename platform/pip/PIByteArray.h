@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 
 #include <cstdint>
 
@@ -27,9 +28,11 @@ public:
 
     int size() const { return bytes.size() - offset; }
     bool isEmpty() const { return size() == 0; }
-    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(bytes.constData()) + offset; }
+    const uint8_t* data() const { return constData(); }
+    // Readers use this: unlike the writable data(), it never copies bytes shared with another array.
+    const uint8_t* constData() const { return reinterpret_cast<const uint8_t*>(bytes.constData()) + offset; }
     uint8_t* data();
-    uint8_t at(int i) const { return data()[i]; }
+    uint8_t at(int i) const { return constData()[i]; }
     uint8_t operator[](int i) const { return at(i); }
     void clear() { bytes.clear(); offset = 0; status = ReadOk; }
     void resize(int n, uint8_t fill = 0);
@@ -59,6 +62,7 @@ private:
     int offset = 0;
     ReadStatus status = ReadOk;
 };
+Q_DECLARE_METATYPE(PIByteArray)
 
 PIByteArray& operator<<(PIByteArray& b, uint8_t v);
 PIByteArray& operator<<(PIByteArray& b, uint16_t v);

@@ -25,7 +25,7 @@ bool PIChunkStream::readVInt(PIByteArray& b, uint64_t& v)
 {
     uint64_t result = 0;
     const int n = b.size();
-    const uint8_t* p = b.data();
+    const uint8_t* p = b.constData();
     for (int i = 0; i < n && i < 10; ++i) {
         const uint64_t group = p[i] & 0x7F;
         // The tenth byte may only hold the top bit of a 64-bit number.
@@ -46,7 +46,8 @@ bool PIChunkStream::readAll()
     index.clear();
     if (buffer.isEmpty() || buffer.at(0) != versionMark)
         return false;
-    PIByteArray rest = buffer.mid(1);
+    PIByteArray rest = buffer; // shares the bytes
+    rest.consume(1);
     std::map<uint32_t, std::pair<int, int>> found;
     while (!rest.isEmpty()) {
         uint64_t id = 0, size = 0;

@@ -1,6 +1,7 @@
 #include "PIEthernet.h"
 
 #include "PICout.h"
+#include "PIPosix_p.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -9,7 +10,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -18,54 +18,26 @@
 #include <cmath>
 #include <cstring>
 
+using namespace pi_posix;
+
 namespace {
 
 constexpr int connectTimeoutMs = 3000;
-// Upper bound of one wait, so that a plain PIThread::stop() is noticed without a wake-up.
-constexpr int idleSliceMs = 100;
 constexpr int readBlockSize = 256 * 1024;
 constexpr int maxIovecs = 64;
 constexpr int directWriteLimit = 64 * 1024;
-
-bool parseIPv4(const PIString& text, uint32_t* ip)
-{
-    in_addr a;
-    if (inet_pton(AF_INET, text.trimmed().toStdString().c_str(), &a) != 1)
-        return false;
-    *ip = ntohl(a.s_addr);
-    return true;
-}
-
-PIString ipText(uint32_t ip)
-{
-    in_addr a;
-    a.s_addr = htonl(ip);
-    char buf[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &a, buf, sizeof(buf));
-    return PIString(buf);
-}
-
-PIString sockaddrText(const sockaddr* sa)
-{
-    if (!sa || sa->sa_family != AF_INET)
-        return PIString();
-    return ipText(ntohl(reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr));
-}
-
-sockaddr_in toSockaddr(const PIEthernet::Address& a)
-{
-    sockaddr_in sa;
-    std::memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(a.ip());
-    sa.sin_port = htons(a.port());
-    return sa;
-}
 
 int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? int(left.count()) : 0;
+}
+
+// Whether bytes (or the end of the stream) wait to be read on s.
+bool hasInput(int s)
+{
+    pollfd p = {s, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
 }
 
 std::chrono::steady_clock::duration msDuration(double ms)
@@ -133,12 +105,12 @@ PIString PIEthernet::Address::toString() const
 }
 
 PIEthernet::PIEthernet(Type type, const PIString& path, int parameters)
-    : PIIODevice(path), kind(type), params(parameters), wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : PIIODevice(path), kind(type), params(parameters), wakeHandle(new WakeHandle)
 {
 }
 
 PIEthernet::PIEthernet(int acceptedSocket, const Address& remote)
-    : PIIODevice(remote.toString()), kind(TCP_Client), params(0), wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : PIIODevice(remote.toString()), kind(TCP_Client), params(0), wakeHandle(new WakeHandle)
 {
     socketFd = acceptedSocket;
     target = remote;
@@ -157,8 +129,6 @@ PIEthernet::~PIEthernet()
         ::close(socketFd);
     if (listenFd >= 0)
         ::close(listenFd);
-    if (wakeFd >= 0)
-        ::close(wakeFd);
 }
 
 bool PIEthernet::connect(bool threaded)
@@ -204,7 +174,7 @@ bool PIEthernet::listen(const Address& address, int backlog)
         const int one = 1;
         setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
     }
-    const sockaddr_in sa = toSockaddr(address);
+    const sockaddr_in sa = socketAddress(address.ip(), address.port());
     if (::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0 || ::listen(s, backlog) != 0) {
         PICout(debug) << "PIEthernet: cannot listen on" << address.toString() << std::strerror(errno);
         ::close(s);
@@ -252,17 +222,7 @@ bool PIEthernet::closeDevice()
 
 void PIEthernet::interrupt()
 {
-    const uint64_t one = 1;
-    if (wakeFd >= 0 && ::write(wakeFd, &one, sizeof(one)) < 0) {
-        // The counter is saturated, so a wake-up is pending anyway.
-    }
-}
-
-void PIEthernet::drainWake()
-{
-    uint64_t count = 0;
-    while (::read(wakeFd, &count, sizeof(count)) > 0) {
-    }
+    wakeHandle->wake();
 }
 
 void PIEthernet::run()
@@ -300,9 +260,9 @@ void PIEthernet::waitIdle(int ms)
         if (reopenPending)
             ms = std::min(ms, millisecondsLeft(reopenAt));
     }
-    pollfd p = {wakeFd, POLLIN, 0};
+    pollfd p = {wakeHandle->fd(), POLLIN, 0};
     if (::poll(&p, 1, ms) > 0)
-        drainWake();
+        wakeHandle->drain();
 }
 
 void PIEthernet::establish()
@@ -318,7 +278,7 @@ void PIEthernet::establish()
     }
     const int one = 1;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    const sockaddr_in sa = toSockaddr(to);
+    const sockaddr_in sa = socketAddress(to.ip(), to.port());
     int error = 0;
     if (::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) {
         error = errno;
@@ -337,13 +297,13 @@ void PIEthernet::establish()
                     error = ETIMEDOUT;
                     break;
                 }
-                pollfd p[2] = {{s, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+                pollfd p[2] = {{s, POLLOUT, 0}, {wakeHandle->fd(), POLLIN, 0}};
                 if (::poll(p, 2, std::min(left, idleSliceMs)) < 0 && errno != EINTR) {
                     error = errno;
                     break;
                 }
                 if (p[1].revents)
-                    drainWake();
+                    wakeHandle->drain();
                 if (p[0].revents) {
                     socklen_t len = sizeof(error);
                     if (getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
@@ -362,8 +322,7 @@ void PIEthernet::establish()
     {
         std::lock_guard<std::mutex> guard(socketMutex);
         socketFd = s;
-        writeQueue.clear();
-        writeOffset = 0;
+        clearWriteQueue();
         connectedFlag = true;
         connectingFlag = false;
     }
@@ -378,21 +337,29 @@ void PIEthernet::serviceConnection()
 {
     int s = -1;
     bool pendingWrite = false;
+    bool queueStalled = false;
     Clock::time_point writeProgress;
     {
         std::lock_guard<std::mutex> guard(socketMutex);
         s = socketFd;
         pendingWrite = !writeQueue.empty();
+        queueStalled = stalled;
         writeProgress = lastWriteProgress;
     }
     if (s < 0)
         return;
+    if (queueStalled) {
+        PICout(debug) << "PIEthernet: write queue over its bound on" << address().toString();
+        endAttempt(true, true);
+        return;
+    }
     int waitMs = idleSliceMs;
     const auto now = Clock::now();
     const double readLimit = readMs;
     if (readLimit > 0.0) {
         const auto deadline = lastRead + msDuration(readLimit);
-        if (now >= deadline) {
+        // Bytes that arrived while this thread was busy elsewhere count: they are newer than lastRead.
+        if (now >= deadline && !hasInput(s)) {
             PICout(debug) << "PIEthernet: read time-out on" << address().toString();
             endAttempt(true, true);
             return;
@@ -402,18 +369,18 @@ void PIEthernet::serviceConnection()
     const double writeLimit = writeMs;
     if (pendingWrite && writeLimit > 0.0) {
         const auto deadline = writeProgress + msDuration(writeLimit);
-        if (now >= deadline) {
+        if (now >= deadline && !hasInput(s)) {
             PICout(debug) << "PIEthernet: write time-out on" << address().toString();
             endAttempt(true, true);
             return;
         }
         waitMs = std::min(waitMs, millisecondsLeft(deadline) + 1);
     }
-    pollfd p[2] = {{s, short(POLLIN | (pendingWrite ? POLLOUT : 0)), 0}, {wakeFd, POLLIN, 0}};
+    pollfd p[2] = {{s, short(POLLIN | (pendingWrite ? POLLOUT : 0)), 0}, {wakeHandle->fd(), POLLIN, 0}};
     if (::poll(p, 2, waitMs) <= 0)
         return;
     if (p[1].revents)
-        drainWake();
+        wakeHandle->drain();
     if (p[0].revents & POLLOUT) {
         bool ok = false;
         {
@@ -453,11 +420,11 @@ void PIEthernet::acceptConnection()
         waitIdle(idleSliceMs);
         return;
     }
-    pollfd p[2] = {{server, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    pollfd p[2] = {{server, POLLIN, 0}, {wakeHandle->fd(), POLLIN, 0}};
     if (::poll(p, 2, idleSliceMs) <= 0)
         return;
     if (p[1].revents)
-        drainWake();
+        wakeHandle->drain();
     if (!(p[0].revents & POLLIN))
         return;
     sockaddr_in sa;
@@ -482,27 +449,38 @@ int PIEthernet::write(const PIByteArray& data)
     if (data.isEmpty())
         return 0;
     bool wake = false;
+    bool accepted = true;
     {
         std::lock_guard<std::mutex> guard(socketMutex);
-        if (socketFd < 0 || !connectedFlag)
+        if (socketFd < 0 || !connectedFlag || stalled)
             return -1;
+        const long long limit = queueLimit;
         const bool idle = writeQueue.empty();
-        writeQueue.push_back(data);
-        if (idle) {
+        if (!idle && limit > 0 && queuedBytes - writeQueue.front().size() + data.size() > limit) {
+            // The far end does not read: drop what waits and let the device's thread end the connection.
+            stalled = true;
+            clearWriteQueue();
+            accepted = false;
+            wake = true;
+        } else {
+            writeQueue.push_back(data);
+            queuedBytes += data.size();
+        }
+        if (accepted && idle) {
             lastWriteProgress = Clock::now();
             writeOffset = 0;
             // A small write goes out at once; large ones are left to the device's thread, so that the
             // caller can prepare the next while this one drains.
             if (data.size() <= directWriteLimit && !sendQueued()) {
-                writeQueue.clear(); // the device's thread sees the broken connection and ends it
-                writeOffset = 0;
+                clearWriteQueue(); // the device's thread sees the broken connection and ends it
+                accepted = false;
             }
-            wake = !writeQueue.empty();
+            wake = !accepted || !writeQueue.empty();
         }
     }
     if (wake)
         interrupt();
-    return data.size();
+    return accepted ? data.size() : -1;
 }
 
 bool PIEthernet::sendQueued()
@@ -510,10 +488,12 @@ bool PIEthernet::sendQueued()
     while (!writeQueue.empty()) {
         iovec v[maxIovecs];
         int count = 0;
-        for (auto it = writeQueue.begin(); it != writeQueue.end() && count < maxIovecs; ++it, ++count) {
+        // Read through const views: a block still shared with its writer must not be copied here.
+        for (auto it = writeQueue.cbegin(); it != writeQueue.cend() && count < maxIovecs; ++it, ++count) {
+            const PIByteArray& block = *it;
             const int skip = count == 0 ? writeOffset : 0;
-            v[count].iov_base = const_cast<uint8_t*>(it->data() + skip);
-            v[count].iov_len = size_t(it->size() - skip);
+            v[count].iov_base = const_cast<uint8_t*>(block.data() + skip);
+            v[count].iov_len = size_t(block.size() - skip);
         }
         msghdr m;
         std::memset(&m, 0, sizeof(m));
@@ -533,6 +513,7 @@ bool PIEthernet::sendQueued()
                 break;
             }
             sent -= left;
+            queuedBytes -= writeQueue.front().size();
             writeQueue.pop_front();
             writeOffset = 0;
         }
@@ -544,11 +525,20 @@ void PIEthernet::stopThreadedWrite()
 {
     std::lock_guard<std::mutex> guard(socketMutex);
     // A partly sent block must still go whole, or the stream would be cut mid-way.
-    while (writeQueue.size() > (writeOffset > 0 ? 1u : 0u))
+    while (writeQueue.size() > (writeOffset > 0 ? 1u : 0u)) {
+        queuedBytes -= writeQueue.back().size();
         writeQueue.pop_back();
+    }
 }
 
-void PIEthernet::endAttempt(bool error, bool mayReopen)
+void PIEthernet::clearWriteQueue()
+{
+    writeQueue.clear();
+    queuedBytes = 0;
+    writeOffset = 0;
+}
+
+void PIEthernet::endAttempt(bool error, bool byItself)
 {
     int s = -1;
     bool ended = false;
@@ -561,9 +551,9 @@ void PIEthernet::endAttempt(bool error, bool mayReopen)
         connectRequested = false;
         connectedFlag = false;
         connectingFlag = false;
-        writeQueue.clear();
-        writeOffset = 0;
-        if (ended && mayReopen && reopenEnabled && isParameterSet(KeepConnection)) {
+        stalled = false;
+        clearWriteQueue();
+        if (ended && byItself && reopenEnabled && isParameterSet(KeepConnection)) {
             reopenPending = true;
             reopenAt = Clock::now() + msDuration(reopenMs);
         }
@@ -571,10 +561,13 @@ void PIEthernet::endAttempt(bool error, bool mayReopen)
     if (s >= 0)
         ::close(s);
     setOpened(false);
-    if (ended) {
-        PICout(debug) << "PIEthernet: disconnected" << address().toString();
-        disconnected(error);
-    }
+    if (!ended)
+        return;
+    PICout(debug) << "PIEthernet: disconnected" << address().toString();
+    // close() raises closed itself, after this.
+    if (s >= 0 && byItself)
+        closed();
+    disconnected(error);
 }
 
 PIEthernet::InterfaceList PIEthernet::interfaces()
@@ -597,7 +590,10 @@ PIEthernet::InterfaceList PIEthernet::interfaces()
             f.flags |= ifRunning;
         if (i->ifa_flags & IFF_BROADCAST) {
             f.flags |= ifBroadcast;
-            f.broadcast = sockaddrText(i->ifa_broadaddr);
+            // An interface without a broadcast address of its own reports none, 0.0.0.0 or its own address.
+            const PIString broadcast = sockaddrText(i->ifa_broadaddr);
+            if (broadcast != "0.0.0.0" && broadcast != f.address)
+                f.broadcast = broadcast;
         }
         if (i->ifa_flags & IFF_MULTICAST)
             f.flags |= ifMulticast;

@@ -6,9 +6,14 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+namespace pi_posix {
+class WakeHandle;
+}
 
 // TCP connection over IPv4: a client that connects on its own thread and then reads there, or a server
 // that accepts connections. One thread owns the socket; writes from other threads are queued for it.
@@ -52,7 +57,7 @@ public:
         int index = 0;
         PIString address;
         PIString netmask;
-        PIString broadcast; // empty without ifBroadcast
+        PIString broadcast; // empty without ifBroadcast, or when the interface has no broadcast address
         int flags = 0;
         bool isActive() const { return flags & ifActive; }
         bool isLoopback() const { return flags & ifLoopback; }
@@ -90,6 +95,10 @@ public:
     // Milliseconds that queued bytes may wait without any of them being sent; 0 or less: forever.
     double writeTimeout() const { return writeMs; }
     void setWriteTimeout(double ms) { writeMs = ms; }
+    // Bytes that may wait behind the block being sent. A write that would pass it finds the connection
+    // stalled: it is refused and the connection ends (one disconnected). 0 or less: no bound.
+    long long writeQueueLimit() const { return queueLimit; }
+    void setWriteQueueLimit(long long bytes) { queueLimit = bytes; }
 
     // Client: connects to the address in path(). Threaded: returns at once and connects on the device's
     // thread (started here if needed); otherwise connects on the caller's thread and returns the outcome.
@@ -103,7 +112,8 @@ public:
     // Server: binds and listens; start() then accepts on the device's thread.
     bool listen(const Address& address, int backlog = 64);
 
-    // Client: queues data for sending; -1 unless connected.
+    // Client: queues data for sending; -1 unless connected, when a direct send fails, or when the
+    // connection is stalled (see writeQueueLimit()).
     int write(const PIByteArray& data) override;
     // Drops the bytes not yet sent.
     void stopThreadedWrite();
@@ -129,9 +139,10 @@ private:
     void acceptConnection();
     void waitIdle(int ms);
     bool sendQueued(); // under socketMutex; false on a broken connection
-    // Closes the socket and raises disconnected once per attempt; mayReopen when the attempt ended by itself.
-    void endAttempt(bool error, bool mayReopen);
-    void drainWake();
+    void clearWriteQueue(); // under socketMutex
+    // Closes the socket and raises disconnected once per attempt; byItself when close() did not end it
+    // (then the attempt may reopen, and a connection that was up raises closed as well).
+    void endAttempt(bool error, bool byItself);
 
     const Type kind;
     std::atomic<int> params;
@@ -140,20 +151,23 @@ private:
     std::atomic<double> reopenMs{1000.0};
     std::atomic<double> readMs{0.0};
     std::atomic<double> writeMs{0.0};
+    std::atomic<long long> queueLimit{16 * 1024 * 1024};
     std::atomic<bool> connectedFlag{false};
     std::atomic<bool> connectingFlag{false};
 
     mutable std::mutex socketMutex;
     int socketFd = -1;
     int listenFd = -1;
-    int wakeFd = -1;
+    const std::unique_ptr<pi_posix::WakeHandle> wakeHandle;
     bool attemptActive = false;
     bool connectRequested = false;
     bool reopenPending = false;
     Clock::time_point reopenAt;
     Address target;
     std::deque<PIByteArray> writeQueue;
+    long long queuedBytes = 0; // sum of the sizes in writeQueue
     int writeOffset = 0; // bytes of writeQueue.front() already sent
+    bool stalled = false; // the queue passed its bound: the device's thread ends the connection
     Clock::time_point lastWriteProgress;
     Clock::time_point lastRead; // device thread only
     std::vector<uint8_t> readBuffer; // device thread only

@@ -31,7 +31,8 @@ public:
     PIEvent<const uint8_t*, int> threadedReadEvent;
     // Raised when the device starts carrying data (opened, or a connection established).
     PIEvent<> opened;
-    // Raised by close() when it closed something.
+    // Raised when the device stops carrying data: close() closed something, or a connection ended by
+    // itself; on the thread that ended it.
     PIEvent<> closed;
 
     // The name under which a device class registers its prototype: "__S__collection_<class>__".

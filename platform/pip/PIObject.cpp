@@ -3,6 +3,9 @@
 PIObject::~PIObject()
 {
     disconnectAll();
+    std::lock_guard<std::mutex> guard(queue->mutex);
+    queue->closed = true;
+    queue->calls.clear();
 }
 
 PIString PIObject::name() const
@@ -27,8 +30,8 @@ void PIObject::disconnectAll()
     for (auto& weak : mine)
         if (auto s = weak.lock())
             s->deactivate();
-    std::lock_guard<std::mutex> guard(queueMutex);
-    queue.clear();
+    std::lock_guard<std::mutex> guard(queue->mutex);
+    queue->calls.clear();
 }
 
 void PIObject::callQueuedEvents()
@@ -36,11 +39,11 @@ void PIObject::callQueuedEvents()
     for (;;) {
         std::function<void()> call;
         {
-            std::lock_guard<std::mutex> guard(queueMutex);
-            if (queue.empty())
+            std::lock_guard<std::mutex> guard(queue->mutex);
+            if (queue->calls.empty())
                 return;
-            call = std::move(queue.front());
-            queue.pop_front();
+            call = std::move(queue->calls.front());
+            queue->calls.pop_front();
         }
         call();
     }
@@ -48,14 +51,8 @@ void PIObject::callQueuedEvents()
 
 int PIObject::queuedEventsCount() const
 {
-    std::lock_guard<std::mutex> guard(queueMutex);
-    return int(queue.size());
-}
-
-void PIObject::enqueue(std::function<void()> call)
-{
-    std::lock_guard<std::mutex> guard(queueMutex);
-    queue.push_back(std::move(call));
+    std::lock_guard<std::mutex> guard(queue->mutex);
+    return int(queue->calls.size());
 }
 
 void PIObject::track(const std::shared_ptr<pi_detail::Subscription>& s)

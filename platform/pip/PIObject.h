@@ -17,17 +17,26 @@ class PIObject;
 
 namespace pi_detail {
 
-// One subscription. Its lock is held while its handler runs directly and while it is switched off, so
-// destroying a receiver waits for a call that is under way on another thread.
+// A performer's queue of calls. Its subscriptions share it, so a call raised while the performer goes
+// finds it closed and is dropped.
+struct CallQueue {
+    std::mutex mutex;
+    std::deque<std::function<void()>> calls;
+    bool closed = false;
+};
+
+// One subscription. Its call lock is held while its handler runs and while it is switched off, so that
+// ending a subscription waits for a call under way on another thread. Queuing takes only the queue's
+// lock: raising an event never waits for a handler.
 struct Subscription {
     std::recursive_mutex lock;
     std::atomic<bool> active{true};
-    PIObject* performer = nullptr;
+    std::shared_ptr<CallQueue> queue; // the performer's; none: the handler runs on the raising thread
     virtual ~Subscription() = default;
     void deactivate()
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
         active = false;
+        std::lock_guard<std::recursive_mutex> guard(lock);
     }
 };
 
@@ -35,7 +44,8 @@ struct Subscription {
 
 // Base of the objects that receive events. A subscription made with a performer does not call its
 // handler on the raising thread: it queues the call, with copies of the arguments, on the performer,
-// and the performer runs its queue with callQueuedEvents() on its own thread, in the order raised.
+// and the performer runs its queue with callQueuedEvents() on its own thread, in the order raised; the
+// raising thread never waits for the performer.
 // Destroying a receiver or performer ends its subscriptions. A derived class whose handlers may run on
 // other threads calls disconnectAll() first thing in its destructor, before its members go.
 class PIObject {
@@ -59,7 +69,7 @@ public:
     int queuedEventsCount() const;
 
     // Internal to the event machinery.
-    void enqueue(std::function<void()> call);
+    const std::shared_ptr<pi_detail::CallQueue>& callQueue() const { return queue; }
     void track(const std::shared_ptr<pi_detail::Subscription>& s);
 
 protected:
@@ -68,8 +78,7 @@ protected:
 private:
     mutable std::mutex nameMutex;
     PIString objectName;
-    mutable std::mutex queueMutex;
-    std::deque<std::function<void()>> queue;
+    const std::shared_ptr<pi_detail::CallQueue> queue = std::make_shared<pi_detail::CallQueue>();
     std::mutex subscriptionsMutex;
     std::vector<std::weak_ptr<pi_detail::Subscription>> subscriptions;
 };
@@ -85,19 +94,24 @@ public:
     void operator()(Args... args) const
     {
         for (const auto& s : snapshot()) {
-            std::lock_guard<std::recursive_mutex> guard(s->lock);
             if (!s->active)
                 continue;
-            if (!s->performer) {
-                s->call(args...);
+            if (s->queue) {
+                // The subscription may end before its call runs: the call checks it then.
+                std::shared_ptr<Sub> queued = s;
+                std::function<void()> call = [queued, args...]() {
+                    std::lock_guard<std::recursive_mutex> guard(queued->lock);
+                    if (queued->active)
+                        queued->call(args...);
+                };
+                std::lock_guard<std::mutex> guard(s->queue->mutex);
+                if (!s->queue->closed)
+                    s->queue->calls.push_back(std::move(call));
                 continue;
             }
-            std::shared_ptr<Sub> queued = s;
-            s->performer->enqueue([queued, args...]() {
-                std::lock_guard<std::recursive_mutex> guard(queued->lock);
-                if (queued->active)
-                    queued->call(args...);
-            });
+            std::lock_guard<std::recursive_mutex> guard(s->lock);
+            if (s->active)
+                s->call(args...);
         }
     }
 
@@ -107,7 +121,8 @@ public:
     {
         auto s = std::make_shared<Sub>();
         s->call = std::forward<F>(handler);
-        s->performer = performer;
+        if (performer)
+            s->queue = performer->callQueue();
         receiver->track(s);
         if (performer && performer != receiver)
             performer->track(s);

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 class PIIODevice;
 
@@ -25,6 +24,7 @@ public:
     };
 
     static constexpr uint32_t maxPacketSize = 1u << 30;
+    static constexpr int lengthSize = 4;
 
     explicit PIStreamPacker(PIIODevice* device = nullptr);
     ~PIStreamPacker() override;
@@ -33,12 +33,12 @@ public:
     void assignDevice(PIIODevice* device);
     PIIODevice* device() const { return dev; }
 
-    // Enciphers and frames one packet; false when there is no device or key, or the device refused it.
-    // Safe from any thread.
+    // Enciphers and frames one packet and hands it to the device in one write; false when there is no
+    // device or key, or the device refused it. Safe from any thread.
     bool send(const PIByteArray& data);
     // Feeds received bytes; the assigned device's thread calls it. Not for several threads at once.
     void received(const uint8_t* data, int size);
-    // Forgets a partly received packet; done whenever the device opens.
+    // Forgets a partly received packet and its progress; done whenever the device opens or closes.
     void resetReceive();
     Progress progressReceive() const;
 
@@ -47,12 +47,11 @@ protected:
     virtual void packetReceived(PIByteArray data);
 
 private:
-    void deviceOpened() { resetReceive(); }
+    void deviceOpenedOrClosed() { resetReceive(); }
 
     PIIODevice* dev = nullptr;
-    std::mutex sendMutex;
     // Receiving state, touched by the receiving thread only.
-    uint8_t header[4] = {0, 0, 0, 0};
+    uint8_t header[lengthSize] = {0, 0, 0, 0};
     int headerFill = 0;
     bool inPacket = false;
     uint32_t packetSize = 0;

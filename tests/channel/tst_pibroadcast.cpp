@@ -1,13 +1,11 @@
 #include "PIBroadcast.h"
 #include "PICrypt.h"
+#include "WaitFor.h"
 
 #include <QUdpSocket>
 #include <QtTest>
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -32,37 +30,17 @@ public:
         PIThread::stop(true);
         stopRead();
     }
-    void received(PIByteArray data) override
-    {
-        std::lock_guard<std::mutex> guard(m);
-        got.push_back(data);
-        changed.notify_all();
-    }
-    bool waitForCount(int n, int ms = 10000)
-    {
-        std::unique_lock<std::mutex> guard(m);
-        return changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return int(got.size()) >= n; });
-    }
+    void received(PIByteArray data) override { got.add(data); }
     bool waitFor(const PIByteArray& d, int ms = 10000)
     {
-        std::unique_lock<std::mutex> guard(m);
-        return changed.wait_for(guard, std::chrono::milliseconds(ms), [&] {
-            for (const auto& g : got)
-                if (g == d)
-                    return true;
-            return false;
-        });
+        bool found = false;
+        got.waitFor([&](const PIByteArray& g) { return g == d; }, ms, &found);
+        return found;
     }
-    std::vector<PIByteArray> datagrams()
-    {
-        std::lock_guard<std::mutex> guard(m);
-        return got;
-    }
+    std::vector<PIByteArray> datagrams() { return got.all(); }
 
 private:
-    std::mutex m;
-    std::condition_variable changed;
-    std::vector<PIByteArray> got;
+    Collector<PIByteArray> got;
 };
 
 } // namespace
@@ -75,6 +53,7 @@ private slots:
     void receiversBeyondTheLoopbackRangeGetNothingOnLoopback();
     void stopReadFreesThePortAndReadingCanRestart();
     void sendOnlyOpensNoReceiver();
+    void startReadReportsWhenNoPortCanBeBound();
     void foreignDatagramsAreDroppedAndFloodIsSurvived();
 };
 
@@ -159,6 +138,30 @@ void TestPIBroadcast::sendOnlyOpensNoReceiver()
     quiet.send(PIByteArray{5});
     QVERIFY(listening.waitFor(PIByteArray{5}));
     QVERIFY(quiet.datagrams().empty());
+}
+
+void TestPIBroadcast::startReadReportsWhenNoPortCanBeBound()
+{
+    // Sockets of other programs that share nothing hold every port of the transport.
+    std::vector<std::unique_ptr<QUdpSocket>> holders;
+    auto hold = [&](const char* ip, quint16 port) {
+        holders.emplace_back(new QUdpSocket);
+        return holders.back()->bind(QHostAddress(ip), port, QAbstractSocket::DontShareAddress);
+    };
+    QVERIFY(hold("0.0.0.0", 13380));
+    QVERIFY(hold("0.0.0.0", 13382));
+    for (quint16 p = 13390; p < 13395; ++p)
+        QVERIFY(hold("127.0.0.1", p));
+    Receiver deaf;
+    QVERIFY(!deaf.startRead());
+    QVERIFY(!deaf.isReading());
+    QCOMPARE(deaf.readingLoopbackPort(), 0);
+    // One free port is enough to read.
+    holders.pop_back();
+    QVERIFY(deaf.startRead());
+    QVERIFY(deaf.isReading());
+    QCOMPARE(deaf.readingLoopbackPort(), 13394);
+    QVERIFY(!Receiver(true).startRead());
 }
 
 void TestPIBroadcast::foreignDatagramsAreDroppedAndFloodIsSurvived()

@@ -1,11 +1,12 @@
 #include "PIEthernet.h"
+#include "WaitFor.h"
 
 #include <QtTest>
 
 #include <atomic>
-#include <condition_variable>
+#include <functional>
 #include <memory>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,33 +23,26 @@ class ClientProbe : public PIObject {
 public:
     explicit ClientProbe(PIEthernet& e) : eth(e)
     {
-        piConnectU(e.connected, this, [this]() { bump(connects); });
+        piConnectU(e.connected, this, [this]() { state.change([this] { ++connects; }); });
         piConnectU(e.disconnected, this, [this](bool error) {
-            lastError = error;
-            bump(disconnects);
+            state.change([this, error] {
+                lastError = error;
+                ++disconnects;
+            });
         });
-        piConnectU(e.threadedReadEvent, this, [this](const uint8_t* d, int n) {
-            std::lock_guard<std::mutex> guard(m);
-            bytes.append(d, n);
-            changed.notify_all();
-        });
+        piConnectU(e.threadedReadEvent, this,
+                   [this](const uint8_t* d, int n) { state.change([this, d, n] { bytes.append(d, n); }); });
     }
     ~ClientProbe() override { disconnectAll(); }
 
-    bool waitFor(const std::function<bool()>& done, int ms = 10000)
-    {
-        std::unique_lock<std::mutex> guard(m);
-        return changed.wait_for(guard, std::chrono::milliseconds(ms), done);
-    }
+    bool waitFor(const std::function<bool()>& done, int ms = 10000) { return state.until(done, ms); }
     bool waitForBytes(int n, int ms = 10000)
     {
-        std::unique_lock<std::mutex> guard(m);
-        return changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return bytes.size() >= n; });
+        return state.until([&] { return bytes.size() >= n; }, ms);
     }
     PIByteArray received()
     {
-        std::lock_guard<std::mutex> guard(m);
-        return bytes;
+        return state.read([this] { return bytes; });
     }
 
     PIEthernet& eth;
@@ -57,14 +51,7 @@ public:
     std::atomic<bool> lastError{false};
 
 private:
-    void bump(std::atomic<int>& counter)
-    {
-        std::lock_guard<std::mutex> guard(m);
-        ++counter;
-        changed.notify_all();
-    }
-    std::mutex m;
-    std::condition_variable changed;
+    WaitFor state;
     PIByteArray bytes;
 };
 
@@ -86,27 +73,24 @@ public:
     }
     void accepted(PIEthernet* c)
     {
-        std::lock_guard<std::mutex> guard(m);
-        clients.emplace_back(c);
-        probes.emplace_back(new ClientProbe(*c));
-        if (startClients)
-            c->start(-1);
-        changed.notify_all();
+        state.change([&] {
+            clients.emplace_back(c);
+            probes.emplace_back(new ClientProbe(*c));
+            if (startClients)
+                c->start(-1);
+        });
     }
     bool waitForClients(int n)
     {
-        std::unique_lock<std::mutex> guard(m);
-        return changed.wait_for(guard, std::chrono::seconds(10), [&] { return int(clients.size()) >= n; });
+        return state.until([&] { return int(clients.size()) >= n; });
     }
     PIEthernet* client(int i)
     {
-        std::lock_guard<std::mutex> guard(m);
-        return clients.at(size_t(i)).get();
+        return state.read([&] { return clients.at(size_t(i)).get(); });
     }
     ClientProbe* probe(int i)
     {
-        std::lock_guard<std::mutex> guard(m);
-        return probes.at(size_t(i)).get();
+        return state.read([&] { return probes.at(size_t(i)).get(); });
     }
 
     PIEthernet listener;
@@ -114,10 +98,20 @@ public:
     bool startClients = true;
 
 private:
-    std::mutex m;
-    std::condition_variable changed;
+    WaitFor state;
     std::vector<std::unique_ptr<PIEthernet>> clients;
     std::vector<std::unique_ptr<ClientProbe>> probes;
+};
+
+// Relays each block the device's thread reads as an event, as a stream packer and a channel do.
+class Relay : public PIObject {
+public:
+    explicit Relay(PIEthernet& e)
+    {
+        piConnectU(e.threadedReadEvent, this, [this](const uint8_t* d, int n) { blockEvent(PIByteArray(d, n)); });
+    }
+    ~Relay() override { disconnectAll(); }
+    PIEvent<PIByteArray> blockEvent;
 };
 
 PIByteArray pattern(int size, int seed)
@@ -149,7 +143,11 @@ private slots:
     void disconnectedOnceWhenConnectTimesOut();
     void disconnectedOnceWhenClosedWhileConnecting();
     void readTimeoutClosesSilentConnection();
+    void readTimeoutCountsFromTheLastByteReceived_data();
+    void readTimeoutCountsFromTheLastByteReceived();
     void writeTimeoutClosesStalledConnection();
+    void stalledWriteQueueEndsTheConnectionOnce();
+    void failedDirectSendIsReported();
     void keepConnectionReconnectsByItself();
     void unsubscribedServerClosesAcceptedConnections();
 };
@@ -387,6 +385,53 @@ void TestPIEthernet::readTimeoutClosesSilentConnection()
     QVERIFY(probe.lastError);
 }
 
+void TestPIEthernet::readTimeoutCountsFromTheLastByteReceived_data()
+{
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("the reading thread itself is busy") << false;
+    QTest::newRow("a queued handler on another thread is busy") << true;
+}
+
+void TestPIEthernet::readTimeoutCountsFromTheLastByteReceived()
+{
+    // A handler busy for 1.5 s, a read time-out of 1 s, and a peer that sends every 200 ms: the
+    // connection is never silent, so it must stay up.
+    QFETCH(bool, queued);
+    Server server;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    client.setReadTimeout(1000.0);
+    ClientProbe probe(client);
+    Relay relay(client);
+    PIObject owner;
+    std::atomic<bool> busyOnce{false};
+    auto handler = [&](const PIByteArray&) {
+        if (!busyOnce.exchange(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    };
+    piConnectU(relay.blockEvent, &owner, handler, queued ? &owner : nullptr);
+    // The owner's queue runs on a thread of its own, as the panel's main thread drains it.
+    std::atomic<bool> done{false};
+    std::thread pump([&] {
+        while (!done) {
+            owner.callQueuedEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    QVERIFY(server.waitForClients(1));
+    for (int i = 0; i < 16 && client.isConnected(); ++i) {
+        server.client(0)->write(PIByteArray{uint8_t(i)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    done = true;
+    pump.join();
+    QVERIFY(probe.waitForBytes(16));
+    QVERIFY(busyOnce);
+    QCOMPARE(probe.disconnects.load(), 0);
+    QVERIFY(client.isConnected());
+}
+
 void TestPIEthernet::writeTimeoutClosesStalledConnection()
 {
     Server server;
@@ -401,6 +446,43 @@ void TestPIEthernet::writeTimeoutClosesStalledConnection()
         client.write(block);
     QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
     QVERIFY(probe.lastError);
+}
+
+void TestPIEthernet::stalledWriteQueueEndsTheConnectionOnce()
+{
+    Server server;
+    server.startClients = false; // the far end never reads
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    client.setWriteQueueLimit(1024 * 1024);
+    ClientProbe probe(client);
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    // The kernel's buffers take some megabytes first; past them the queue fills up to its bound.
+    const PIByteArray block = pattern(256 * 1024, 2);
+    int refusedAt = -1;
+    for (int i = 0; i < 400 && refusedAt < 0; ++i)
+        if (client.write(block) < 0)
+            refusedAt = i;
+    QVERIFY(refusedAt > 0);
+    QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
+    QVERIFY(probe.lastError);
+    QVERIFY(!client.isConnected());
+    QCOMPARE(client.write(block), -1);
+    QTest::qWait(300);
+    QCOMPARE(probe.disconnects.load(), 1);
+}
+
+void TestPIEthernet::failedDirectSendIsReported()
+{
+    Server server;
+    server.startClients = false;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    // Connected without a thread of its own: nothing but the send itself notices that the far end is gone.
+    QVERIFY(client.connect(false));
+    QVERIFY(server.waitForClients(1));
+    server.client(0)->close();
+    // The first send after the far end closed draws a reset; a send after that fails.
+    QTRY_COMPARE_WITH_TIMEOUT(client.write(PIByteArray{1}), -1, 10000);
 }
 
 void TestPIEthernet::keepConnectionReconnectsByItself()

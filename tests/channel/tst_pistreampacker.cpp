@@ -58,7 +58,8 @@ private slots:
     void packetUnderAnotherKeyIsDroppedAndReadingGoesOn();
     void cipherTooShortIsDropped();
     void progressFollowsAHalfReceivedPacket();
-    void openingTheDeviceForgetsAHalfReceivedPacket();
+    void openingOrClosingTheDeviceForgetsAHalfReceivedPacket_data();
+    void openingOrClosingTheDeviceForgetsAHalfReceivedPacket();
     void assigningAnotherDeviceStopsReadingTheFirst();
     void largePacketsAreTheSameCipherBothWays_data();
     void largePacketsAreTheSameCipherBothWays();
@@ -70,6 +71,8 @@ void TestPIStreamPacker::sendWritesLengthThenCipher()
     MemoryDevice device;
     CollectingPacker packer(&device);
     QVERIFY(packer.send(PIByteArray{0xAA, 0xBB, 0xCC}));
+    // Length and cipher text in one write, so that a packet is one segment on the wire.
+    QCOMPARE(device.writes, 1);
     PIByteArray written = device.written;
     QCOMPARE(written.size(), 4 + 24 + 16 + 3);
     uint32_t n = 0;
@@ -191,13 +194,28 @@ void TestPIStreamPacker::progressFollowsAHalfReceivedPacket()
     QCOMPARE(int(packer.packets.size()), 1);
 }
 
-void TestPIStreamPacker::openingTheDeviceForgetsAHalfReceivedPacket()
+void TestPIStreamPacker::openingOrClosingTheDeviceForgetsAHalfReceivedPacket_data()
 {
+    QTest::addColumn<bool>("close");
+    QTest::newRow("opened again") << false;
+    QTest::newRow("closed") << true;
+}
+
+void TestPIStreamPacker::openingOrClosingTheDeviceForgetsAHalfReceivedPacket()
+{
+    QFETCH(bool, close);
     MemoryDevice device;
     CollectingPacker packer(&device);
     device.feed(frameOf(PIByteArray{1}, key()).left(30));
-    device.reopen();
-    QVERIFY(!packer.progressReceive().active);
+    QVERIFY(packer.progressReceive().active);
+    if (close)
+        device.close();
+    else
+        device.reopen();
+    const auto progress = packer.progressReceive();
+    QVERIFY(!progress.active);
+    QCOMPARE(progress.total, 0LL);
+    QCOMPARE(progress.received, 0LL);
     device.feed(frameOf(PIByteArray{2}, key()));
     QCOMPARE(int(packer.packets.size()), 1);
     QCOMPARE(packer.packets[0], (PIByteArray{2}));

@@ -108,6 +108,7 @@ private slots:
     void foreignFramesAreDroppedAndTheConnectionSurvives();
     void hugeLengthEndsTheConnectionOnce();
     void truncatedFrameThenCloseDeliversNothing();
+    void handlerMayStopItsOwnChannelWhileAPacketArrives();
     void peerSurvivesHostileClients();
     void discoverySurvivesADatagramFlood();
 
@@ -145,8 +146,10 @@ void TestZVClientChannel::idleChannelMulticastsRequestsEvery200ms()
     for (size_t i = 2; i < times.size(); ++i)
         gaps.push_back(times[i] - times[i - 1]);
     std::sort(gaps.begin(), gaps.end());
+    // A late tick makes the next gap shorter (the timer keeps its rate), so the median stays near 200 ms
+    // even on a loaded machine.
     const double median = gaps[gaps.size() / 2];
-    QVERIFY2(median > 0.15 && median < 1.0, qPrintable(QString::number(median)));
+    QVERIFY2(median > 0.16 && median < 0.26, qPrintable(QString::number(median)));
 }
 
 void TestZVClientChannel::repliesReachOnlyTheChannelTheyAddress()
@@ -344,10 +347,9 @@ void TestZVClientChannel::keepAliveAfterTenSecondsOfSilence()
     const auto got = peer->packets();
     QCOMPARE(got[1].data, packet({0, 0, 0, 0}));
     QCOMPARE(got[2].data, packet({0, 0, 0, 0}));
-    const double firstGap = got[1].time - got[0].time;
-    const double secondGap = got[2].time - got[1].time;
-    QVERIFY2(firstGap >= 9.9, qPrintable(QString::number(firstGap)));
-    QVERIFY2(secondGap >= 9.9, qPrintable(QString::number(secondGap)));
+    // Due 10 s after the last send, found by a tick within 200 ms; the rest is room for a loaded machine.
+    for (const double gap : {got[1].time - got[0].time, got[2].time - got[1].time})
+        QVERIFY2(gap >= 9.9 && gap <= 11.0, qPrintable(QString::number(gap)));
     owner.pump();
     QCOMPARE(owner.disconnects, 0);
 }
@@ -416,6 +418,37 @@ void TestZVClientChannel::truncatedFrameThenCloseDeliversNothing()
     peer->session(0)->close();
     QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.disconnects == 1, 10000);
     QVERIFY(owner.packets.empty());
+    // Nothing of the half packet is held, or shown as a transfer, once the connection is gone.
+    const auto progress = channel.frameLayer().progressReceive();
+    QVERIFY(!progress.active);
+    QCOMPARE(progress.received, 0LL);
+}
+
+void TestZVClientChannel::handlerMayStopItsOwnChannelWhileAPacketArrives()
+{
+    ZVClientChannel channel(false);
+    ChannelOwner owner(channel);
+    bool stopped = false;
+    // As the panel's handlers do on a failed version check: stop the channel from inside a packet handler.
+    piConnectU(channel.tcpReceiveEvent, &owner, [&](const PIByteArray& data) {
+        if (data != packet({0x0D, 0, 0, 0, 1}))
+            return;
+        peer->session(0)->send(packet({0x0D, 0, 0, 0, 2}));
+        // The second packet reaches the channel's read thread while this handler still runs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        channel.tcpStop();
+        stopped = true;
+    }, &owner);
+    channel.tcpConnect(peerAddress);
+    QVERIFY(peer->waitForSessions(1, 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.connects == 1, 10000);
+    peer->session(0)->send(packet({0x0D, 0, 0, 0, 1}));
+    QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && stopped, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.disconnects == 1, 10000);
+    QVERIFY(!channel.tcpConnection().isConnected());
+    QTest::qWait(300);
+    owner.pump();
+    QCOMPARE(owner.disconnects, 1);
 }
 
 void TestZVClientChannel::peerSurvivesHostileClients()

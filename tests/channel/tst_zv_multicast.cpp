@@ -8,8 +8,6 @@
 
 #include <vector>
 
-Q_DECLARE_METATYPE(PIByteArray)
-
 namespace {
 
 class EventRecorder : public PIObject {

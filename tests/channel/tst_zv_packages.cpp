@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +18,24 @@ void makeFile(const QString& path, const QByteArray& content = "package")
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
 }
+
+// Root opens files whatever their permissions say, through two capabilities of its thread; while this
+// lives, the test thread has them switched off (a plain user has none to switch).
+class WithoutReadOverride {
+public:
+    WithoutReadOverride()
+    {
+        syscall(SYS_capget, &header, saved);
+        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &header, reduced);
+    }
+    ~WithoutReadOverride() { syscall(SYS_capset, &header, saved); }
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2] = {};
+};
 
 } // namespace
 
@@ -29,6 +49,7 @@ private slots:
     void laterFileWithTheSameKeyWins();
     void missingFolderGivesAnEmptyStore();
     void unreadableFileIsListedWithoutPath();
+    void unreadableLaterFileKeepsNothingOfTheEarlier();
     void loadReadsTheFileOnce();
     void generatedNames_data();
     void generatedNames();
@@ -101,14 +122,31 @@ void TestZVPackages::missingFolderGivesAnEmptyStore()
 
 void TestZVPackages::unreadableFileIsListedWithoutPath()
 {
-    if (geteuid() == 0)
-        QSKIP("root reads every file");
     const QString path = folder() + "ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb";
     makeFile(path);
     QFile::setPermissions(path, QFileDevice::WriteOwner);
+    WithoutReadOverride asPlainUser;
     ZVPackages store{PIString(folder())};
     QCOMPARE(store.packageNameForHost("1x86_64").toQString(), QString("ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb"));
     QVERIFY(store.packageForHost("1x86_64").path.isEmpty());
+    store.loadPackageForHost("1x86_64");
+    QVERIFY(store.packageForHost("1x86_64").data.isEmpty());
+}
+
+void TestZVPackages::unreadableLaterFileKeepsNothingOfTheEarlier()
+{
+    makeFile(folder() + "ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb", "the earlier package");
+    const QString later = folder() + "ZVK_Tolv_remote_0.4.3_linux_x86_64.rpm";
+    makeFile(later);
+    QFile::setPermissions(later, QFileDevice::WriteOwner);
+    WithoutReadOverride asPlainUser;
+    ZVPackages store{PIString(folder())};
+    // The name of one file with the path or contents of another would hand out the wrong package.
+    const ZVPackages::Package p = store.packageForHost("1x86_64");
+    QCOMPARE(p.name.toQString(), QString("ZVK_Tolv_remote_0.4.3_linux_x86_64.rpm"));
+    QVERIFY(p.path.isEmpty());
+    store.loadPackageForHost("1x86_64");
+    QVERIFY(store.packageForHost("1x86_64").data.isEmpty());
 }
 
 void TestZVPackages::loadReadsTheFileOnce()

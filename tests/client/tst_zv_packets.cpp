@@ -41,8 +41,6 @@ PIByteArray envelope(const PIByteArray& stream)
 
 } // namespace
 
-Q_DECLARE_METATYPE(PIByteArray)
-
 class TestZVPackets : public QObject {
     Q_OBJECT
 private slots:

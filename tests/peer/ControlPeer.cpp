@@ -1,11 +1,6 @@
 #include "ControlPeer.h"
 
-namespace {
-
-constexpr int32_t discoveryRequestType = 1;
-constexpr int32_t discoveryReplyType = 2;
-
-} // namespace
+#include "ZV_wire.h"
 
 PeerSession::PeerSession(ControlPeer* peer, int index, PIEthernet* socket) : peer(peer), number(index), socket(socket)
 {
@@ -69,10 +64,7 @@ ControlPeer::~ControlPeer()
     listener.close();
     discovery.stopRead();
     std::vector<std::unique_ptr<PeerSession>> ending;
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        ending.swap(sessions);
-    }
+    state.change([&] { ending.swap(sessions); });
     ending.clear();
 }
 
@@ -87,37 +79,32 @@ bool ControlPeer::start()
 
 PacketServerInfo ControlPeer::serverInfo() const
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    return info;
+    return state.read([&] { return info; });
 }
 
 void ControlPeer::setServerInfo(const PacketServerInfo& i)
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    info = i;
+    state.change([&] { info = i; });
 }
 
 void ControlPeer::setAnswerDiscovery(bool on)
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    options.answerDiscovery = on;
+    state.change([&] { options.answerDiscovery = on; });
 }
 
 void ControlPeer::setPacketHandler(int type, PacketHandler handler)
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    handlers[type] = std::move(handler);
+    state.change([&] { handlers[type] = std::move(handler); });
 }
 
 std::vector<ControlPeer::Request> ControlPeer::requests() const
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    return requestLog;
+    return state.read([&] { return requestLog; });
 }
 
 bool ControlPeer::waitForRequests(int count, int timeoutMs) const
 {
-    return waitUntil(timeoutMs, [&] { return int(requestLog.size()) >= count; });
+    return state.until([&] { return int(requestLog.size()) >= count; }, timeoutMs);
 }
 
 void ControlPeer::sendDiscovery(const PIByteArray& payload, uint channelId)
@@ -128,63 +115,57 @@ void ControlPeer::sendDiscovery(const PIByteArray& payload, uint channelId)
 void ControlPeer::sendReply(uint channelId)
 {
     PIByteArray payload;
-    payload << discoveryReplyType << serverInfo();
+    payload << ZVWire::discoveryReply << serverInfo();
     sendDiscovery(payload, channelId);
 }
 
 int ControlPeer::sessionCount() const
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    return int(sessions.size());
+    return state.read([&] { return int(sessions.size()); });
 }
 
 bool ControlPeer::waitForSessions(int count, int timeoutMs) const
 {
-    return waitUntil(timeoutMs, [&] { return int(sessions.size()) >= count; });
+    return state.until([&] { return int(sessions.size()) >= count; }, timeoutMs);
 }
 
 PeerSession* ControlPeer::session(int index) const
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    return index >= 0 && index < int(sessions.size()) ? sessions[size_t(index)].get() : nullptr;
+    return state.read([&] { return index >= 0 && index < int(sessions.size()) ? sessions[size_t(index)].get() : nullptr; });
 }
 
 int ControlPeer::closedSessionCount() const
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    return closedCount;
+    return state.read([&] { return closedCount; });
 }
 
 bool ControlPeer::waitForClosedSessions(int count, int timeoutMs) const
 {
-    return waitUntil(timeoutMs, [&] { return closedCount >= count; });
+    return state.until([&] { return closedCount >= count; }, timeoutMs);
 }
 
 std::vector<ControlPeer::Packet> ControlPeer::packets() const
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    return packetLog;
+    return state.read([&] { return packetLog; });
 }
 
 bool ControlPeer::waitForPackets(int count, int timeoutMs) const
 {
-    return waitUntil(timeoutMs, [&] { return int(packetLog.size()) >= count; });
+    return state.until([&] { return int(packetLog.size()) >= count; }, timeoutMs);
 }
 
 void ControlPeer::datagramArrived(PIByteArray payload, uint id)
 {
+    PIByteArray probe = payload;
+    int32_t type = 0;
+    probe >> type;
+    if (probe.readFailed() || type != ZVWire::discoveryRequest)
+        return;
     bool answer = false;
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        PIByteArray probe = payload;
-        int32_t type = 0;
-        probe >> type;
-        if (probe.readFailed() || type != discoveryRequestType)
-            return;
+    state.change([&] {
         requestLog.push_back({id, payload, now()});
         answer = options.answerDiscovery;
-    }
-    changed.notify_all();
+    });
     if (answer)
         sendReply(id);
 }
@@ -192,12 +173,10 @@ void ControlPeer::datagramArrived(PIByteArray payload, uint id)
 void ControlPeer::connectionAccepted(PIEthernet* socket)
 {
     int index = 0;
-    {
-        std::lock_guard<std::mutex> guard(mutex);
+    state.change([&] {
         index = int(sessions.size());
         sessions.push_back(std::make_unique<PeerSession>(this, index, socket));
-    }
-    changed.notify_all();
+    });
     sessionOpened(index);
     socket->start(-1); // begins reading
 }
@@ -205,8 +184,7 @@ void ControlPeer::connectionAccepted(PIEthernet* socket)
 void ControlPeer::recordPacket(PeerSession& session, PIByteArray packet)
 {
     PacketHandler handler;
-    {
-        std::lock_guard<std::mutex> guard(mutex);
+    state.change([&] {
         packetLog.push_back({session.index(), packet, now()});
         PIByteArray body = packet;
         int32_t type = 0;
@@ -216,8 +194,7 @@ void ControlPeer::recordPacket(PeerSession& session, PIByteArray packet)
             if (it != handlers.end())
                 handler = it->second;
         }
-    }
-    changed.notify_all();
+    });
     packetReceived(session.index(), packet);
     if (handler) {
         PIByteArray body = packet;
@@ -228,21 +205,11 @@ void ControlPeer::recordPacket(PeerSession& session, PIByteArray packet)
 
 void ControlPeer::recordClosed(int index)
 {
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        ++closedCount;
-    }
-    changed.notify_all();
+    state.change([&] { ++closedCount; });
     sessionClosed(index);
 }
 
 double ControlPeer::now() const
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-}
-
-bool ControlPeer::waitUntil(int timeoutMs, const std::function<bool()>& done) const
-{
-    std::unique_lock<std::mutex> guard(mutex);
-    return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), done);
 }

@@ -2,11 +2,13 @@
 
 #include "PIEthernet.h"
 #include "PIObject.h"
+#include "WaitFor.h"
 #include "ZV_multicast.h"
 #include "ZV_structs.h"
 #include "ZV_tcp.h"
+#include "ZV_wire.h"
 
-#include <condition_variable>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,7 +51,7 @@ class ControlPeer : public PIObject {
 public:
     struct Options {
         PIString address = "127.0.0.1"; // where sessions are accepted, and the address of the replies
-        int port = 13361;
+        int port = ZVWire::sessionPort;
         PIString description = "Test peer";
         bool answerDiscovery = true;
         uint32_t id = 0x5E4E0001; // sender identifier of the peer's frames
@@ -110,13 +112,12 @@ private:
     void recordPacket(PeerSession& session, PIByteArray packet);
     void recordClosed(int index);
     double now() const;
-    bool waitUntil(int timeoutMs, const std::function<bool()>& done) const;
 
     Options options;
     PIEthernet listener;
     ZVMulticast discovery;
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
+    // Guards and signals everything below.
+    WaitFor state;
     PacketServerInfo info;
     std::map<int, PacketHandler> handlers;
     std::vector<Request> requestLog;

@@ -2,8 +2,6 @@
 
 #include "ZV_packets.h"
 
-#include <chrono>
-
 PeerMessages::PeerMessages(ControlPeer& peer) : peer(peer)
 {
     piConnectU(peer.packetReceived, this, &PeerMessages::packetArrived);
@@ -17,17 +15,12 @@ PeerMessages::~PeerMessages()
 
 void PeerMessages::setGreeting(const std::vector<PacketMessage>& messages)
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    greeting = messages;
+    state.change([&] { greeting = messages; });
 }
 
 int PeerMessages::send(const PacketMessage& message)
 {
-    std::set<int> sessions;
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        sessions = openSessions;
-    }
+    const std::set<int> sessions = state.read([&] { return openSessions; });
     const PIByteArray packet = messagePacket(message);
     int sent = 0;
     for (int index : sessions) {
@@ -41,20 +34,17 @@ int PeerMessages::send(const PacketMessage& message)
 
 int PeerMessages::sessionCount() const
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    return identified;
+    return state.read([&] { return identified; });
 }
 
 bool PeerMessages::waitForSessions(int count, int timeoutMs) const
 {
-    std::unique_lock<std::mutex> guard(mutex);
-    return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return identified >= count; });
+    return state.until([&] { return identified >= count; }, timeoutMs);
 }
 
 int PeerMessages::openSessionCount() const
 {
-    std::lock_guard<std::mutex> guard(mutex);
-    return int(openSessions.size());
+    return state.read([&] { return int(openSessions.size()); });
 }
 
 PIByteArray PeerMessages::messagePacket(const PacketMessage& message)
@@ -74,13 +64,11 @@ void PeerMessages::packetArrived(int session, PIByteArray packet)
     if (!in.isOk() || identification.role != ZV_Server::RoleMessages)
         return;
     std::vector<PacketMessage> messages;
-    {
-        std::lock_guard<std::mutex> guard(mutex);
+    state.change([&] {
         openSessions.insert(session);
         ++identified;
         messages = greeting;
-    }
-    changed.notify_all();
+    });
     if (PeerSession* s = peer.session(session))
         for (const PacketMessage& message : messages)
             s->send(messagePacket(message));
@@ -88,9 +76,5 @@ void PeerMessages::packetArrived(int session, PIByteArray packet)
 
 void PeerMessages::sessionClosed(int session)
 {
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        openSessions.erase(session);
-    }
-    changed.notify_all();
+    state.change([&] { openSessions.erase(session); });
 }

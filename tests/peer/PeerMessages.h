@@ -2,10 +2,9 @@
 
 #include "ControlPeer.h"
 #include "PIObject.h"
+#include "WaitFor.h"
 #include "ZV_structs.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -33,8 +32,7 @@ private:
     void sessionClosed(int session);
 
     ControlPeer& peer;
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
+    WaitFor state;
     std::vector<PacketMessage> greeting;
     std::set<int> openSessions;
     int identified = 0;

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addOption({"description", "Server description.", "text", "Test peer"});
     parser.addOption({"address", "Address to accept sessions on.", "ip", "127.0.0.1"});
-    parser.addOption({"port", "Session port.", "n", "13361"});
+    parser.addOption({"port", "Session port.", "n", QString::number(ZVWire::sessionPort)});
     parser.addOption({"message", "A message for each message connection (repeatable).", "text"});
     parser.process(app);
 

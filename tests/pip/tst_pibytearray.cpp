@@ -26,6 +26,7 @@ private slots:
     void shortAndCorruptReads_data();
     void shortAndCorruptReads();
     void consumeKeepsRestAndStatusIsSticky();
+    void readersShareTheBytesTheyRead();
 };
 
 void TestPIByteArray::encodings_data()
@@ -192,6 +193,26 @@ void TestPIByteArray::consumeKeepsRestAndStatusIsSticky()
         QCOMPARE(out, i);
     }
     QVERIFY(stream.isEmpty());
+}
+
+void TestPIByteArray::readersShareTheBytesTheyRead()
+{
+    PIByteArray packet;
+    packet << int32_t(7) << PIString("text") << uint16_t(3) << PIStringList{"a", "bc"} << PIByteArray{1, 2} << 2.5;
+    packet.append(PIByteArray(64 * 1024, 0x55));
+    // A received packet is shared by every copy of it; reading one copy must not copy the bytes.
+    PIByteArray reader = packet;
+    int32_t i = 0;
+    PIString s;
+    uint16_t u = 0;
+    PIStringList list;
+    PIByteArray bytes;
+    double d = 0;
+    reader >> i >> s >> u >> list >> bytes >> d;
+    QVERIFY(!reader.readFailed());
+    QCOMPARE(list, (PIStringList{"a", "bc"}));
+    QCOMPARE(reader.size(), 64 * 1024);
+    QCOMPARE(reader.constData(), packet.constData() + (packet.size() - reader.size()));
 }
 
 QTEST_APPLESS_MAIN(TestPIByteArray)

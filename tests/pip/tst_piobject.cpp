@@ -7,6 +7,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -55,6 +58,8 @@ private slots:
     void queuedCallsKeepRaiseOrderAcrossThreads();
     void queuedArgumentsAreCopies();
     void destroyedReceiverIsNotCalled();
+    void raisingNeverWaitsForARunningQueuedHandler();
+    void subscriptionEndedByAHandlerSkipsTheRestOfTheQueue();
     void nestedDrainContinuesInOrder();
     void callableSubscriptionForwardsEvent();
     void timerTicksOnItsOwnThread();
@@ -128,6 +133,57 @@ void TestPIObject::destroyedReceiverIsNotCalled()
     src.pingEvent();
     performer.callQueuedEvents(); // must not touch the destroyed receiver
     QCOMPARE(performer.pings.load(), 0);
+}
+
+void TestPIObject::raisingNeverWaitsForARunningQueuedHandler()
+{
+    Source src;
+    Sink sink;
+    std::promise<void> handlerStarted;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> calls{0};
+    piConnectU(src.dataEvent, &sink, [&](int seq, const PIByteArray&) {
+        ++calls;
+        if (seq == 0) {
+            handlerStarted.set_value();
+            released.wait();
+        }
+    }, &sink);
+    src.dataEvent(0, PIByteArray());
+    std::thread performer([&] { sink.callQueuedEvents(); });
+    handlerStarted.get_future().wait();
+    // The first call is running on the performer's thread; more raises from another thread queue at once.
+    auto raising = std::async(std::launch::async, [&] {
+        for (int i = 1; i <= 100; ++i)
+            src.dataEvent(i, PIByteArray{uint8_t(i)});
+    });
+    const bool raisedWhileBusy = raising.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    raising.wait();
+    performer.join();
+    QVERIFY(raisedWhileBusy);
+    sink.callQueuedEvents();
+    QCOMPARE(calls.load(), 101);
+}
+
+void TestPIObject::subscriptionEndedByAHandlerSkipsTheRestOfTheQueue()
+{
+    Source src;
+    Sink performer;
+    auto receiver = std::make_unique<Sink>();
+    std::vector<int> seen;
+    piConnectU(src.dataEvent, receiver.get(), [&](int seq, const PIByteArray&) {
+        seen.push_back(seq);
+        if (seq == 1)
+            receiver.reset(); // the calls queued behind this one belong to a receiver that is gone
+    }, &performer);
+    for (int i = 0; i < 4; ++i)
+        src.dataEvent(i, PIByteArray());
+    QCOMPARE(performer.queuedEventsCount(), 4);
+    performer.callQueuedEvents();
+    QCOMPARE(seen, (std::vector<int>{0, 1}));
+    QCOMPARE(src.dataEvent.subscriptionCount(), 0);
 }
 
 void TestPIObject::nestedDrainContinuesInOrder()

@@ -77,6 +77,7 @@ private slots:
     void exactEncodings_data();
     void exactEncodings();
     void nestedHashesInsideIdentification();
+    void everyFieldPinnedToItsChunk();
     void roundTrips();
     void chunkOrderAndUnknownIdsDoNotMatter();
     void missingOrEmptyChunksKeepFields();
@@ -132,6 +133,79 @@ void TestZVStructs::nestedHashesInsideIdentification()
     chunk6 >> nestedLength;
     QCOMPARE(nestedLength, chunk6.size());
     QCOMPARE(chunk6.at(0), uint8_t(0x82));
+}
+
+void TestZVStructs::everyFieldPinnedToItsChunk()
+{
+    // Every field holds a value of its own, so a field written under another field's chunk id shows in
+    // the bytes, and a field read from another's chunk shows in the record read back.
+    PacketHashes hashes;
+    hashes.uiHash = PIByteArray{0xA1};
+    hashes.rccHash = PIByteArray{0xB2, 0xB3};
+    const QByteArray hashesHex = "10000000" "82" "0105" "01000000a1" "0206" "02000000b2b3";
+    QCOMPARE(hexOf(encoded(hashes)), hashesHex);
+    PacketHashes hashesBack;
+    PIByteArray b = PIByteArray::fromHex(hashesHex.constData());
+    b >> hashesBack;
+    QCOMPARE(hashesBack.uiHash, hashes.uiHash);
+    QCOMPARE(hashesBack.rccHash, hashes.rccHash);
+
+    PacketServerInfo server;
+    server.syncVersion = 3;
+    server.os = ZV_Server::OS_MacOS;
+    server.role = ZV_Server::RoleAdmin;
+    server.osVersion = "6.1";
+    server.hostName = "hall";
+    server.appVersion = "0.4.3";
+    server.arch = "x86_64";
+    server.hashes = hashes;
+    server.address = "10.1";
+    server.description = "Hall";
+    const QByteArray identificationHex = "65000000" "82"
+                                         "0104" "03000000"
+                                         "0204" "06000000"
+                                         "030a" "03000000" "36002e003100"
+                                         "040c" "04000000" "680061006c006c00"
+                                         "0504" "04000000"
+                                         "0614" + hashesHex +
+                                         "070e" "05000000" "30002e0034002e003300"
+                                         "0810" "06000000" "7800380036005f0036003400";
+    QCOMPARE(hexOf(encoded(static_cast<const PacketIdentification&>(server))), identificationHex);
+    const QByteArray serverHex = "88000000" "82"
+                                 "0169" + identificationHex +
+                                 "020c" "04000000" "310030002e003100"
+                                 "030c" "04000000" "480061006c006c00";
+    QCOMPARE(hexOf(encoded(server)), serverHex);
+    PacketServerInfo serverBack;
+    b = PIByteArray::fromHex(serverHex.constData());
+    b >> serverBack;
+    QVERIFY(sameServer(serverBack, server));
+
+    const PIDateTime when = PIDateTime::fromQDateTime(QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26, 535)));
+    const PacketMessage message(ZV_Server::Warning, "ok", when);
+    const QByteArray messageHex = "2f000000" "82"
+                                  "0104" "02000000"
+                                  "0208" "02000000" "6f006b00"
+                                  "031c" "ea070000" "03000000" "0e000000" "0f000000" "09000000" "1a000000" "17020000";
+    QCOMPARE(hexOf(encoded(message)), messageHex);
+    PacketMessage messageBack;
+    b = PIByteArray::fromHex(messageHex.constData());
+    b >> messageBack;
+    QCOMPARE(messageBack.type, message.type);
+    QCOMPARE(messageBack.text, message.text);
+    QCOMPARE(messageBack.dateTime, message.dateTime);
+
+    ServerDevice device(nullptr, PIStringList{"a", "bc"});
+    device.fullPath = "ser://x";
+    const QByteArray deviceHex = "29000000" "82"
+                                 "0112" "02000000" "01000000" "6100" "02000000" "62006300"
+                                 "0212" "07000000" "7300650072003a002f002f007800";
+    QCOMPARE(hexOf(encoded(device)), deviceHex);
+    ServerDevice deviceBack;
+    b = PIByteArray::fromHex(deviceHex.constData());
+    b >> deviceBack;
+    QCOMPARE(deviceBack.strings, device.strings);
+    QCOMPARE(deviceBack.fullPath, device.fullPath);
 }
 
 void TestZVStructs::roundTrips()
@@ -288,9 +362,12 @@ void TestZVStructs::bytesAfterRecordStay()
 {
     PIByteArray b = encoded(sampleServer());
     b << int32_t(0x1234);
+    const PIByteArray received = b;
     PacketServerInfo s;
     b >> s;
     QCOMPARE(b.size(), 4);
+    // Reading shared bytes leaves them shared: no copy of the packet that carried the record.
+    QCOMPARE(b.constData(), received.constData() + received.size() - 4);
     int32_t tail = 0;
     b >> tail;
     QCOMPARE(tail, 0x1234);

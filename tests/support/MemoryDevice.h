@@ -8,6 +8,7 @@ public:
     int write(const PIByteArray& data) override
     {
         written.append(data);
+        ++writes;
         return data.size();
     }
     void feed(const PIByteArray& bytes) { threadedReadEvent(bytes.data(), bytes.size()); }
@@ -15,6 +16,7 @@ public:
     void reopen() { opened(); }
 
     PIByteArray written;
+    int writes = 0;
     int closes = 0;
 
 protected:
