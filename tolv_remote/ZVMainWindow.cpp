@@ -1,23 +1,31 @@
 #include "ZVMainWindow.h"
 
 #include "AboutWindow.h"
+#include "DODPaths.h"
 #include "DisplayScale.h"
 #include "KeyForm.h"
 #include "PICout.h"
-#include "SessionManager.h"
+#include "ZVKUiLoader.h"
 #include "ZVUISync.h"
 #include "ZV_client_channel.h"
+#include "ZV_rcc_check.h"
 #include "ZV_server_list.h"
 #include "ZV_settings.h"
 #include "ui_KeyForm.h"
 #include "ui_ZVMainWindow.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QInputMethod>
 #include <QMenu>
+#include <QResource>
+#include <QSaveFile>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,7 +38,15 @@ ZVMainWindow::ZVMainWindow(QWidget* parent) : QWidget(parent), ui(new Ui_ZVMainW
     setStyleSheet("font: 12pt \"DejaVu Sans\";");
     showPage(PageConnect);
 
+    formSession.setFile(DOD::userPath(0, "session"));
+    loader = new ZVKUiLoader;
+    // Not the shared temporary folder, where another local user could plant the file or a link in its place.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        rccFile.setFileName(runtime + "/zvk_tmp.rcc");
+
     connect(ui->pageKeyForm, &KeyForm::keyProbe, this, &ZVMainWindow::keyProbe);
+    QTimer::singleShot(0, this, &ZVMainWindow::callViewVisible);
 
     menu = new QMenu;
     // Without a parent the menu does not take the window's look; it is touched on the panel as well.
@@ -57,6 +73,7 @@ ZVMainWindow::ZVMainWindow(QWidget* parent) : QWidget(parent), ui(new Ui_ZVMainW
 
 ZVMainWindow::~ZVMainWindow()
 {
+    delete loader;
     tray.hide();
     delete ui;
     delete menu;
@@ -157,10 +174,110 @@ void ZVMainWindow::fetching()
 void ZVMainWindow::disconnected()
 {
     downloading = false;
+    if (sessionTimerId) {
+        killTimer(sessionTimerId);
+        sessionTimerId = 0;
+    }
     server = PacketServerInfo();
+    if (form)
+        unsetForm();
+    form = nullptr;
+    objects.clear();
     setStatusText(tr("Idle"));
     showPage(PageConnect);
+    setViewVisible(false);
     QTimer::singleShot(500, this, &ZVMainWindow::on_checkAutoConnectLast_clicked);
+}
+
+void ZVMainWindow::receivedRCC(QByteArray rcc)
+{
+    if (!firstRcc)
+        QResource::unregisterResource(rccFile.fileName());
+    firstRcc = false;
+    // Qt's resource parser trusts every offset inside a bundle.
+    QString problem;
+    if (!checkRccBundle(rcc, &problem)) {
+        qDebug() << "resource bundle refused:" << problem;
+        return;
+    }
+    if (rccFile.fileName().isEmpty())
+        return;
+    // The bundle goes to a new file that then takes the name, so that pages of the previous bundle which
+    // Qt may still have mapped are never cut short under it.
+    QSaveFile file(rccFile.fileName());
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(rcc);
+    if (file.commit())
+        QResource::registerResource(rccFile.fileName());
+}
+
+void ZVMainWindow::receivedUI(QByteArray ba)
+{
+    setViewVisible(true);
+    if (form) {
+        unsetForm();
+        form = nullptr;
+    }
+    QBuffer buffer(&ba);
+    buffer.open(QIODevice::ReadOnly);
+    QWidget* w = loader->load(&buffer, nullptr);
+    objects = loader->objects;
+    if (!w) {
+        serverError(tr("Can`t load UI!"), false);
+        disconnectTriggered();
+        return;
+    }
+    form = w;
+    addToSession();
+    setForm(w);
+    loader->adjust(w);
+    emit formLoaded(form, objects);
+    showPage(PageForm);
+    setStatusText(tr("Connected to \"%1\" (%2)").arg(server.description.toQString(), server.address.toQString()));
+}
+
+void ZVMainWindow::addToSession()
+{
+    formSession.clear(false);
+    for (QObject* object : qAsConst(objects)) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(object))
+            formSession.addTabWidget(tabs);
+        else if (auto* stack = qobject_cast<QStackedWidget*>(object))
+            formSession.addStackedWidget(stack);
+    }
+    formSession.load(false);
+    if (sessionTimerId)
+        killTimer(sessionTimerId);
+    sessionTimerId = startTimer(1000, Qt::CoarseTimer);
+}
+
+void ZVMainWindow::saveSession()
+{
+    if (form)
+        formSession.save();
+}
+
+void ZVMainWindow::setForm(QWidget* w)
+{
+    ui->layoutForm->addWidget(w);
+}
+
+void ZVMainWindow::unsetForm()
+{
+    delete form;
+    // The loader's lists point into the form: a fresh loader builds the next one.
+    delete loader;
+    loader = new ZVKUiLoader;
+}
+
+void ZVMainWindow::setViewVisible(bool)
+{}
+
+void ZVMainWindow::callViewVisible()
+{
+    setViewVisible(false);
 }
 
 void ZVMainWindow::keyRequest(PacketServerInfo server)
@@ -173,11 +290,13 @@ void ZVMainWindow::keyRequest(PacketServerInfo server)
 void ZVMainWindow::keyProbed(bool ok)
 {
     Ui_KeyForm* keyPage = ui->pageKeyForm->ui;
-    keyPage->lineKey->clear();
     if (!ok) {
+        setViewVisible(false);
+        keyPage->lineKey->clear();
         keyPage->buttonCommit->blink(keyPage->buttonCommit->noColor());
         return;
     }
+    keyPage->lineKey->clear();
     keyPage->buttonCommit->blink(keyPage->buttonCommit->yesColor());
     showPage(PageStatus);
     piCout << "show status probed";
@@ -230,7 +349,7 @@ void ZVMainWindow::packageReady(QString path, bool forced)
     if (!forced) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         QCoreApplication::exit(0);
-    } else if (ui->layoutForm->count() > 0) {
+    } else if (form) {
         showPage(PageForm);
     }
 }
@@ -280,6 +399,11 @@ bool ZVMainWindow::event(QEvent* e)
 
 void ZVMainWindow::timerEvent(QTimerEvent* e)
 {
+    if (sessionTimerId && e->timerId() == sessionTimerId) {
+        if (form && form->isVisible())
+            saveSession();
+        return;
+    }
     if (e->timerId() != progressTimerId) {
         QObject::timerEvent(e);
         return;
@@ -300,6 +424,12 @@ void ZVMainWindow::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     emit showed();
+}
+
+void ZVMainWindow::hideEvent(QHideEvent* e)
+{
+    saveSession();
+    QWidget::hideEvent(e);
 }
 
 void ZVMainWindow::on_buttonCustomAddress_clicked()

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "SessionManager.h"
 #include "ZV_structs.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QSettings>
 #include <QString>
 #include <QSystemTrayIcon>
@@ -13,9 +17,9 @@
 
 class QListWidgetItem;
 class QMenu;
-class SessionManager;
 class Ui_ZVMainWindow;
 class ZVClientChannel;
+class ZVKUiLoader;
 
 // The panel's top-level window: the pages of a session (server choice, status, download progress, key
 // entry, the server's form), the tray icon and its menu. The session controller shows the session's
@@ -34,6 +38,17 @@ public:
     void addToExternalSession(SessionManager& session);
     // For the desktop notifications, which paint a badge onto it.
     QSystemTrayIcon* trayIcon() { return &tray; }
+    // The loader that built the shown form (or builds the next one); its lists describe the shown form.
+    ZVKUiLoader* formLoader() const { return loader; }
+    // Saves the pages of the shown form's tab and stacked widgets; nothing without a form.
+    void saveSession();
+
+    // Places a built form on the form page.
+    virtual void setForm(QWidget* w);
+    // Deletes the shown form and replaces the loader that built it.
+    virtual void unsetForm();
+    // True when a form arrives; false after construction, a refused key and a disconnect.
+    virtual void setViewVisible(bool visible);
 
     // Known servers, newest at row 0, stored under "last_servers".
     QListWidgetItem* listItemFromServer(const PacketServerInfo& server) const;
@@ -52,6 +67,12 @@ public slots:
     void serverDetected(PacketServerInfo server);
     void fetching();
     void disconnected();
+    // A resource bundle for the next form, registered once its structure has been checked.
+    void receivedRCC(QByteArray rcc);
+    // Builds, places and reports the form; a form that cannot be built ends the session.
+    void receivedUI(QByteArray ba);
+    // Registers the shown form's tab and stacked widgets with the form session and restores their pages.
+    void addToSession();
     void keyRequest(PacketServerInfo server);
     void keyProbed(bool ok);
     void syncVersionFailed(int rec_version);
@@ -86,11 +107,13 @@ protected:
     bool event(QEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private slots:
     void on_buttonCustomAddress_clicked();
     void on_checkAutoConnectLast_clicked();
     void serverSelected(QListWidgetItem* li);
+    void callViewVisible();
     void trayClicked(QSystemTrayIcon::ActivationReason r);
     void exitTriggered();
     void disconnectTriggered();
@@ -98,6 +121,7 @@ private slots:
 
 private:
     friend class TestZVMainWindow;
+    friend class TestFormHosting;
 
     // The stacked widget's pages, by index.
     enum Page : int { PageConnect = 0, PageStatus = 1, PageDownload = 2, PageKey = 3, PageForm = 4 };
@@ -117,12 +141,21 @@ private:
                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     Ui_ZVMainWindow* ui;
+    // Placed on the form page, which owns it.
+    QPointer<QWidget> form;
     QMenu* menu;
     const ZVClientChannel* channel = nullptr;
+    // Names the current bundle's file, in the user's private runtime folder.
+    QFile rccFile;
+    QList<QObject*> objects;
     PacketServerInfo server;
+    SessionManager formSession;
     QSettings settings;
+    ZVKUiLoader* loader;
     QElapsedTimer activationTimer;
+    bool firstRcc = true;
     bool downloading = false;
+    int sessionTimerId = 0;
     int progressTimerId = 0;
     QSystemTrayIcon tray;
 };

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QIODevice>
+#include <QMetaEnum>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QScopedValueRollback>
@@ -146,6 +147,28 @@ bool readDiff(const QByteArray& bytes, ZVUISync::PropertyDiff& diff)
             diff.insert(objectHash, properties);
     }
     return true;
+}
+
+// A property's value as snapshots and diffs carry it. Enumerations travel as plain integers: once an enum
+// type is registered (a queued connection to a signal that carries it is enough), Qt would read it as that
+// type and stream its name without a value, which no reader can load.
+QVariant propertyValue(const QObject* object, const QMetaProperty& property)
+{
+    const QVariant value = property.read(object);
+    if (property.isEnumType() && value.isValid())
+        return QVariant(value.toInt());
+    return value;
+}
+
+// An enumeration takes only its own values: an out-of-range value of an enum without a fixed type is
+// undefined behaviour in the setter that receives it.
+bool isAcceptedValue(const QMetaProperty& property, const QVariant& value)
+{
+    if (!property.isEnumType() || property.isFlagType() || value.userType() == QMetaType::QString)
+        return true; // flags are plain integers; Qt looks a key up and refuses an unknown one
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok && property.enumerator().valueToKey(number) != nullptr;
 }
 
 bool isDragValue(const QString& propertyName)
@@ -326,14 +349,16 @@ void ZVUISync::addObjectProperty(QObject* object, ObjectProperties& entry, const
         qDebug() << "Warning: property" << name << "doesn`t exists in class" << meta->className() << "!";
         return;
     }
-    entry.second.append(qMakePair(stringHash(QString::fromLatin1(name)), meta->property(index).read(object)));
+    entry.second.append(qMakePair(stringHash(QString::fromLatin1(name)), propertyValue(object, meta->property(index))));
 }
 
 ZVUISync::ObjectListProperties ZVUISync::makeObjectListProperties()
 {
     ObjectListProperties snapshot;
-    for (QObject* object : qAsConst(objects))
-        snapshot.insert(getObjectHash(object), makeObjectProperties(object));
+    for (QObject* object : qAsConst(objects)) {
+        if (object)
+            snapshot.insert(getObjectHash(object), makeObjectProperties(object));
+    }
     return snapshot;
 }
 
@@ -362,7 +387,12 @@ void ZVUISync::applyObjectProperties(const ObjectProperties& entry)
         // The operator's drag wins over the server's value until the button is released.
         if (isDragValue(name) && isDragged(object))
             continue;
-        object->setProperty(name.toLatin1().constData(), property.second);
+        const QByteArray latin = name.toLatin1();
+        const QMetaObject* meta = object->metaObject();
+        const int index = meta->indexOfProperty(latin.constData());
+        if (index >= 0 && !isAcceptedValue(meta->property(index), property.second))
+            continue;
+        object->setProperty(latin.constData(), property.second);
     }
 }
 
@@ -384,7 +414,7 @@ void ZVUISync::applyDiff(QByteArray bytes)
     ObjectListProperties working;
     for (QObject* object : qAsConst(objects)) {
         const unsigned int hash = getObjectHash(object);
-        if (diff.contains(hash))
+        if (object && diff.contains(hash))
             working.insert(hash, ObjectProperties(object, PropertyValues()));
     }
     for (auto it = diff.cbegin(); it != diff.cend(); ++it)
@@ -477,8 +507,20 @@ void ZVUISync::sendSignal(QObject* widget, const QString& signature, const QVari
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(eventStreamVersion);
     stream.setByteOrder(QDataStream::BigEndian);
-    stream << qint32(objects.indexOf(widget)) << quint32(stringHash(signature)) << value;
+    stream << qint32(positionOf(widget)) << quint32(stringHash(signature)) << value;
     emit objectEvent(bytes);
+}
+
+int ZVUISync::positionOf(const QObject* object) const
+{
+    // A null object is not looked up: deleted objects leave null entries behind.
+    if (!object)
+        return -1;
+    for (int i = 0; i < objects.size(); ++i) {
+        if (objects.at(i) == object)
+            return i;
+    }
+    return -1;
 }
 
 void ZVUISync::timerEvent(QTimerEvent*)
@@ -513,6 +555,8 @@ QByteArray ZVUISync::buildDiff(bool sinceFirst)
     }
     PropertyDiff diff;
     for (const QObject* object : qAsConst(objects)) {
+        if (!object)
+            continue;
         const unsigned int hash = getObjectHash(object);
         const auto change = changes.constFind(hash);
         if (change != changes.cend() && !change->second.isEmpty())
@@ -555,17 +599,21 @@ void ZVUISync::updateObjectProperties(ObjectProperties& entry, const QObject* ob
         return;
     // Pairs hold name hashes, as in every snapshot, so refreshed entries stay comparable.
     const QMap<unsigned int, QString> names = propertyNames.value(classNameOf(object));
+    const QMetaObject* meta = object->metaObject();
     for (auto& property : entry.second) {
-        const QString name = names.value(property.first);
-        if (!name.isEmpty())
-            property.second = object->property(name.toLatin1().constData());
+        const int index = meta->indexOfProperty(names.value(property.first).toLatin1().constData());
+        if (index >= 0)
+            property.second = propertyValue(object, meta->property(index));
     }
 }
 
 void ZVUISync::updateObjectListProperties(ObjectListProperties& snapshot)
 {
-    for (ObjectProperties& entry : snapshot)
-        updateObjectProperties(entry, entry.first);
+    // Entries hold plain pointers: only objects that are still on the list are read.
+    for (ObjectProperties& entry : snapshot) {
+        if (positionOf(entry.first) >= 0)
+            updateObjectProperties(entry, entry.first);
+    }
 }
 
 void ZVUISync::receiveObjectEvent(QByteArray bytes)
@@ -585,6 +633,8 @@ void ZVUISync::receiveObjectEvent(QByteArray bytes)
     if (!readValue(stream, value, isEventValueType))
         return;
     QObject* object = objects.at(position);
+    if (!object)
+        return;
     QString name;
     QString arguments;
     parseSignature(signalSignatures.value(classNameOf(object)).value(signatureHash), &name, &arguments);

@@ -109,12 +109,13 @@ private:
     void connectObjectList();
     void flushPending();
     bool isDragged(QObject* object) const;
-    void invokeReplay(QObject* object, const QString& signature, const QVariant& value);
+    int positionOf(const QObject* object) const;
 
     QMap<QString, QStringList> classProperties;
     QMap<QString, QStringList> classSignals;
     QMap<QString, QString> setterBySignal;
-    QList<QObject*> objects;
+    // Guarded: a form's widget may be deleted before the next reset, and its position must stay taken.
+    QList<QPointer<QObject>> objects;
     QSet<QString> throttledClasses;
     QHash<QObject*, PendingSignals> pending;
     QMap<QString, QMap<unsigned int, QString>> propertyNames;

@@ -1,5 +1,9 @@
 // Feeds arbitrary bytes to one reader of the synchroniser (ENTRY: applyDiff or receiveObjectEvent), set up
-// on a form that holds one widget of every standard class the synchroniser knows.
+// on a form that holds one widget of every standard class the synchroniser knows and the library's own
+// widgets, whose setters take what a diff or an event carries.
+#include "ZVKButton.h"
+#include "ZVKSlider.h"
+#include "ZVKSwitch.h"
 #include "ZVUISync.h"
 
 #include <QApplication>
@@ -19,14 +23,18 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
 ZVUISync* sync = nullptr;
+ZVKSlider* slider = nullptr;
+QList<QWidget*> libraryWidgets;
 
 template <typename T>
-QObject* named(QWidget* parent, const char* name)
+T* named(QWidget* parent, const char* name)
 {
     T* widget = new T(parent);
     widget->setObjectName(name);
@@ -62,6 +70,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             << named<QDial>(form, "dial") << named<QDoubleSpinBox>(form, "dspin") << named<QComboBox>(form, "combo")
             << named<QTimeEdit>(form, "time") << named<QDateEdit>(form, "date") << named<QDateTimeEdit>(form, "when")
             << named<QGroupBox>(form, "group");
+    slider = named<ZVKSlider>(form, "dimmer");
+    libraryWidgets = {named<ZVKButton>(form, "pump"), slider, named<ZVKSwitch>(form, "heating")};
+    for (QWidget* widget : qAsConst(libraryWidgets)) {
+        widget->resize(120, 40);
+        objects << widget;
+    }
     sync = new ZVUISync;
     sync->setObjectList(objects);
     return 0;
@@ -70,5 +84,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     sync->ENTRY(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    // Whatever was set, the slider's range stays usable and the library's widgets paint.
+    if (!std::isfinite(slider->minimum()) || !std::isfinite(slider->maximum()) || !std::isfinite(slider->value()))
+        std::abort();
+    for (QWidget* widget : qAsConst(libraryWidgets))
+        widget->grab();
     return 0;
 }

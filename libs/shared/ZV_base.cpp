@@ -80,7 +80,7 @@ PIByteArray dataHash(const PIByteArray& data)
 void initAbout()
 {
     Q_INIT_RESOURCE(shared);
-    AboutWindow::addVersion("ZVK", "0.4.3 (build " + QString::number(9999) + ')');
+    AboutWindow::addVersion("ZVK", ZV_VERSION " (build " + QString::number(ZV_BUILD_NUMBER) + ')');
     AboutWindow::addVersion("Ui sync", QString::number(3));
     AboutWindow::addVersion("DOD", "1.17.1 (build " + QString::number(666) + ')');
     AboutWindow::addVersion("Qt", qVersion());

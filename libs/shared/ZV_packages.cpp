@@ -3,6 +3,7 @@
 #include "PICout.h"
 #include "PIDir.h"
 #include "PIFile.h"
+#include "ZV_buildinfo.h"
 #include "ZV_structs.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const char* const packagePrefix = "ZVK_Tolv_remote_0.4.3";
+const char* const packagePrefix = "ZVK_Tolv_remote_" ZV_VERSION;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "PIChunkStream.h"
 #include "PIIODevice.h"
 #include "PISystemInfo.h"
+#include "ZV_buildinfo.h"
 
 #include <QSysInfo>
 
@@ -102,7 +103,7 @@ PacketIdentification PacketIdentification::makeLocal(int role, int syncVersion)
     r.arch = thisArch();
     r.osVersion = PISystemInfo::instance()->osVersion;
     r.hostName = PISystemInfo::instance()->hostName;
-    r.appVersion = "0.4.3";
+    r.appVersion = ZV_VERSION;
     return r;
 }
 

@@ -20,7 +20,7 @@ ZVKButton::ZVKButton(int id, const QString& text)
     : QToolButton(nullptr)
 {
     init();
-    ids.click = ids.yes = ids.no = id;
+    m_clickID = m_yesID = m_noID = id;
     setText(text);
 }
 
@@ -30,27 +30,27 @@ void ZVKButton::init()
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     connect(this, &QAbstractButton::clicked, this, &ZVKButton::_clicked);
     connect(this, &QAbstractButton::toggled, this, &ZVKButton::_toggled);
-    connectedImage.load(":/icons/connected.png");
-    disconnectedImage.load(":/icons/disconnected.png");
-    invisibleImage.load(":/icons/invisible.png");
-    colorAnimation.setTargetObject(this);
-    colorAnimation.setPropertyName("h__currentColor");
-    colorAnimation.setEasingCurve(QEasingCurve::OutSine);
-    workingPalette = palette();
-    const QColor base = workingPalette.color(QPalette::Button);
-    colors.up = colors.gray = base;
-    stateColor = base;
+    m_connectedImage.load(":/icons/connected.png");
+    m_disconnectedImage.load(":/icons/disconnected.png");
+    m_invisibleImage.load(":/icons/invisible.png");
+    m_colorAnimation.setTargetObject(this);
+    m_colorAnimation.setPropertyName("h__currentColor");
+    m_colorAnimation.setEasingCurve(QEasingCurve::OutSine);
+    m_workingPalette = palette();
+    const QColor base = m_workingPalette.color(QPalette::Button);
+    m_upColor = m_grayColor = base;
+    m_stateColor = base;
     showColor(base);
 }
 
 bool ZVKButton::isButtonVisible() const
 {
-    return designMode ? visibleInDesign : isVisible();
+    return m_designMode ? m_buttonVisible : isVisible();
 }
 
 QEasingCurve::Type ZVKButton::animationCurve() const
 {
-    return colorAnimation.easingCurve().type();
+    return m_colorAnimation.easingCurve().type();
 }
 
 void ZVKButton::setState(ZVKButton::State s)
@@ -61,61 +61,61 @@ void ZVKButton::setState(ZVKButton::State s)
 
 void ZVKButton::enterState(State s)
 {
-    stateColor = s == Yes ? colors.yes : s == No ? colors.no : colors.gray;
+    m_stateColor = s == Yes ? m_yesColor : s == No ? m_noColor : m_grayColor;
     applyState(s);
     // Also when the state stays: its colour may have been changed meanwhile.
-    animateColor(stateColor, false);
+    animateColor(m_stateColor, false);
 }
 
 void ZVKButton::applyState(State s)
 {
-    if (s == currentState)
+    if (s == m_state)
         return;
-    const State prev = currentState;
-    currentState = s;
+    const State prev = m_state;
+    m_state = s;
     emit stateChanged(s, prev);
-    emit stateChangedID(ids.click, s, prev);
+    emit stateChangedID(m_clickID, s, prev);
 }
 
 void ZVKButton::showColor(const QColor& c)
 {
-    shownColor = c;
+    m_currentColor = c;
     // The style paints the face from the Button role.
-    workingPalette.setBrush(QPalette::Button, QBrush(c));
-    setPalette(workingPalette);
+    m_workingPalette.setBrush(QPalette::Button, QBrush(c));
+    setPalette(m_workingPalette);
 }
 
 void ZVKButton::animateColor(const QColor& c, bool release)
 {
-    colorAnimation.stop();
-    if (!fading) {
+    m_colorAnimation.stop();
+    if (!m_animated) {
         showColor(c);
         return;
     }
-    colorAnimation.setStartValue(shownColor);
-    colorAnimation.setEndValue(c);
-    colorAnimation.setDuration(release ? releaseFadeDuration : fadeDuration);
-    colorAnimation.start();
+    m_colorAnimation.setStartValue(m_currentColor);
+    m_colorAnimation.setEndValue(c);
+    m_colorAnimation.setDuration(release ? m_releaseDuration : m_animationDuration);
+    m_colorAnimation.start();
 }
 
 void ZVKButton::blink(const QColor& c)
 {
-    blinkColor = c;
-    if (blinkTimer)
-        killTimer(blinkTimer);
-    blinkTimer = startTimer(flashDelay, Qt::CoarseTimer);
+    m_blinkColor = c;
+    if (m_blinkTimer)
+        killTimer(m_blinkTimer);
+    m_blinkTimer = startTimer(m_blinkDelay, Qt::CoarseTimer);
 }
 
 void ZVKButton::timerEvent(QTimerEvent* e)
 {
-    if (blinkTimer == 0 || e->timerId() != blinkTimer) {
+    if (m_blinkTimer == 0 || e->timerId() != m_blinkTimer) {
         QToolButton::timerEvent(e);
         return;
     }
-    killTimer(blinkTimer);
-    blinkTimer = 0;
-    showColor(blinkColor);
-    animateColor(stateColor, false);
+    killTimer(m_blinkTimer);
+    m_blinkTimer = 0;
+    showColor(m_blinkColor);
+    animateColor(m_stateColor, false);
 }
 
 void ZVKButton::parseCommand(QString command, QString* device, QString* packet, QVector<QVariant>* args)
@@ -141,16 +141,16 @@ void ZVKButton::parseCommand(QString command, QString* device, QString* packet, 
 
 void ZVKButton::checkConnected()
 {
-    if (boundCommand.isEmpty())
+    if (m_command.isEmpty())
         return;
     QString device, packet;
-    parseCommand(boundCommand, &device, &packet, nullptr);
-    connected = false;
+    parseCommand(m_command, &device, &packet, nullptr);
+    m_connected = false;
     if (ZVK::commandsDB.db.isOpen()) {
         const QList<ZVCommands::PacketInfo> known = ZVK::commandsDB.packets.value(device);
         for (const ZVCommands::PacketInfo& info : known) {
             if (info.name == packet) {
-                connected = true;
+                m_connected = true;
                 break;
             }
         }
@@ -203,15 +203,21 @@ void ZVKButton::drawButton(QPainter& p)
             p.drawText(QRect(0, top, w, h - top), Qt::AlignHCenter | Qt::AlignTop, text);
         }
     }
-    if (designMode && !visibleInDesign)
-        p.drawImage(w - 20, 4, invisibleImage);
+    if (m_designMode && !m_buttonVisible)
+        p.drawImage(w - 20, 4, m_invisibleImage);
+}
+
+void ZVKButton::setDesignMode(bool on)
+{
+    m_designMode = on;
+    update();
 }
 
 void ZVKButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     drawButton(p);
-    if (!designMode || boundCommand.isEmpty())
+    if (!m_designMode || m_command.isEmpty())
         return;
     QFont small = p.font();
     if (small.pointSizeF() > 0)
@@ -219,9 +225,9 @@ void ZVKButton::paintEvent(QPaintEvent*)
     else
         small.setPixelSize(qMax(1, qRound(small.pixelSize() * 0.75)));
     p.setFont(small);
-    p.drawImage(4, 4, connected ? connectedImage : disconnectedImage);
+    p.drawImage(4, 4, m_connected ? m_connectedImage : m_disconnectedImage);
     const int fh = p.fontMetrics().height();
-    p.drawText(24, (int(fh * 0.666) - 16) / 2 + 20, boundCommand);
+    p.drawText(24, (int(fh * 0.666) - 16) / 2 + 20, m_command);
 }
 
 QSize ZVKButton::sizeHint() const
@@ -241,18 +247,18 @@ QSize ZVKButton::minimumSizeHint() const
 
 void ZVKButton::mousePressEvent(QMouseEvent* e)
 {
-    animateColor(colors.down, false);
+    animateColor(m_downColor, false);
     QToolButton::mousePressEvent(e);
-    emit pressedID(ids.click);
+    emit pressedID(m_clickID);
 }
 
 void ZVKButton::mouseReleaseEvent(QMouseEvent* e)
 {
     // Cuts a press fade short, so every release starts from the down colour.
-    showColor(colors.down);
-    animateColor(stateColor, true);
+    showColor(m_downColor);
+    animateColor(m_stateColor, true);
     QToolButton::mouseReleaseEvent(e);
-    emit releasedID(ids.click);
+    emit releasedID(m_clickID);
 }
 
 void ZVKButton::invokeQueued(const char* slot)
@@ -262,14 +268,14 @@ void ZVKButton::invokeQueued(const char* slot)
 
 void ZVKButton::_clicked()
 {
-    emit clickedID(ids.click);
+    emit clickedID(m_clickID);
 }
 
 void ZVKButton::_toggled(bool on)
 {
-    if (!on && grayWhenUnchecked)
+    if (!on && m_autoGray)
         enterState(Gray);
-    emit toggledID(ids.click, on);
+    emit toggledID(m_clickID, on);
 }
 
 void ZVKButton::enable()
@@ -285,59 +291,59 @@ void ZVKButton::disable()
 
 void ZVKButton::setClickID(int id)
 {
-    ids.click = id;
+    m_clickID = id;
     checkConnected();
 }
 
 void ZVKButton::setYesID(int id)
 {
-    ids.yes = id;
+    m_yesID = id;
 }
 
 void ZVKButton::setNoID(int id)
 {
-    ids.no = id;
+    m_noID = id;
 }
 
 void ZVKButton::setButtonVisible(bool yes)
 {
-    if (!designMode) {
+    if (!m_designMode) {
         setVisible(yes);
         return;
     }
-    visibleInDesign = yes;
+    m_buttonVisible = yes;
     update();
 }
 
 void ZVKButton::setCommand(QString cmd)
 {
-    boundCommand = cmd;
+    m_command = cmd;
     checkConnected();
 }
 
 void ZVKButton::setDownColor(QColor col)
 {
-    colors.down = col;
+    m_downColor = col;
 }
 
 void ZVKButton::setUpColor(QColor col)
 {
-    colors.up = col;
+    m_upColor = col;
 }
 
 void ZVKButton::setGrayColor(QColor col)
 {
-    colors.gray = col;
+    m_grayColor = col;
 }
 
 void ZVKButton::setYesColor(QColor col)
 {
-    colors.yes = col;
+    m_yesColor = col;
 }
 
 void ZVKButton::setNoColor(QColor col)
 {
-    colors.no = col;
+    m_noColor = col;
 }
 
 void ZVKButton::setStateGray()
@@ -377,131 +383,131 @@ void ZVKButton::setStateNoOrGray(bool no)
 
 void ZVKButton::blinkYes()
 {
-    blink(colors.yes);
+    blink(m_yesColor);
 }
 
 void ZVKButton::blinkNo()
 {
-    blink(colors.no);
+    blink(m_noColor);
 }
 
 void ZVKButton::blinkYesOrNo(bool yes)
 {
-    blink(yes ? colors.yes : colors.no);
+    blink(yes ? m_yesColor : m_noColor);
 }
 
 void ZVKButton::blinkNoOrYes(bool no)
 {
-    blink(no ? colors.no : colors.yes);
+    blink(no ? m_noColor : m_yesColor);
 }
 
 void ZVKButton::enableID(int yes_id)
 {
-    if (yes_id == ids.yes)
+    if (yes_id == m_yesID)
         setEnabled(true);
 }
 
 void ZVKButton::disableID(int yes_id)
 {
-    if (yes_id == ids.yes)
+    if (yes_id == m_yesID)
         disable();
 }
 
 void ZVKButton::setStateID(int yes_id, ZVKButton::State s)
 {
-    if (yes_id == ids.yes)
+    if (yes_id == m_yesID)
         setState(s);
 }
 
 void ZVKButton::setStateGrayID(int yes_id)
 {
-    if (yes_id == ids.yes)
+    if (yes_id == m_yesID)
         enterState(Gray);
 }
 
 void ZVKButton::setStateYesID(int yes_id)
 {
-    if (yes_id == ids.yes)
+    if (yes_id == m_yesID)
         enterState(Yes);
 }
 
 void ZVKButton::setStateNoID(int no_id)
 {
-    if (no_id == ids.no)
+    if (no_id == m_noID)
         enterState(No);
 }
 
 void ZVKButton::setStateYesOrNoID(int yes_id, bool yes)
 {
-    if (yes_id == ids.yes)
+    if (yes_id == m_yesID)
         setStateYesOrNo(yes);
 }
 
 void ZVKButton::setStateYesOrGrayID(int yes_id, bool yes)
 {
-    if (yes_id == ids.yes)
+    if (yes_id == m_yesID)
         setStateYesOrGray(yes);
 }
 
 void ZVKButton::setStateNoOrYesID(int no_id, bool no)
 {
-    if (no_id == ids.no)
+    if (no_id == m_noID)
         setStateNoOrYes(no);
 }
 
 void ZVKButton::setStateNoOrGrayID(int no_id, bool no)
 {
-    if (no_id == ids.no)
+    if (no_id == m_noID)
         setStateNoOrGray(no);
 }
 
 void ZVKButton::setStateYesIDOrGray(int yes_id)
 {
-    enterState(yes_id == ids.yes ? Yes : Gray);
+    enterState(yes_id == m_yesID ? Yes : Gray);
 }
 
 void ZVKButton::setStateYesIDOrNo(int yes_id)
 {
-    enterState(yes_id == ids.yes ? Yes : No);
+    enterState(yes_id == m_yesID ? Yes : No);
 }
 
 void ZVKButton::setStateNoIDOrYes(int no_id)
 {
-    enterState(no_id == ids.no ? No : Yes);
+    enterState(no_id == m_noID ? No : Yes);
 }
 
 void ZVKButton::setStateNoIDOrGray(int no_id)
 {
-    enterState(no_id == ids.no ? No : Gray);
+    enterState(no_id == m_noID ? No : Gray);
 }
 
 void ZVKButton::blinkYesID(int yes_id)
 {
-    if (yes_id == ids.yes)
+    if (yes_id == m_yesID)
         blinkYes();
 }
 
 void ZVKButton::blinkNoID(int no_id)
 {
-    if (no_id == ids.no)
+    if (no_id == m_noID)
         blinkNo();
 }
 
 void ZVKButton::blinkYesOrNoID(int yes_id, bool yes)
 {
-    if (yes_id == ids.yes)
+    if (yes_id == m_yesID)
         blinkYesOrNo(yes);
 }
 
 void ZVKButton::blinkNoOrYesID(int no_id, bool no)
 {
-    if (no_id == ids.no)
+    if (no_id == m_noID)
         blinkNoOrYes(no);
 }
 
 void ZVKButton::setColor(QColor col)
 {
-    stateColor = col;
+    m_stateColor = col;
     animateColor(col, false);
 }
 
@@ -512,32 +518,32 @@ void ZVKButton::setCurrentColor(QColor col)
 
 void ZVKButton::setAutoGray(bool yes)
 {
-    grayWhenUnchecked = yes;
+    m_autoGray = yes;
 }
 
 void ZVKButton::setAnimated(bool yes)
 {
-    fading = yes;
+    m_animated = yes;
 }
 
 void ZVKButton::setAnimationDuration(int dur)
 {
-    fadeDuration = dur;
+    m_animationDuration = dur;
 }
 
 void ZVKButton::setReleaseDuration(int dur)
 {
-    releaseFadeDuration = dur;
+    m_releaseDuration = dur;
 }
 
 void ZVKButton::setAnimationCurve(QEasingCurve::Type curve)
 {
-    colorAnimation.setEasingCurve(curve);
+    m_colorAnimation.setEasingCurve(curve);
 }
 
 void ZVKButton::setBlinkDelay(int dur)
 {
-    flashDelay = dur;
+    m_blinkDelay = dur;
 }
 
 void ZVKButton::delayedClick()
@@ -552,12 +558,12 @@ void ZVKButton::delayedToggle()
 
 void ZVKButton::delayedClickID(int yes_id)
 {
-    if (yes_id == ids.yes)
+    if (yes_id == m_yesID)
         invokeQueued("click");
 }
 
 void ZVKButton::delayedToggleID(int yes_id)
 {
-    if (yes_id == ids.yes)
+    if (yes_id == m_yesID)
         invokeQueued("toggle");
 }

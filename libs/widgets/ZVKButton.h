@@ -35,31 +35,31 @@ class ZVKButton : public QToolButton {
     Q_PROPERTY(QString command READ command WRITE setCommand)
 
 public:
-    enum State { Gray = 0, Yes = 1, No = 2 };
+    enum State : int { Gray = 0, Yes = 1, No = 2 };
     Q_ENUM(State)
 
     explicit ZVKButton(QWidget* parent = nullptr);
     ZVKButton(int id, const QString& text);
 
-    QColor downColor() const { return colors.down; }
-    QColor upColor() const { return colors.up; }
-    QColor grayColor() const { return colors.gray; }
-    QColor yesColor() const { return colors.yes; }
-    QColor noColor() const { return colors.no; }
-    QColor currentColor() const { return shownColor; }
-    State state() const { return currentState; }
+    QColor downColor() const { return m_downColor; }
+    QColor upColor() const { return m_upColor; }
+    QColor grayColor() const { return m_grayColor; }
+    QColor yesColor() const { return m_yesColor; }
+    QColor noColor() const { return m_noColor; }
+    QColor currentColor() const { return m_currentColor; }
+    State state() const { return m_state; }
     // Outside design mode the widget's own visibility.
     bool isButtonVisible() const;
-    bool isAutoGray() const { return grayWhenUnchecked; }
-    bool isAnimated() const { return fading; }
-    int animationDuration() const { return fadeDuration; }
-    int releaseDuration() const { return releaseFadeDuration; }
+    bool isAutoGray() const { return m_autoGray; }
+    bool isAnimated() const { return m_animated; }
+    int animationDuration() const { return m_animationDuration; }
+    int releaseDuration() const { return m_releaseDuration; }
     QEasingCurve::Type animationCurve() const;
-    int blinkDelay() const { return flashDelay; }
-    int clickID() const { return ids.click; }
-    int yesID() const { return ids.yes; }
-    int noID() const { return ids.no; }
-    QString command() const { return boundCommand; }
+    int blinkDelay() const { return m_blinkDelay; }
+    int clickID() const { return m_clickID; }
+    int yesID() const { return m_yesID; }
+    int noID() const { return m_noID; }
+    QString command() const { return m_command; }
 
     // Flashes c blinkDelay ms from now, then fades back; a later call replaces a pending flash.
     void blink(const QColor& c);
@@ -144,6 +144,10 @@ signals:
     void stateChangedID(int id, ZVKButton::State state, ZVKButton::State prev_state);
 
 protected:
+    // For a host that edits forms (nothing in this library switches it on): buttonVisible then marks the
+    // button instead of hiding it, and the face shows the bound command and whether the database knows it.
+    void setDesignMode(bool on);
+
     void timerEvent(QTimerEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -154,47 +158,37 @@ private slots:
     void _toggled(bool on);
 
 private:
-    friend class TestZVKButton;
-
     void init();
     void enterState(State s);
     void showColor(const QColor& c);
     void invokeQueued(const char* slot);
 
-    struct ColorSet {
-        QColor down = Qt::yellow;
-        QColor up;
-        QColor gray;
-        QColor yes = Qt::green;
-        QColor no = Qt::red;
-    };
-    struct Identifiers {
-        int click = -1;
-        int yes = -1;
-        int no = -1;
-    };
-
-    QPalette workingPalette;
-    ColorSet colors;
-    QColor shownColor;
+    QPalette m_workingPalette;
+    QColor m_downColor = Qt::yellow;
+    QColor m_upColor;
+    QColor m_grayColor;
+    QColor m_yesColor = Qt::green;
+    QColor m_noColor = Qt::red;
+    QColor m_currentColor;
     // What the face returns to after a press or a flash: the colour of the state on entry, or setColor's.
-    QColor stateColor;
-    QColor blinkColor;
-    QPropertyAnimation colorAnimation;
-    QString boundCommand;
-    QImage connectedImage;
-    QImage disconnectedImage;
-    QImage invisibleImage;
-    State currentState = Gray;
-    Identifiers ids;
-    int flashDelay = 500;
-    int blinkTimer = 0;
-    int fadeDuration = 300;
-    int releaseFadeDuration = 1000;
-    bool fading = true;
-    bool grayWhenUnchecked = true;
-    // Set by no operation of this library; a host that edits forms would show bound commands with it.
-    bool designMode = false;
-    bool connected = true;
-    bool visibleInDesign = true;
+    QColor m_stateColor;
+    QColor m_blinkColor;
+    QPropertyAnimation m_colorAnimation;
+    QString m_command;
+    QImage m_connectedImage;
+    QImage m_disconnectedImage;
+    QImage m_invisibleImage;
+    State m_state = Gray;
+    int m_clickID = -1;
+    int m_yesID = -1;
+    int m_noID = -1;
+    int m_blinkDelay = 500;
+    int m_blinkTimer = 0;
+    int m_animationDuration = 300;
+    int m_releaseDuration = 1000;
+    bool m_animated = true;
+    bool m_autoGray = true;
+    bool m_designMode = false;
+    bool m_connected = true;
+    bool m_buttonVisible = true;
 };

@@ -46,8 +46,6 @@ private slots:
     void canvasPaint(QPainter* painter);
 
 private:
-    friend class TestZVKGraphic;
-
     QList<QPair<QString, QString>> m_entries;
     QSet<QString> m_done;
     QImage m_progressImage;

@@ -35,49 +35,49 @@ int truncated(double v)
 
 ZVKSlider::ZVKSlider(QWidget* parent)
     : QGroupBox(parent)
-    , ui(new Ui_ZVKSlider)
+    , m_ui(new Ui_ZVKSlider)
 {
-    ui->setupUi(this);
-    ui->bar->installEventFilter(this);
-    ui->qt_pbZero->hide();
+    m_ui->setupUi(this);
+    m_ui->bar->installEventFilter(this);
+    m_ui->qt_pbZero->hide();
     updateCaption();
 }
 
 ZVKSlider::~ZVKSlider()
 {
-    delete ui;
+    delete m_ui;
 }
 
 int ZVKSlider::spacing() const
 {
-    return ui->horizontalLayout->spacing();
+    return m_ui->horizontalLayout->spacing();
 }
 
 QSize ZVKSlider::minimumButtonSize() const
 {
-    return ui->qt_pbDec->minimumSize();
+    return m_ui->qt_pbDec->minimumSize();
 }
 
 double ZVKSlider::onGrid(double v) const
 {
-    return roundHalfUp(v / step) * step;
+    return roundHalfUp(v / m_precision) * m_precision;
 }
 
 void ZVKSlider::updateCaption()
 {
-    caption = format;
-    caption.replace(QLatin1String("%v"), QString::number(current, 'f', decimals));
-    if (captionInBar) {
+    m_caption = m_title;
+    m_caption.replace(QLatin1String("%v"), QString::number(m_value, 'f', m_decimals));
+    if (m_titleInsideBar) {
         QGroupBox::setTitle(QString());
         update();
     } else {
-        QGroupBox::setTitle(caption);
+        QGroupBox::setTitle(m_caption);
     }
-    const int whole = truncated(current);
-    emit valueChanged(current);
+    const int whole = truncated(m_value);
+    emit valueChanged(m_value);
     emit valueChanged(whole);
-    emit valueChangedID(emitId, current);
-    emit valueChangedID(emitId, whole);
+    emit valueChangedID(m_clickID, m_value);
+    emit valueChangedID(m_clickID, whole);
 }
 
 void ZVKSlider::enable()
@@ -92,34 +92,34 @@ void ZVKSlider::disable()
 
 void ZVKSlider::setClickID(int id)
 {
-    emitId = id;
+    m_clickID = id;
 }
 
 void ZVKSlider::setSetID(int id)
 {
-    filterId = id;
+    m_setID = id;
 }
 
 void ZVKSlider::setSpacing(int value)
 {
-    ui->horizontalLayout->setSpacing(value);
+    m_ui->horizontalLayout->setSpacing(value);
 }
 
 void ZVKSlider::setMinimumButtonSize(QSize sz)
 {
-    for (ZVKButton* button : {ui->qt_pbDec, ui->qt_pbInc, ui->qt_pbMax, ui->qt_pbMin, ui->qt_pbZero})
+    for (ZVKButton* button : {m_ui->qt_pbDec, m_ui->qt_pbInc, m_ui->qt_pbMax, m_ui->qt_pbMin, m_ui->qt_pbZero})
         button->setMinimumSize(sz);
 }
 
 void ZVKSlider::setValue(double val)
 {
     // The lower bound first: with minimum above maximum the value sits at maximum.
-    current = qMin(highest, qMax(lowest, onGrid(val)));
-    if (current == shownValue)
+    m_value = qMin(m_maximum, qMax(m_minimum, onGrid(val)));
+    if (m_value == m_shownValue)
         return;
-    shownValue = current;
+    m_shownValue = m_value;
     updateCaption();
-    ui->bar->update();
+    m_ui->bar->update();
 }
 
 void ZVKSlider::setValue(int val)
@@ -129,30 +129,37 @@ void ZVKSlider::setValue(int val)
 
 void ZVKSlider::setTitle(QString text)
 {
-    format = text;
+    m_title = text;
     updateCaption();
 }
 
 void ZVKSlider::setPrecision(double precision)
 {
-    if (precision == 0)
+    // Server forms set it: a step that is not finite, or so fine that the range leaves the doubles, would
+    // poison the range for good.
+    if (precision == 0 || !std::isfinite(precision))
         return;
-    step = std::fabs(precision);
-    lowest = onGrid(lowest);
-    highest = onGrid(highest);
-    double fraction = step - std::floor(step);
-    decimals = 0;
-    while (fraction > 0.000001 && decimals < 8) {
+    const double step = std::fabs(precision);
+    const double minimum = roundHalfUp(m_minimum / step) * step;
+    const double maximum = roundHalfUp(m_maximum / step) * step;
+    if (!std::isfinite(minimum) || !std::isfinite(maximum))
+        return;
+    m_precision = step;
+    m_minimum = minimum;
+    m_maximum = maximum;
+    double fraction = m_precision - std::floor(m_precision);
+    m_decimals = 0;
+    while (fraction > 0.000001 && m_decimals < 8) {
         fraction = fraction * 10 - std::floor(fraction * 10);
-        ++decimals;
+        ++m_decimals;
     }
-    setValue(current);
-    const QString stepText = QString::number(step, 'g', 6);
-    ui->qt_pbDec->setText(QLatin1Char('-') + stepText);
-    ui->qt_pbInc->setText(QLatin1Char('+') + stepText);
-    ui->qt_pbMin->setText(QString::number(lowest, 'g', 6));
-    ui->qt_pbMax->setText(QString::number(highest, 'g', 6));
-    ui->bar->update();
+    setValue(m_value);
+    const QString stepText = QString::number(m_precision, 'g', 6);
+    m_ui->qt_pbDec->setText(QLatin1Char('-') + stepText);
+    m_ui->qt_pbInc->setText(QLatin1Char('+') + stepText);
+    m_ui->qt_pbMin->setText(QString::number(m_minimum, 'g', 6));
+    m_ui->qt_pbMax->setText(QString::number(m_maximum, 'g', 6));
+    m_ui->bar->update();
 }
 
 void ZVKSlider::setPrecision(int precision)
@@ -162,12 +169,15 @@ void ZVKSlider::setPrecision(int precision)
 
 void ZVKSlider::setMinimum(double min)
 {
-    lowest = onGrid(min);
-    if (lowest > current)
-        setValue(lowest);
+    const double minimum = onGrid(min);
+    if (!std::isfinite(minimum))
+        return;
+    m_minimum = minimum;
+    if (m_minimum > m_value)
+        setValue(m_minimum);
     updateZeroButton();
-    ui->qt_pbMin->setText(QString::number(lowest, 'g', 6));
-    ui->bar->update();
+    m_ui->qt_pbMin->setText(QString::number(m_minimum, 'g', 6));
+    m_ui->bar->update();
 }
 
 void ZVKSlider::setMinimum(int min)
@@ -177,12 +187,15 @@ void ZVKSlider::setMinimum(int min)
 
 void ZVKSlider::setMaximum(double max)
 {
-    highest = onGrid(max);
-    if (current > highest)
-        setValue(highest);
+    const double maximum = onGrid(max);
+    if (!std::isfinite(maximum))
+        return;
+    m_maximum = maximum;
+    if (m_value > m_maximum)
+        setValue(m_maximum);
     updateZeroButton();
-    ui->qt_pbMax->setText(QString::number(highest, 'g', 6));
-    ui->bar->update();
+    m_ui->qt_pbMax->setText(QString::number(m_maximum, 'g', 6));
+    m_ui->bar->update();
 }
 
 void ZVKSlider::setMaximum(int max)
@@ -192,95 +205,95 @@ void ZVKSlider::setMaximum(int max)
 
 void ZVKSlider::updateZeroButton()
 {
-    zeroAllowed = lowest * highest < 0;
-    ui->qt_pbZero->setVisible(zeroAllowed && !readOnlyMode);
+    m_zeroAllowed = m_minimum * m_maximum < 0;
+    m_ui->qt_pbZero->setVisible(m_zeroAllowed && !m_readOnly);
 }
 
 // Step buttons show only on a writable slider that asks for them, whichever of the two was set last.
 void ZVKSlider::updateStepButtons()
 {
-    const bool shown = decIncShown && !readOnlyMode;
-    ui->qt_pbDec->setVisible(shown);
-    ui->qt_pbInc->setVisible(shown);
+    const bool shown = m_showDecInc && !m_readOnly;
+    m_ui->qt_pbDec->setVisible(shown);
+    m_ui->qt_pbInc->setVisible(shown);
 }
 
 void ZVKSlider::setReadOnly(bool yes)
 {
-    readOnlyMode = yes;
+    m_readOnly = yes;
     updateStepButtons();
-    ui->qt_pbZero->setVisible(zeroAllowed && !readOnlyMode);
+    m_ui->qt_pbZero->setVisible(m_zeroAllowed && !m_readOnly);
 }
 
 void ZVKSlider::setShowMinMax(bool yes)
 {
-    minMaxShown = yes;
-    ui->qt_pbMin->setVisible(yes);
-    ui->qt_pbMax->setVisible(yes);
+    m_showMinMax = yes;
+    m_ui->qt_pbMin->setVisible(yes);
+    m_ui->qt_pbMax->setVisible(yes);
 }
 
 void ZVKSlider::setShowDecInc(bool yes)
 {
-    decIncShown = yes;
+    m_showDecInc = yes;
     updateStepButtons();
 }
 
 void ZVKSlider::setValueID(int set_id, double val)
 {
-    if (set_id == filterId)
+    if (set_id == m_setID)
         setValue(val);
 }
 
 void ZVKSlider::setValueID(int set_id, int val)
 {
-    if (set_id == filterId)
+    if (set_id == m_setID)
         setValue(val);
 }
 
 void ZVKSlider::setMinimumID(int set_id, double min)
 {
-    if (set_id == filterId)
+    if (set_id == m_setID)
         setMinimum(min);
 }
 
 void ZVKSlider::setMinimumID(int set_id, int min)
 {
-    if (set_id == filterId)
+    if (set_id == m_setID)
         setMinimum(min);
 }
 
 void ZVKSlider::setMaximumID(int set_id, double max)
 {
-    if (set_id == filterId)
+    if (set_id == m_setID)
         setMaximum(max);
 }
 
 void ZVKSlider::setMaximumID(int set_id, int max)
 {
-    if (set_id == filterId)
+    if (set_id == m_setID)
         setMaximum(max);
 }
 
 void ZVKSlider::setReadOnlyID(int set_id, bool yes)
 {
-    if (set_id == filterId)
+    if (set_id == m_setID)
         setReadOnly(yes);
 }
 
 void ZVKSlider::setShowMinMaxID(int set_id, bool yes)
 {
-    if (set_id == filterId)
+    if (set_id == m_setID)
         setShowMinMax(yes);
 }
 
 void ZVKSlider::enableID(int set_id)
 {
-    if (set_id == filterId)
+    if (set_id == m_setID)
         setEnabled(true);
 }
 
 void ZVKSlider::disableID(int set_id)
 {
-    if (set_id == filterId)
+    if (set_id == m_setID)
         setEnabled(false);
 }
 
@@ -291,39 +304,39 @@ void ZVKSlider::clickZero()
 
 void ZVKSlider::clickMin()
 {
-    setValue(lowest);
+    setValue(m_minimum);
 }
 
 void ZVKSlider::clickMax()
 {
-    setValue(highest);
+    setValue(m_maximum);
 }
 
 void ZVKSlider::clickInc()
 {
-    setValue(current + step);
+    setValue(m_value + m_precision);
 }
 
 void ZVKSlider::clickDec()
 {
-    setValue(current - step);
+    setValue(m_value - m_precision);
 }
 
 void ZVKSlider::setBarStyle(ZVKSlider::BarStyle s)
 {
-    fillStyle = s;
+    m_barStyle = s;
     update();
 }
 
 void ZVKSlider::setTitleInsideBar(bool yes)
 {
-    captionInBar = yes;
+    m_titleInsideBar = yes;
     updateCaption();
 }
 
 void ZVKSlider::setTitleSize(double size_)
 {
-    captionShare = size_;
+    m_titleSize = size_;
     update();
 }
 
@@ -355,17 +368,17 @@ void ZVKSlider::on_qt_pbMin_clicked()
 bool ZVKSlider::event(QEvent* e)
 {
     if (e->type() == QEvent::Polish || e->type() == QEvent::FontChange) {
-        ui->bar->setMinimumSize(preferredIconSize(2.0, this));
-        scale = appScale(this);
+        m_ui->bar->setMinimumSize(preferredIconSize(2.0, this));
+        m_scale = appScale(this);
     }
     return QGroupBox::event(e);
 }
 
 bool ZVKSlider::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched != ui->bar)
+    if (watched != m_ui->bar)
         return QGroupBox::eventFilter(watched, e);
-    const int barWidth = ui->bar->width();
+    const int barWidth = m_ui->bar->width();
     if (barWidth < 1)
         return false;
     switch (e->type()) {
@@ -377,9 +390,9 @@ bool ZVKSlider::eventFilter(QObject* watched, QEvent* e)
         if (!isEnabled())
             return false;
         const auto* mouse = static_cast<QMouseEvent*>(e);
-        if (mouse->buttons() != Qt::NoButton && !readOnlyMode) {
+        if (mouse->buttons() != Qt::NoButton && !m_readOnly) {
             const int x = int(roundHalfUp(mouse->localPos().x()));
-            setValue(lowest + double(float(x) / float(barWidth)) * (highest - lowest));
+            setValue(m_minimum + double(float(x) / float(barWidth)) * (m_maximum - m_minimum));
         }
         return true;
     }
@@ -390,21 +403,22 @@ bool ZVKSlider::eventFilter(QObject* watched, QEvent* e)
 
 void ZVKSlider::drawBar()
 {
-    const int w = ui->bar->width();
-    const int h = ui->bar->height();
+    const int w = m_ui->bar->width();
+    const int h = m_ui->bar->height();
     if (w < 1 || h < 1)
         return;
-    const float range = float(highest - lowest);
-    if (std::fabs(range) < 0.000001f)
+    // A range beyond single precision (finite doubles far apart) has no position to draw at.
+    const float range = float(m_maximum - m_minimum);
+    if (std::fabs(range) < 0.000001f || !std::isfinite(range))
         return;
-    const float zero = float(-lowest) / range;
-    const float at = float(current - lowest) / range;
+    const float zero = float(-m_minimum) / range;
+    const float at = float(m_value - m_minimum) / range;
 
     const QRectF minToValue(0, 0, at * w, h);
     const QRectF maxToValue(at * w, 0, (1 - at) * w, h);
     QRectF fill;
     bool spansZero = false;
-    switch (fillStyle) {
+    switch (m_barStyle) {
     case MinToValue:
         fill = minToValue;
         break;
@@ -412,24 +426,24 @@ void ZVKSlider::drawBar()
         fill = maxToValue;
         break;
     case From0:
-        if (lowest >= 0 && highest >= 0) {
+        if (m_minimum >= 0 && m_maximum >= 0) {
             fill = minToValue;
-        } else if (lowest <= 0 && highest <= 0) {
+        } else if (m_minimum <= 0 && m_maximum <= 0) {
             fill = maxToValue;
         } else {
             spansZero = true;
             const double zeroX = std::fabs(zero) * w;
-            if (current >= 0)
-                fill = QRectF(zeroX, 0, w * std::fabs(float(highest) / range) * (current / highest), h);
+            if (m_value >= 0)
+                fill = QRectF(zeroX, 0, w * std::fabs(float(m_maximum) / range) * (m_value / m_maximum), h);
             else
-                fill = QRectF(zeroX * (1 - current / lowest), 0, zeroX * (current / lowest), h);
+                fill = QRectF(zeroX * (1 - m_value / m_minimum), 0, zeroX * (m_value / m_minimum), h);
         }
         break;
     }
 
-    QPainter painter(ui->bar);
+    QPainter painter(m_ui->bar);
     painter.setRenderHint(QPainter::Antialiasing);
-    const float radius = 5.0f * float(scale);
+    const float radius = 5.0f * float(m_scale);
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette().color(QPalette::Active, QPalette::Highlight));
     painter.drawRoundedRect(fill, radius, radius);
@@ -441,23 +455,24 @@ void ZVKSlider::drawBar()
     }
     painter.drawRoundedRect(QRectF(0, 0, w, h), radius, radius);
 
-    if (!captionInBar)
+    if (!m_titleInsideBar)
         return;
-    const double margin = qMin(w, h) * (1 - captionShare) / 2;
+    const double margin = qMin(w, h) * (1 - m_titleSize) / 2;
     const QRectF box(margin, margin, w - 2 * margin, h - 2 * margin);
-    const int pixelSize = int(h - 2 * margin);
-    if (pixelSize < 1)
+    // titleSize comes with server forms; one far outside 0..1 gives no font size.
+    const double textHeight = h - 2 * margin;
+    if (!(textHeight >= 1 && textHeight < INT_MAX))
         return;
     QFont font = painter.font();
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(int(textHeight));
     painter.setFont(font);
     painter.setPen(palette().color(QPalette::Active, QPalette::Text));
-    painter.drawText(box, Qt::AlignCenter, caption);
+    painter.drawText(box, Qt::AlignCenter, m_caption);
     // The part of the caption over the fill shows in the highlighted-text colour.
     const QRect fillPixels(QPoint(int(roundHalfUp(fill.x())), int(roundHalfUp(fill.y()))),
                            QPoint(int(roundHalfUp(fill.x() + fill.width())) - 1,
                                   int(roundHalfUp(fill.y() + fill.height())) - 1));
     painter.setClipRect(fillPixels);
     painter.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
-    painter.drawText(box, Qt::AlignCenter, caption);
+    painter.drawText(box, Qt::AlignCenter, m_caption);
 }

@@ -28,25 +28,25 @@ class ZVKSlider : public QGroupBox {
     Q_PROPERTY(QSize minimumButtonSize READ minimumButtonSize WRITE setMinimumButtonSize)
 
 public:
-    enum BarStyle { From0 = 0, MinToValue = 1, MaxToValue = 2 };
+    enum BarStyle : int { From0 = 0, MinToValue = 1, MaxToValue = 2 };
     Q_ENUM(BarStyle)
 
     explicit ZVKSlider(QWidget* parent = nullptr);
     ~ZVKSlider() override;
 
-    bool isReadOnly() const { return readOnlyMode; }
-    bool isMinMaxShown() const { return minMaxShown; }
-    bool isDecIncShown() const { return decIncShown; }
-    bool isTitleInsideBar() const { return captionInBar; }
-    BarStyle barStyle() const { return fillStyle; }
-    double titleSize() const { return captionShare; }
-    double minimum() const { return lowest; }
-    double maximum() const { return highest; }
-    double value() const { return current; }
-    double precision() const { return step; }
-    QString title() const { return format; }
-    int clickID() const { return emitId; }
-    int setID() const { return filterId; }
+    bool isReadOnly() const { return m_readOnly; }
+    bool isMinMaxShown() const { return m_showMinMax; }
+    bool isDecIncShown() const { return m_showDecInc; }
+    bool isTitleInsideBar() const { return m_titleInsideBar; }
+    BarStyle barStyle() const { return m_barStyle; }
+    double titleSize() const { return m_titleSize; }
+    double minimum() const { return m_minimum; }
+    double maximum() const { return m_maximum; }
+    double value() const { return m_value; }
+    double precision() const { return m_precision; }
+    QString title() const { return m_title; }
+    int clickID() const { return m_clickID; }
+    int setID() const { return m_setID; }
     int spacing() const;
     QSize minimumButtonSize() const;
 
@@ -63,9 +63,10 @@ public slots:
     void setValue(double val);
     void setValue(int val);
     void setTitle(QString text);
-    // Zero is ignored; a negative step is used by its magnitude.
+    // Zero and non-finite steps are ignored; a negative step is used by its magnitude.
     void setPrecision(double precision);
     void setPrecision(int precision);
+    // Non-finite bounds are ignored.
     void setMinimum(double min);
     void setMinimum(int min);
     void setMaximum(double max);
@@ -117,25 +118,25 @@ private:
     // Paints the bar; only valid inside the bar's paint event.
     void drawBar();
 
-    Ui_ZVKSlider* ui;
-    bool zeroAllowed = false;
-    bool readOnlyMode = false;
-    bool minMaxShown = true;
-    bool decIncShown = true;
-    bool captionInBar = false;
-    double step = 1.0;
+    Ui_ZVKSlider* m_ui;
+    bool m_zeroAllowed = false;
+    bool m_readOnly = false;
+    bool m_showMinMax = true;
+    bool m_showDecInc = true;
+    bool m_titleInsideBar = false;
+    double m_precision = 1.0;
     // The value the caption was last built for by setValue.
-    double shownValue = 0.0;
-    double lowest = 0.0;
-    double highest = 255.0;
-    double current = 0.0;
+    double m_shownValue = 0.0;
+    double m_minimum = 0.0;
+    double m_maximum = 255.0;
+    double m_value = 0.0;
     // Share of the bar's smaller side that the caption uses inside the bar.
-    double captionShare = 0.5;
-    double scale = 1.0;
-    int emitId = -1;
-    int filterId = -1;
-    int decimals = 0;
-    QString format;
-    QString caption;
-    BarStyle fillStyle = From0;
+    double m_titleSize = 0.5;
+    double m_scale = 1.0;
+    int m_clickID = -1;
+    int m_setID = -1;
+    int m_decimals = 0;
+    QString m_title;
+    QString m_caption;
+    BarStyle m_barStyle = From0;
 };

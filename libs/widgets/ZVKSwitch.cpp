@@ -17,12 +17,14 @@ int scaledChannel(double v)
     return v > -1.0 && v < 256.0 ? int(v) : -1;
 }
 
-QColor scaled(const QColor& c, double factor)
+// Every channel through one scaling; invalid when any channel leaves 0..255.
+template <typename Scale>
+QColor scaled(const QColor& c, Scale scale)
 {
-    const int r = scaledChannel(c.red() * factor);
-    const int g = scaledChannel(c.green() * factor);
-    const int b = scaledChannel(c.blue() * factor);
-    const int a = scaledChannel(c.alpha() * factor);
+    const int r = scaledChannel(scale(c.red()));
+    const int g = scaledChannel(scale(c.green()));
+    const int b = scaledChannel(scale(c.blue()));
+    const int a = scaledChannel(scale(c.alpha()));
     if (r < 0 || g < 0 || b < 0 || a < 0)
         return QColor();
     return QColor(r, g, b, a);
@@ -58,12 +60,13 @@ QColor operator+(const QColor& a, const QColor& b)
 
 QColor operator*(const QColor& c, double factor)
 {
-    return scaled(c, factor);
+    return scaled(c, [factor](int channel) { return channel * factor; });
 }
 
+// Divided, not multiplied by the reciprocal, so that exact divisions stay exact (98 / 49 is 2, not 1.99...).
 QColor operator/(const QColor& c, double divisor)
 {
-    return scaled(c, 1.0 / divisor);
+    return scaled(c, [divisor](int channel) { return channel / divisor; });
 }
 
 ZVKSwitch::ZVKSwitch(QWidget* parent)
@@ -71,11 +74,11 @@ ZVKSwitch::ZVKSwitch(QWidget* parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setCheckable(true);
-    knobAnimation.setTargetObject(this);
-    knobAnimation.setPropertyName("h__anim");
-    colorAnimation.setTargetObject(this);
-    colorAnimation.setPropertyName("h__anim_s");
-    for (QPropertyAnimation* animation : {&knobAnimation, &colorAnimation}) {
+    m_knobAnimation.setTargetObject(this);
+    m_knobAnimation.setPropertyName("h__anim");
+    m_colorAnimation.setTargetObject(this);
+    m_colorAnimation.setPropertyName("h__anim_s");
+    for (QPropertyAnimation* animation : {&m_knobAnimation, &m_colorAnimation}) {
         animation->setDuration(200);
         animation->setEasingCurve(QEasingCurve::InOutQuad);
     }
@@ -83,8 +86,8 @@ ZVKSwitch::ZVKSwitch(QWidget* parent)
 
 QSize ZVKSwitch::sizeHint() const
 {
-    const int h = int(fontHeight() * sizeScale * 1.25);
-    return direction == Qt::Horizontal ? QSize(3 * h, h + 4) : QSize(h + 4, 3 * h);
+    const int h = int(fontHeight() * m_scale * 1.25);
+    return m_orientation == Qt::Horizontal ? QSize(3 * h, h + 4) : QSize(h + 4, 3 * h);
 }
 
 QSize ZVKSwitch::minimumSizeHint() const
@@ -105,24 +108,24 @@ void ZVKSwitch::disable()
 
 void ZVKSwitch::setReadOnly(bool yes)
 {
-    readOnlyMode = yes;
+    m_readOnly = yes;
 }
 
 void ZVKSwitch::setInvertedAppearance(bool yes)
 {
-    inverted = yes;
+    m_invertedAppearance = yes;
     update();
 }
 
 void ZVKSwitch::setOrientation(Qt::Orientation o)
 {
-    direction = o;
+    m_orientation = o;
     update();
 }
 
 void ZVKSwitch::setSwitchStyle(ZVKSwitch::SwitchStyle s)
 {
-    knobStyle = s;
+    m_switchStyle = s;
     update();
 }
 
@@ -138,45 +141,45 @@ void ZVKSwitch::setOff()
 
 void ZVKSwitch::setFillColor(QColor c)
 {
-    fill = c;
+    m_fillColor = c;
     update();
 }
 
 void ZVKSwitch::setBackColor(QColor c)
 {
-    back = c;
+    m_backColor = c;
     update();
 }
 
 void ZVKSwitch::setScale(double s)
 {
-    sizeScale = s;
+    m_scale = s;
     updateGeometry();
 }
 
 void ZVKSwitch::s_anim(float value)
 {
-    knobPos = value;
+    m_knobPosition = value;
     update();
 }
 
 void ZVKSwitch::s_anim_s(float value)
 {
-    colorPos = value;
+    m_colorPosition = value;
     update();
 }
 
 void ZVKSwitch::animate()
 {
     const float target = isChecked() ? 0.0f : 1.0f;
-    knobAnimation.stop();
-    knobAnimation.setStartValue(knobPos);
-    knobAnimation.setEndValue(target);
-    knobAnimation.start();
-    colorAnimation.stop();
-    colorAnimation.setStartValue(colorPos);
-    colorAnimation.setEndValue(target);
-    colorAnimation.start();
+    m_knobAnimation.stop();
+    m_knobAnimation.setStartValue(m_knobPosition);
+    m_knobAnimation.setEndValue(target);
+    m_knobAnimation.start();
+    m_colorAnimation.stop();
+    m_colorAnimation.setStartValue(m_colorPosition);
+    m_colorAnimation.setEndValue(target);
+    m_colorAnimation.start();
 }
 
 void ZVKSwitch::checkStateSet()
@@ -187,7 +190,7 @@ void ZVKSwitch::checkStateSet()
 
 void ZVKSwitch::nextCheckState()
 {
-    if (readOnlyMode)
+    if (m_readOnly)
         return;
     QAbstractButton::nextCheckState();
     animate();
@@ -195,7 +198,7 @@ void ZVKSwitch::nextCheckState()
 
 double ZVKSwitch::barLength() const
 {
-    return direction == Qt::Horizontal ? qMin(double(width()), 3.0 * height())
+    return m_orientation == Qt::Horizontal ? qMin(double(width()), 3.0 * height())
                                        : qMin(double(height()), 3.0 * width());
 }
 
@@ -203,7 +206,7 @@ QRectF ZVKSwitch::inputBar() const
 {
     const double length = barLength();
     const double thickness = length / 3;
-    if (direction == Qt::Horizontal)
+    if (m_orientation == Qt::Horizontal)
         return QRectF((width() - length) / 2, (height() - thickness) / 2, length, thickness);
     return QRectF((width() - thickness) / 2, (height() - length) / 2, thickness, length);
 }
@@ -212,7 +215,7 @@ void ZVKSwitch::paintEvent(QPaintEvent*)
 {
     if (width() <= 1 || height() <= 1)
         return;
-    const bool horizontal = direction == Qt::Horizontal;
+    const bool horizontal = m_orientation == Qt::Horizontal;
     const double length = barLength();
     const double half = length / 2 - length / 80;
     const double thick = half / 3;
@@ -221,20 +224,20 @@ void ZVKSwitch::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(width() / 2.0, height() / 2.0);
 
-    const double f = 0.6 + 0.4 * colorPos;
+    const double f = 0.6 + 0.4 * m_colorPosition;
     p.setPen(QPen(Qt::darkGray, qMax(1.0, half / 40)));
-    p.setBrush(fill * (1 - f) + back * f);
+    p.setBrush(m_fillColor * (1 - f) + m_backColor * f);
     p.drawRect(horizontal ? QRectF(QPointF(-half, -thick), QPointF(half, thick))
                           : QRectF(QPointF(-thick, -half), QPointF(thick, half)));
 
-    const double r = std::sqrt(knobPos);
-    const QColor knobColor = fill * (1 - r) + back.darker(120) * r;
+    const double r = std::sqrt(m_knobPosition);
+    const QColor knobColor = m_fillColor * (1 - r) + m_backColor.darker(120) * r;
     p.setPen(QPen(knobColor.darker(200), qMax(1.0, half / 120)));
     p.setBrush(knobColor);
 
-    const double t = inverted ? 1 - knobPos : knobPos;
+    const double t = m_invertedAppearance ? 1 - m_knobPosition : m_knobPosition;
     const double knobHalf = thick / 1.1;
-    if (knobStyle == OneSide) {
+    if (m_switchStyle == OneSide) {
         const QPointF shift = horizontal ? QPointF(2 * (thick - half) * (t - 0.5), 0)
                                          : QPointF(0, 2 * (half - thick) * (t - 0.5));
         p.drawPolygon(knobPolygon(horizontal ? oneSideHorizontal : oneSideVertical, t, knobHalf, shift),
@@ -251,13 +254,13 @@ void ZVKSwitch::paintEvent(QPaintEvent*)
 
 void ZVKSwitch::mousePressEvent(QMouseEvent* e)
 {
-    pressedInside = false;
-    if (readOnlyMode) {
-        dragging = false;
+    m_pressedInside = false;
+    if (m_readOnly) {
+        m_dragging = false;
         QAbstractButton::mousePressEvent(e);
         return;
     }
-    knobAnimation.stop();
+    m_knobAnimation.stop();
     if (width() <= 1 || height() <= 1) {
         e->ignore();
         return;
@@ -267,41 +270,41 @@ void ZVKSwitch::mousePressEvent(QMouseEvent* e)
         e->ignore();
         return;
     }
-    pressedInside = true;
-    lastPos = e->pos();
-    if (knobStyle == Center)
-        pressedFirstHalf = direction == Qt::Horizontal ? e->pos().x() < width() / 2 : e->pos().y() < height() / 2;
-    dragging = false;
+    m_pressedInside = true;
+    m_lastPos = e->pos();
+    if (m_switchStyle == Center)
+        m_pressedFirstHalf = m_orientation == Qt::Horizontal ? e->pos().x() < width() / 2 : e->pos().y() < height() / 2;
+    m_dragging = false;
     QAbstractButton::mousePressEvent(e);
 }
 
 void ZVKSwitch::mouseMoveEvent(QMouseEvent* e)
 {
-    if (readOnlyMode) {
+    if (m_readOnly) {
         QAbstractButton::mouseMoveEvent(e);
         return;
     }
-    if (width() < 2 || height() < 2 || !pressedInside)
+    if (width() < 2 || height() < 2 || !m_pressedInside)
         return;
     const QPoint pos = e->pos();
-    const QPoint step = inverted ? pos - lastPos : lastPos - pos;
-    if (!dragging) {
+    const QPoint step = m_invertedAppearance ? pos - m_lastPos : m_lastPos - pos;
+    if (!m_dragging) {
         if (step.manhattanLength() > QApplication::startDragDistance()) {
-            dragging = true;
-            lastPos = pos;
+            m_dragging = true;
+            m_lastPos = pos;
         }
     } else {
-        const bool horizontal = direction == Qt::Horizontal;
+        const bool horizontal = m_orientation == Qt::Horizontal;
         const double length = barLength();
-        double moved = knobPos;
-        if (knobStyle == OneSide) {
+        double moved = m_knobPosition;
+        if (m_switchStyle == OneSide) {
             moved += horizontal ? 2.0 * step.x() / length : -2.0 * step.y() / length;
         } else {
             const double delta = 4.0 * (horizontal ? step.x() : step.y()) / length;
-            moved += pressedFirstHalf ? delta : -delta;
+            moved += m_pressedFirstHalf ? delta : -delta;
         }
-        knobPos = float(qBound(0.0, moved, 1.0));
-        lastPos = pos;
+        m_knobPosition = float(qBound(0.0, moved, 1.0));
+        m_lastPos = pos;
         update();
     }
     QAbstractButton::mouseMoveEvent(e);
@@ -311,19 +314,19 @@ void ZVKSwitch::mouseReleaseEvent(QMouseEvent* e)
 {
     // Neither path hands the release to the button, which would otherwise stay down and report a
     // release later, at the next focus loss or disabling; setDown(false) emits nothing.
-    if (readOnlyMode) {
+    if (m_readOnly) {
         setDown(false);
         return;
     }
-    if (!pressedInside)
+    if (!m_pressedInside)
         return;
-    pressedInside = false;
-    if (dragging) {
+    m_pressedInside = false;
+    if (m_dragging) {
         setDown(false);
-        setChecked(knobPos <= 0.5f);
+        setChecked(m_knobPosition <= 0.5f);
     } else {
         animate();
         QAbstractButton::mouseReleaseEvent(e);
     }
-    dragging = false;
+    m_dragging = false;
 }

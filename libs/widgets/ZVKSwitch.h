@@ -19,21 +19,21 @@ class ZVKSwitch : public QAbstractButton {
     Q_PROPERTY(float h__anim_s READ colorPosition WRITE s_anim_s DESIGNABLE false)
 
 public:
-    enum SwitchStyle { OneSide = 0, Center = 1 };
+    enum SwitchStyle : int { OneSide = 0, Center = 1 };
     Q_ENUM(SwitchStyle)
 
     explicit ZVKSwitch(QWidget* parent = nullptr);
 
-    bool isReadOnly() const { return readOnlyMode; }
-    bool invertedAppearance() const { return inverted; }
-    Qt::Orientation orientation() const { return direction; }
-    SwitchStyle switchStyle() const { return knobStyle; }
-    QColor fillColor() const { return fill; }
-    QColor backColor() const { return back; }
-    double scale() const { return sizeScale; }
+    bool isReadOnly() const { return m_readOnly; }
+    bool invertedAppearance() const { return m_invertedAppearance; }
+    Qt::Orientation orientation() const { return m_orientation; }
+    SwitchStyle switchStyle() const { return m_switchStyle; }
+    QColor fillColor() const { return m_fillColor; }
+    QColor backColor() const { return m_backColor; }
+    double scale() const { return m_scale; }
     // 0 is the on end, 1 the off end.
-    float knobPosition() const { return knobPos; }
-    float colorPosition() const { return colorPos; }
+    float knobPosition() const { return m_knobPosition; }
+    float colorPosition() const { return m_colorPosition; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -71,22 +71,22 @@ private:
     double barLength() const;
     QRectF inputBar() const;
 
-    QColor fill = QColor(255, 245, 60);
-    QColor back = QColor(216, 216, 216);
-    Qt::Orientation direction = Qt::Horizontal;
-    SwitchStyle knobStyle = OneSide;
-    QPropertyAnimation knobAnimation;
-    QPropertyAnimation colorAnimation;
-    QPoint lastPos;
-    float knobPos = 1.0f;
-    float colorPos = 1.0f;
-    double sizeScale = 1.0;
-    bool readOnlyMode = false;
-    bool dragging = false;
-    bool pressedInside = false;
-    bool inverted = false;
+    QColor m_fillColor = QColor(255, 245, 60);
+    QColor m_backColor = QColor(216, 216, 216);
+    Qt::Orientation m_orientation = Qt::Horizontal;
+    SwitchStyle m_switchStyle = OneSide;
+    QPropertyAnimation m_knobAnimation;
+    QPropertyAnimation m_colorAnimation;
+    QPoint m_lastPos;
+    float m_knobPosition = 1.0f;
+    float m_colorPosition = 1.0f;
+    double m_scale = 1.0;
+    bool m_readOnly = false;
+    bool m_dragging = false;
+    bool m_pressedInside = false;
+    bool m_invertedAppearance = false;
     // Center style: the press was in the left (horizontal) or upper (vertical) half.
-    bool pressedFirstHalf = false;
+    bool m_pressedFirstHalf = false;
 };
 
 // Channel-wise colour arithmetic. The sum is limited to 0..255; a product or quotient with a channel

@@ -1,5 +1,6 @@
 #include "PIEvaluator.h"
 
+#include <mpOprtPostfixCommon.h>
 #include <mpParser.h>
 
 #include <cctype>
@@ -24,6 +25,21 @@ bool isValidName(const std::string& name)
     return true;
 }
 
+// The parser's factorial multiplies n times: a large argument would keep the caller busy for hours. From 171
+// on the result is infinite in double precision anyway, and the evaluator refuses it as not finite.
+class BoundedFactorial : public mup::OprtFact {
+public:
+    void Eval(mup::ptr_val_type& ret, const mup::ptr_val_type* arg, int argc) override
+    {
+        if (arg[0]->IsScalar() && arg[0]->GetFloat() > 170) {
+            *ret = mup::float_type(HUGE_VAL);
+            return;
+        }
+        mup::OprtFact::Eval(ret, arg, argc);
+    }
+    mup::IToken* Clone() const override { return new BoundedFactorial(*this); }
+};
+
 } // namespace
 
 struct PIEvaluator::Private {
@@ -33,6 +49,8 @@ struct PIEvaluator::Private {
         for (const char* assignment : {"=", "+=", "-=", "*=", "/="})
             parser.RemoveOprt(assignment);
         parser.RemoveFun("parserid");
+        parser.RemovePostfixOprt("!");
+        parser.DefinePostfixOprt(new BoundedFactorial);
     }
 
     // Reads the parser's result as a number; throws the parser's error for texts, matrices and the like.

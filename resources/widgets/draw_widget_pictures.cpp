@@ -1,9 +1,12 @@
-// Draws the widget library's pictures into the folder given as the only argument; the build runs it
-// and bundles the result with widgets.qrc. Shapes only, no text, so no display or font is needed.
+// Draws the library's pictures into the folder given as the only argument: those of the widgets, bundled
+// with widgets.qrc, and the shared icons and splash, bundled with shared.qrc. The build runs it. Shapes
+// only, no text, so no display or font is needed.
 #include <QDir>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRadialGradient>
 
 #include <cmath>
@@ -17,6 +20,42 @@ QImage blank(int width = 16, int height = 16)
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
+}
+
+QLinearGradient verticalGradient(const QColor& top, const QColor& bottom, qreal height)
+{
+    QLinearGradient gradient(0, 0, 0, height);
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    return gradient;
+}
+
+// A thick line with round ends.
+void drawStroke(QPainter& p, QPointF from, QPointF to, qreal width, const QColor& colour)
+{
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(from, to);
+}
+
+void fillCircle(QPainter& p, QPointF centre, qreal radius, const QColor& colour)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(centre, radius, radius);
+}
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+// The rounded tile that the application icons stand on.
+void drawTile(QPainter& p, const QColor& top, const QColor& bottom)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(verticalGradient(top, bottom, 128));
+    p.drawRoundedRect(QRectF(4, 4, 120, 120), 22, 22);
 }
 
 // A plug body with two pins pointing right, its cable leaving to the left.
@@ -82,6 +121,72 @@ QImage invisible()
     p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
     p.setPen(QPen(QColor(200, 40, 40), 1.8, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+    return image;
+}
+
+// The toolkit's badge: a ring with a tail on a teal tile.
+QImage toolkitIcon()
+{
+    QImage image = blank(128, 128);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawTile(p, QColor(38, 166, 154), QColor(0, 105, 92));
+    p.setPen(QPen(Qt::white, 14));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(60, 60), 31, 31);
+    drawStroke(p, QPointF(74, 74), QPointF(100, 100), 14, Qt::white);
+    return image;
+}
+
+// The interface designer: a pencil over a layout grid.
+QImage designerIcon()
+{
+    QImage image = blank(128, 128);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawTile(p, QColor(255, 167, 38), QColor(230, 81, 0));
+    for (qreal at : {44, 84}) {
+        drawStroke(p, QPointF(at, 20), QPointF(at, 108), 3, withAlpha(Qt::white, 0.55));
+        drawStroke(p, QPointF(20, at), QPointF(108, at), 3, withAlpha(Qt::white, 0.55));
+    }
+    // Along the diagonal from the lower left to the upper right: x is the length from the tip, y across.
+    p.translate(34, 94);
+    p.rotate(-45);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(66, 66, 66));
+    p.drawRect(QRectF(14, -9, 66, 18));
+    p.setBrush(QColor(239, 154, 154));
+    p.drawRect(QRectF(80, -9, 12, 18));
+    p.setBrush(QColor(255, 224, 178));
+    p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(14, -9), QPointF(14, 9)}));
+    p.setBrush(QColor(33, 33, 33));
+    p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(5, -3.2), QPointF(5, 3.2)}));
+    return image;
+}
+
+// A panel of lamps, a switch and a slider on a dark gradient.
+QImage splash()
+{
+    QImage image = blank(480, 270);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(image.rect(), verticalGradient(QColor(26, 35, 66), QColor(8, 12, 28), 270));
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(Qt::white, 0.06));
+    p.drawRoundedRect(QRectF(24, 24, 432, 222), 18, 18);
+    const QColor lamps[] = {QColor(255, 202, 40), QColor(102, 187, 106), QColor(239, 83, 80)};
+    for (int i = 0; i < 3; ++i) {
+        const QPointF centre(110 + i * 70, 92);
+        fillCircle(p, centre, 30, withAlpha(lamps[i], 0.25));
+        fillCircle(p, centre, 20, lamps[i]);
+        fillCircle(p, centre - QPointF(6, 6), 6, withAlpha(Qt::white, 0.5));
+    }
+    p.setBrush(QColor(102, 187, 106));
+    p.drawRoundedRect(QRectF(318, 66, 96, 52), 26, 26);
+    fillCircle(p, QPointF(388, 92), 21, QColor(245, 245, 245));
+    drawStroke(p, QPointF(80, 188), QPointF(400, 188), 10, withAlpha(Qt::white, 0.25));
+    drawStroke(p, QPointF(80, 188), QPointF(290, 188), 10, QColor(66, 165, 245));
+    fillCircle(p, QPointF(290, 188), 16, QColor(245, 245, 245));
     return image;
 }
 
@@ -411,6 +516,9 @@ int main(int argc, char** argv)
         {"connected.png", connected()},
         {"disconnected.png", disconnected()},
         {"invisible.png", invisible()},
+        {"qt.png", toolkitIcon()},
+        {"ZV_designer.png", designerIcon()},
+        {"splash.png", splash()},
         {"arrow-left.png", arrowLeft()},
         {"arrow-right.png", arrowRight()},
         {"progress.png", progress()},

@@ -1,5 +1,7 @@
 #include "AboutWindow.h"
 #include "PICrypt.h"
+#include "TempFiles.h"
+#include "ZV_buildinfo.h"
 #include "ZV_base.h"
 
 #include <QDir>
@@ -37,20 +39,7 @@ private slots:
     void initAboutRows();
     void sharedBundle_data();
     void sharedBundle();
-
-private:
-    // Creates the (relative) files inside dir.
-    static void touch(const QDir& dir, const QStringList& files);
 };
-
-void TestZVBase::touch(const QDir& dir, const QStringList& files)
-{
-    for (const QString& f : files) {
-        QVERIFY(dir.mkpath(QFileInfo(dir.filePath(f)).path()));
-        QFile file(dir.filePath(f));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
-}
 
 void TestZVBase::generateIDVaries()
 {
@@ -280,7 +269,7 @@ void TestZVBase::findFileTable()
     QFETCH(QString, found);
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    touch(QDir(tmp.path()), present);
+    QVERIFY(touchFiles(QDir(tmp.path()), present));
     const QString old = QDir::currentPath();
     QVERIFY(QDir::setCurrent(tmp.path()));
     const QString r = findFile(file, ext, dir);
@@ -307,7 +296,7 @@ void TestZVBase::findExecutableTable()
     QFETCH(QString, found);
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    touch(QDir(tmp.path()), present);
+    QVERIFY(touchFiles(QDir(tmp.path()), present));
     const QString old = QDir::currentPath();
     QVERIFY(QDir::setCurrent(tmp.path()));
     const QString r = findExecutable(name);
@@ -323,7 +312,7 @@ void TestZVBase::findExecutableBesideApplication()
     const QString name = QString("zv_probe_%1").arg(QCoreApplication::applicationPid());
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    touch(QDir(tmp.path()), {name});
+    QVERIFY(touchFiles(QDir(tmp.path()), {name}));
     QFile beside(QCoreApplication::applicationDirPath() + '/' + name);
     QVERIFY(beside.open(QIODevice::WriteOnly));
     beside.close();
@@ -341,7 +330,7 @@ void TestZVBase::initAboutRows()
     initAbout();
     const QList<AboutWindow::Row> versions = AboutWindow::versions();
     QCOMPARE(versions.size(), 6);
-    QCOMPARE(versions.at(0), AboutWindow::Row("ZVK", "0.4.3 (build 9999)"));
+    QCOMPARE(versions.at(0), AboutWindow::Row("ZVK", ZV_VERSION " (build 9999)"));
     QCOMPARE(versions.at(1), AboutWindow::Row("Ui sync", "3"));
     QCOMPARE(versions.at(2), AboutWindow::Row("DOD", "1.17.1 (build 666)"));
     QCOMPARE(versions.at(3), AboutWindow::Row("Qt", QString(qVersion())));

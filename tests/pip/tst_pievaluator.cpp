@@ -35,6 +35,7 @@ void TestPIEvaluator::expressions_data()
     QTest::newRow("exponent form") << "1.5e3" << true << 1500.0 << 0.0;
     QTest::newRow("comparison is 1") << "2<3" << true << 1.0 << 0.0;
     QTest::newRow("factorial") << "3!" << true << 6.0 << 0.0;
+    QTest::newRow("largest finite factorial") << "170!>7e306" << true << 1.0 << 0.0;
 
     QTest::newRow("sine of pi/2") << "sin(pi/2)" << true << 1.0 << 0.0;
     QTest::newRow("square root") << "sqrt(16)" << true << 4.0 << 0.0;
@@ -54,6 +55,8 @@ void TestPIEvaluator::expressions_data()
     QTest::newRow("division by a variable difference") << "1/(a0-3)" << false << 0.0 << 0.0;
     QTest::newRow("logarithm of zero") << "ln(0)" << false << 0.0 << 0.0;
     QTest::newRow("overflow") << "2^5000" << false << 0.0 << 0.0;
+    QTest::newRow("factorial past double") << "171!" << false << 0.0 << 0.0;
+    QTest::newRow("factorial of a huge number, at once") << "2e11!" << false << 0.0 << 0.0;
 
     QTest::newRow("empty") << "" << false << 0.0 << 0.0;
     QTest::newRow("only blanks") << "   " << false << 0.0 << 0.0;

@@ -1,6 +1,8 @@
 // The synchroniser driving the library's own widgets: two copies of one form, a panel side and a
 // server side, joined by object events one way and property diffs the other.
+#include "PIString.h"
 #include "PointerInput.h"
+#include "SyncWire.h"
 #include "ZVKButton.h"
 #include "ZVKClock.h"
 #include "ZVKGraphic.h"
@@ -121,6 +123,9 @@ private slots:
     void secondSetChangesArriveWithoutEcho();
     void tabWidgetHoldsItsPlaceOnly();
     void plotSettingsArriveFromTheServer();
+    void enumsTravelAsPlainIntegers();
+    void enumValuesOutsideTheirEnum_data();
+    void enumValuesOutsideTheirEnum();
 
 private:
     Form* panelForm = nullptr;
@@ -416,6 +421,77 @@ void TestZVUISyncWidgets::plotSettingsArriveFromTheServer()
     panelSide.plot->setHistorySize(10.0);
     QTest::qWait(250); // two flush intervals
     QCOMPARE(events.count(), 0);
+}
+
+void TestZVUISyncWidgets::enumsTravelAsPlainIntegers()
+{
+    // Registered, as one queued connection to stateChanged would do: Qt then reads the properties as these
+    // types and would stream a name without a value.
+    qRegisterMetaType<ZVKButton::State>();
+    qRegisterMetaType<ZVKSlider::BarStyle>();
+    qRegisterMetaType<ZVKSwitch::SwitchStyle>();
+    serverForm->button->setState(ZVKButton::No);
+    serverForm->slider->setBarStyle(ZVKSlider::MaxToValue);
+    serverForm->toggle->setOrientation(Qt::Vertical);
+    serverForm->toggle->setSwitchStyle(ZVKSwitch::Center);
+
+    const QByteArray diff = server->buildDiff(false);
+    const ZVUISync::PropertyDiff records = decodeDiff(diff);
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records.value(objectHashOf(serverForm->button)), properties({{"state", 2}}));
+    QCOMPARE(records.value(objectHashOf(serverForm->slider)), properties({{"barStyle", 2}}));
+    QCOMPARE(records.value(objectHashOf(serverForm->toggle)), properties({{"orientation", 2}, {"switchStyle", 1}}));
+    for (const ZVUISync::PropertyValues& list : records) {
+        for (const auto& property : list)
+            QCOMPARE(property.second.userType(), int(QMetaType::Int));
+    }
+
+    panel->applyDiff(diff);
+    QCOMPARE(panelForm->button->state(), ZVKButton::No);
+    QCOMPARE(panelForm->slider->barStyle(), ZVKSlider::MaxToValue);
+    QCOMPARE(panelForm->toggle->orientation(), Qt::Vertical);
+    QCOMPARE(panelForm->toggle->switchStyle(), ZVKSwitch::Center);
+}
+
+void TestZVUISyncWidgets::enumValuesOutsideTheirEnum_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("orientation vertical") << "heating"
+                                          << "orientation" << QVariant(2) << 2;
+    QTest::newRow("orientation by its key") << "heating"
+                                            << "orientation" << QVariant("Vertical") << 2;
+    QTest::newRow("orientation past the enum") << "heating"
+                                               << "orientation" << QVariant(7) << 1;
+    QTest::newRow("orientation zero") << "heating"
+                                      << "orientation" << QVariant(0) << 1;
+    QTest::newRow("switch style centre") << "heating"
+                                         << "switchStyle" << QVariant(1) << 1;
+    QTest::newRow("switch style unknown") << "heating"
+                                          << "switchStyle" << QVariant(5) << 0;
+    QTest::newRow("bar style maximum to value") << "dimmer"
+                                                << "barStyle" << QVariant(2) << 2;
+    QTest::newRow("bar style negative") << "dimmer"
+                                        << "barStyle" << QVariant(-1) << 0;
+    QTest::newRow("button state no") << "pump"
+                                     << "state" << QVariant(2) << 2;
+    QTest::newRow("button state past No") << "pump"
+                                          << "state" << QVariant(3) << 0;
+}
+
+// A diff sets an enumeration only to one of its values; Qt would hand any integer to the setter.
+void TestZVUISyncWidgets::enumValuesOutsideTheirEnum()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+    QFETCH(int, expected);
+    QObject* target = panelForm->window.findChild<QObject*>(object);
+    panel->applyDiff(ZVUISync::serialize(ZVUISync::PropertyDiff{
+        {objectHashOf(target), {qMakePair(PIString(property).hash(), value)}}}));
+    QCOMPARE(target->property(property.toLatin1().constData()).toInt(), expected);
 }
 
 QTEST_MAIN(TestZVUISyncWidgets)

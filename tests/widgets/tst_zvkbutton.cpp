@@ -2,6 +2,7 @@
 #include "ZV_commands.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -52,6 +53,31 @@ public:
     QStringList names;
 };
 
+// The button as a host that edits forms would use it, in design mode.
+class DesignButton : public ZVKButton {
+public:
+    DesignButton()
+        : ZVKButton(nullptr)
+    {
+        resize(160, 60);
+    }
+    using ZVKButton::setDesignMode;
+};
+
+// Whether the face shows the picture at pos: the same face without design mode, with the picture drawn
+// on it, must match pixel for pixel there.
+bool showsMarker(DesignButton& b, const char* picture, QPoint pos)
+{
+    const QImage marker(QString::fromLatin1(picture));
+    b.setDesignMode(false);
+    QImage expected = b.grab().toImage();
+    b.setDesignMode(true);
+    const QImage shown = b.grab().toImage();
+    QPainter(&expected).drawImage(pos, marker);
+    const QRect area(pos, marker.size());
+    return !marker.isNull() && shown.copy(area) == expected.copy(area);
+}
+
 enum Effect { EnablesIt, DisablesIt, EntersYes, EntersNo, EntersGray, FlashesYes, FlashesNo, Clicks, Toggles };
 enum Family { YesFamily, NoFamily };
 Q_DECLARE_METATYPE(Effect)
@@ -94,7 +120,7 @@ private slots:
 private:
     void writeCommandsFixture(const QString& path);
     void invokeIdSlot(ZVKButton& b, const char* slot, int id, const QVariant& extra);
-    bool hasActed(ZVKButton& b, Effect effect, QSignalSpy& clicked, QSignalSpy& toggled);
+    bool hasActed(ZVKButton& b, Effect effect, QSignalSpy& clicked, QSignalSpy& toggled, const FaceRecorder& recorder);
     void prepare(ZVKButton& b, Effect effect);
 
     QTemporaryDir fixtureDir;
@@ -182,8 +208,9 @@ void TestZVKButton::stateColourIsTakenOnEntry()
     QTest::mousePress(&b, Qt::LeftButton);
     QTest::mouseRelease(&b, Qt::LeftButton);
     QCOMPARE(b.currentColor(), QColor(Qt::green));
+    FaceRecorder recorder(&b);
     b.blinkNo();
-    QTRY_COMPARE(b.blinkTimer, 0);
+    QTRY_VERIFY(recorder.faces.contains(QColor(Qt::red)));
     QCOMPARE(b.currentColor(), QColor(Qt::green));
 
     b.setStateYes();
@@ -194,9 +221,10 @@ void TestZVKButton::fadeReachesStateColour()
 {
     ZVKButton b(nullptr);
     b.setAnimationDuration(40);
+    b.setReleaseDuration(100000);
     b.setStateNo();
-    QCOMPARE(b.colorAnimation.duration(), 40);
-    QCOMPARE(b.colorAnimation.state(), QAbstractAnimation::Running);
+    // A fade, not a jump; and one of animationDuration, the only short duration.
+    QVERIFY(b.currentColor() != QColor(Qt::red));
     QTRY_COMPARE(b.currentColor(), QColor(Qt::red));
     QCOMPARE(b.palette().color(QPalette::Button), QColor(Qt::red));
     QCOMPARE(b.palette().color(QPalette::Disabled, QPalette::Button), QColor(Qt::red));
@@ -230,12 +258,19 @@ void TestZVKButton::releaseFadesWithReleaseDuration()
     QVERIFY(b.currentColor() != QColor(Qt::magenta));
 
     FaceRecorder recorder(&b);
+    b.setReleaseDuration(50);
     QTest::mouseRelease(&b, Qt::LeftButton);
     QVERIFY(!recorder.faces.isEmpty());
     QCOMPARE(recorder.faces.first(), QColor(Qt::magenta));
-    QCOMPARE(b.colorAnimation.duration(), 1000);
-    QCOMPARE(b.colorAnimation.endValue().value<QColor>(), b.grayColor());
-    QTRY_COMPARE_WITH_TIMEOUT(b.currentColor(), b.grayColor(), 10000);
+    QTRY_COMPARE(b.currentColor(), b.grayColor());
+
+    // The other way round the release fade is still under way long after animationDuration.
+    b.setAnimationDuration(10);
+    b.setReleaseDuration(100000);
+    QTest::mousePress(&b, Qt::LeftButton);
+    QTest::mouseRelease(&b, Qt::LeftButton);
+    QTest::qWait(200);
+    QVERIFY(b.currentColor() != b.grayColor());
 }
 
 void TestZVKButton::clickWithoutMouse()
@@ -285,13 +320,9 @@ void TestZVKButton::blinkReplacesPendingBlink()
     b.setBlinkDelay(30);
     FaceRecorder recorder(&b);
     b.blink(Qt::red);
-    const int first = b.blinkTimer;
-    QVERIFY(first != 0);
     b.blink(Qt::blue);
-    QVERIFY(b.blinkTimer != 0);
     QVERIFY(recorder.faces.isEmpty());
-    QTRY_COMPARE(b.blinkTimer, 0);
-    QCOMPARE(recorder.faces, QList<QColor>({QColor(Qt::blue), b.grayColor()}));
+    QTRY_COMPARE(recorder.faces, QList<QColor>({QColor(Qt::blue), b.grayColor()}));
 
     recorder.faces.clear();
     QTest::qWait(100); // the first timer must not fire any more
@@ -304,9 +335,10 @@ void TestZVKButton::blinkWithoutAnimation()
     b.setAnimated(false);
     b.setBlinkDelay(10);
     b.setStateNo();
+    FaceRecorder recorder(&b);
     b.blinkYes();
-    QTRY_COMPARE(b.blinkTimer, 0);
-    // Replaced in the same step: nothing is painted in between.
+    // Replaced in the same step, so nothing is painted in between.
+    QTRY_COMPARE(recorder.faces, QList<QColor>({QColor(Qt::green), QColor(Qt::red)}));
     QCOMPARE(b.currentColor(), QColor(Qt::red));
 }
 
@@ -325,7 +357,7 @@ void TestZVKButton::invokeIdSlot(ZVKButton& b, const char* slot, int id, const Q
 void TestZVKButton::prepare(ZVKButton& b, Effect effect)
 {
     b.setAnimated(false);
-    b.setBlinkDelay(100000);
+    b.setBlinkDelay(0);
     b.setCheckable(true);
     b.setAutoGray(false);
     if (effect == EnablesIt)
@@ -338,9 +370,11 @@ void TestZVKButton::prepare(ZVKButton& b, Effect effect)
         b.setStateYes();
 }
 
-bool TestZVKButton::hasActed(ZVKButton& b, Effect effect, QSignalSpy& clicked, QSignalSpy& toggled)
+bool TestZVKButton::hasActed(ZVKButton& b, Effect effect, QSignalSpy& clicked, QSignalSpy& toggled,
+                             const FaceRecorder& recorder)
 {
-    QCoreApplication::processEvents(); // the delayed slots go through the event loop
+    // The delayed slots go through the event loop; a flash waits for its timer, of 0 ms here.
+    QTest::qWait(effect == FlashesYes || effect == FlashesNo ? 50 : 0);
     switch (effect) {
     case EnablesIt:
         return b.isEnabled();
@@ -353,9 +387,9 @@ bool TestZVKButton::hasActed(ZVKButton& b, Effect effect, QSignalSpy& clicked, Q
     case EntersGray:
         return b.state() == ZVKButton::Gray;
     case FlashesYes:
-        return b.blinkTimer != 0 && b.blinkColor == b.yesColor();
+        return recorder.faces.contains(b.yesColor());
     case FlashesNo:
-        return b.blinkTimer != 0 && b.blinkColor == b.noColor();
+        return recorder.faces.contains(b.noColor());
     case Clicks:
         return clicked.count() == 1;
     case Toggles:
@@ -408,9 +442,10 @@ void TestZVKButton::idSlots()
         prepare(b, effect);
         QSignalSpy clicked(&b, &QAbstractButton::clicked);
         QSignalSpy toggled(&b, &QAbstractButton::toggled);
+        FaceRecorder recorder(&b);
         invokeIdSlot(b, name.constData(), id, extra);
         const bool matches = id == (family == YesFamily ? yesId : noId);
-        QVERIFY2(hasActed(b, effect, clicked, toggled) == matches, qPrintable(QString("id %1").arg(id)));
+        QVERIFY2(hasActed(b, effect, clicked, toggled, recorder) == matches, qPrintable(QString("id %1").arg(id)));
     }
 }
 
@@ -573,10 +608,9 @@ void TestZVKButton::checkConnected_data()
 void TestZVKButton::checkConnectedClosedDatabase()
 {
     QVERIFY(!ZVK::commandsDB.db.isOpen());
-    ZVKButton b(nullptr);
-    QVERIFY(b.connected);
+    DesignButton b;
     b.setCommand("lamp.on");
-    QVERIFY(!b.connected);
+    QVERIFY(showsMarker(b, ":/icons/disconnected.png", QPoint(4, 4)));
 }
 
 void TestZVKButton::writeCommandsFixture(const QString& path)
@@ -586,11 +620,12 @@ void TestZVKButton::writeCommandsFixture(const QString& path)
         fixture.setDatabaseName(path);
         QVERIFY(fixture.open());
         QSqlQuery q(fixture);
+        const char* packetsTable = "CREATE TABLE packets (id INTEGER, name TEXT, args_count INTEGER, flags INTEGER, "
+                                   "command TEXT, desc TEXT, object_id INTEGER)";
         const char* statements[] = {
             "CREATE TABLE devices (id INTEGER, name TEXT, vname TEXT, gname TEXT, desc TEXT)",
             "CREATE TABLE properties (object_id INTEGER, device_id INTEGER, name TEXT, value TEXT)",
-            "CREATE TABLE packets (id INTEGER, name TEXT, args_count INTEGER, flags INTEGER, command TEXT, "
-            "desc TEXT, object_id INTEGER)",
+            packetsTable,
             "INSERT INTO devices VALUES (1, 'Dimmer', 'Acme', 'Light', '')",
             "INSERT INTO devices VALUES (2, 'Pump', 'Acme', 'Water', '')",
             "INSERT INTO properties VALUES (10, 1, 'name', 'lamp')",
@@ -619,25 +654,21 @@ void TestZVKButton::checkConnected()
         ZVK::commandsDB.setDatabase(path);
         QVERIFY(ZVK::commandsDB.db.isOpen());
     }
-    ZVKButton b(nullptr);
+    DesignButton b;
     b.setCommand(command);
-    QCOMPARE(b.connected, connected);
+    QVERIFY(showsMarker(b, connected ? ":/icons/connected.png" : ":/icons/disconnected.png", QPoint(4, 4)));
     QVERIFY(!ZVK::commandsDB.packets.contains("hall")); // looking up inserts nothing
-
-    // A new click identifier checks again.
-    b.connected = !connected;
-    b.setClickID(12);
-    QCOMPARE(b.connected, connected);
 }
 
 void TestZVKButton::checkConnectedAfterClose()
 {
-    ZVKButton b(nullptr);
+    DesignButton b;
     b.setCommand("lamp.on");
-    QVERIFY(b.connected);
+    QVERIFY(showsMarker(b, ":/icons/connected.png", QPoint(4, 4)));
     ZVK::commandsDB.closeDatabase();
-    b.checkConnected();
-    QVERIFY(!b.connected);
+    // A new click identifier checks again.
+    b.setClickID(12);
+    QVERIFY(showsMarker(b, ":/icons/disconnected.png", QPoint(4, 4)));
 }
 
 void TestZVKButton::checkConnectedRepaints()
@@ -651,12 +682,10 @@ void TestZVKButton::checkConnectedRepaints()
     QCoreApplication::processEvents();
 
     recorder.paints = 0;
-    b.connected = false;
     b.checkConnected();
     b.setClickID(1);
     QCoreApplication::processEvents();
     QCOMPARE(recorder.paints, 0);
-    QVERIFY(!b.connected);
 
     b.setCommand("lamp.on");
     recorder.paints = 0;
@@ -667,23 +696,25 @@ void TestZVKButton::checkConnectedRepaints()
 
 void TestZVKButton::designModeMarkers()
 {
-    ZVKButton b(nullptr);
-    for (const QImage* marker : {&b.connectedImage, &b.disconnectedImage, &b.invisibleImage}) {
-        QVERIFY(!marker->isNull());
-        QCOMPARE(marker->size(), QSize(16, 16));
-    }
-    b.show();
-    b.setButtonVisible(false);
-    QVERIFY(!b.isVisible());
-    QVERIFY(!b.isButtonVisible());
+    for (const char* picture : {":/icons/connected.png", ":/icons/disconnected.png", ":/icons/invisible.png"})
+        QCOMPARE(QImage(QString::fromLatin1(picture)).size(), QSize(16, 16));
+    ZVKButton plain(nullptr);
+    plain.show();
+    plain.setButtonVisible(false);
+    QVERIFY(!plain.isVisible());
+    QVERIFY(!plain.isButtonVisible());
 
-    b.designMode = true;
+    DesignButton b;
+    b.setDesignMode(true);
     b.show();
     b.setButtonVisible(false);
     QVERIFY(b.isVisible());
     QVERIFY(!b.isButtonVisible());
+    const QPoint corner(b.width() - 20, 4);
+    QVERIFY(showsMarker(b, ":/icons/invisible.png", corner));
     b.setProperty("buttonVisible", true);
     QVERIFY(b.isButtonVisible());
+    QVERIFY(!showsMarker(b, ":/icons/invisible.png", corner));
 }
 
 void TestZVKButton::sizeHintGrowsWithIcon()

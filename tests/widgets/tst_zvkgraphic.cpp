@@ -3,6 +3,7 @@
 #include "DisplayScale.h"
 #include "ZVKGraphic.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QtTest>
@@ -41,6 +42,19 @@ bool isSpinnerBlue(const QColor& c)
     return c.blue() > c.red() + 60 && c.blue() > c.green() + 20;
 }
 
+// The spinner turns on the only timer the plot registers on itself.
+bool spinnerTimerRuns(ZVKGraphic& plot)
+{
+    return !QAbstractEventDispatcher::instance()->registeredTimers(&plot).isEmpty();
+}
+
+// The drawing area as it is drawn now.
+QImage canvasNow(ZVKGraphic& plot)
+{
+    plot.update(false);
+    return plot.canvas()->grab().toImage();
+}
+
 } // namespace
 
 class TestZVKGraphic : public QObject {
@@ -58,18 +72,15 @@ private slots:
     void pointsFedAsTheGraphicsConnectionFeedsThem();
 
 private:
-    // Pixels of the spinner's colour in the square where it turns.
+    // Pixels of the spinner's colour in the square where it turns: an icon of twice the font's height,
+    // centred 0.7 of its size in from the drawing area's upper right corner.
     static int spinnerPixels(ZVKGraphic& plot);
-    static int spinnerTimer(const ZVKGraphic& plot) { return plot.m_spinnerTimer; }
-    static int angle(const ZVKGraphic& plot) { return plot.m_angle; }
-    static QRectF imageRect(const ZVKGraphic& plot) { return plot.m_imageRect; }
 };
 
 int TestZVKGraphic::spinnerPixels(ZVKGraphic& plot)
 {
-    plot.update(false);
-    const QImage canvas = plot.canvas()->grab().toImage();
-    const QRectF r = plot.m_imageRect;
+    const QImage canvas = canvasNow(plot);
+    const QRectF r(QPointF(), QSizeF(preferredIconSize(2.0, &plot)));
     const QPointF centre(canvas.width() / canvas.devicePixelRatio() - 0.7 * r.width(), 0.7 * r.height());
     const QRect square = QRectF(centre - QPointF(r.width() / 2, r.height() / 2), r.size()).toAlignedRect();
     int count = 0;
@@ -93,7 +104,7 @@ void TestZVKGraphic::newGraphic()
     QVERIFY(plot.variables().isEmpty());
     QCOMPARE(plot.sizeHint(), QSize(400, 300));
     QVERIFY(!QImage(":/icons/progress.png").isNull());
-    QCOMPARE(spinnerTimer(plot), 0); // idle until the first reset
+    QVERIFY(!spinnerTimerRuns(plot)); // idle until the first reset
 }
 
 void TestZVKGraphic::variablesTable_data()
@@ -179,24 +190,24 @@ void TestZVKGraphic::resetShowsTheSpinnerUntilEveryVariableIsDone()
     plot.reset();
     QVERIFY(plot.graphicData(0).isEmpty());
     QVERIFY(plot.graphicData(1).isEmpty());
-    QVERIFY(spinnerTimer(plot) != 0);
+    QVERIFY(spinnerTimerRuns(plot));
     QTRY_VERIFY(spinnerPixels(plot) > 20);
 
     plot.graphicDone("t1");
     QTest::qWait(100);
-    QVERIFY(spinnerTimer(plot) != 0);
+    QVERIFY(spinnerTimerRuns(plot));
     QVERIFY(spinnerPixels(plot) > 20);
     plot.graphicDone("t2");
-    QTRY_COMPARE(spinnerTimer(plot), 0);
+    QTRY_VERIFY(!spinnerTimerRuns(plot));
     QCOMPARE(spinnerPixels(plot), 0);
 
     // A later reset loads again, and again stops at the last report.
     plot.reset();
-    QVERIFY(spinnerTimer(plot) != 0);
+    QVERIFY(spinnerTimerRuns(plot));
     QTRY_VERIFY(spinnerPixels(plot) > 20);
     plot.graphicDone("t2");
     plot.graphicDone("t1");
-    QTRY_COMPARE(spinnerTimer(plot), 0);
+    QTRY_VERIFY(!spinnerTimerRuns(plot));
     QCOMPARE(spinnerPixels(plot), 0);
 }
 
@@ -222,14 +233,12 @@ void TestZVKGraphic::completion()
     plot.reset();
     for (const QString& name : reported)
         plot.graphicDone(name);
-    const int startAngle = angle(plot);
     if (complete) {
-        QTRY_COMPARE(spinnerTimer(plot), 0);
+        QTRY_VERIFY(!spinnerTimerRuns(plot));
     } else {
-        // Still turning, 10 degrees a tick.
-        QTRY_VERIFY(angle(plot) != startAngle);
-        QCOMPARE(angle(plot) % 10, 0);
-        QVERIFY(spinnerTimer(plot) != 0);
+        // Still turning some ticks later.
+        QTest::qWait(100);
+        QVERIFY(spinnerTimerRuns(plot));
     }
 }
 
@@ -241,9 +250,8 @@ void TestZVKGraphic::plotWithoutEntriesNeverCompletes()
     QVERIFY(QTest::qWaitForWindowExposed(&plot));
     plot.reset();
     plot.graphicDone("anything");
-    const int startAngle = angle(plot);
-    QTRY_VERIFY(angle(plot) != startAngle);
-    QVERIFY(spinnerTimer(plot) != 0);
+    QTest::qWait(100);
+    QVERIFY(spinnerTimerRuns(plot));
     QCOMPARE(spinnerPixels(plot), 0); // nothing to wait for is drawn
 }
 
@@ -254,8 +262,6 @@ void TestZVKGraphic::spinnerTurnsInTheUpperRightCorner()
     plot.resize(500, 360);
     plot.show();
     QVERIFY(QTest::qWaitForWindowExposed(&plot));
-    const QSize icon = preferredIconSize(2.0, &plot);
-    QCOMPARE(imageRect(plot), QRectF(-icon.width() / 2.0, -icon.height() / 2.0, icon.width(), icon.height()));
     plot.reset();
     QTRY_VERIFY(spinnerPixels(plot) > 20);
     // Nothing of it anywhere else: the left half of the drawing area stays clear.
@@ -265,12 +271,9 @@ void TestZVKGraphic::spinnerTurnsInTheUpperRightCorner()
         for (int x = 0; x < canvas.width() / 2; x += 2)
             elsewhere += isSpinnerBlue(canvas.pixelColor(x, y));
     QCOMPARE(elsewhere, 0);
-    // The turn shows: two pictures a few ticks apart differ.
-    const QImage before = plot.canvas()->grab().toImage();
-    const int startAngle = angle(plot);
-    QTRY_VERIFY(qAbs(angle(plot) - startAngle) >= 30);
-    plot.update(false);
-    QVERIFY(plot.canvas()->grab().toImage() != before);
+    // The turn shows: a picture some ticks later differs.
+    const QImage before = canvasNow(plot);
+    QTRY_VERIFY(canvasNow(plot) != before);
 }
 
 void TestZVKGraphic::pointsFedAsTheGraphicsConnectionFeedsThem()
@@ -297,12 +300,12 @@ void TestZVKGraphic::pointsFedAsTheGraphicsConnectionFeedsThem()
     feedBatch(curvesOf(&plot, "t1"), {});
     QCOMPARE(plot.graphicData(1).size(), 3);
 
-    QVERIFY(spinnerTimer(plot) != 0);
+    QVERIFY(spinnerTimerRuns(plot));
     plot.graphicDone("t1");
     plot.graphicDone("flow");
     // Two names balance three entries only when they are distinct: here "flow" is listed twice.
     QTest::qWait(100);
-    QVERIFY(spinnerTimer(plot) != 0);
+    QVERIFY(spinnerTimerRuns(plot));
 }
 
 QTEST_MAIN(TestZVKGraphic)

@@ -1,10 +1,10 @@
 #include "DisplayScale.h"
+#include "MouseEvents.h"
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -22,16 +22,15 @@ ZVKButton* button(ZVKSlider& s, const char* name)
     return s.findChild<ZVKButton*>(name);
 }
 
-bool press(QWidget* target, int x, Qt::MouseButtons held = Qt::LeftButton)
+// Press and move across the middle of the bar, at x.
+bool press(QWidget* bar, int x, Qt::MouseButtons held = Qt::LeftButton)
 {
-    QMouseEvent e(QEvent::MouseButtonPress, QPointF(x, target->height() / 2), Qt::LeftButton, held, Qt::NoModifier);
-    return QApplication::sendEvent(target, &e);
+    return pressAt(bar, QPointF(x, bar->height() / 2), held);
 }
 
-bool move(QWidget* target, int x, Qt::MouseButtons held)
+bool move(QWidget* bar, int x, Qt::MouseButtons held)
 {
-    QMouseEvent e(QEvent::MouseMove, QPointF(x, target->height() / 2), Qt::NoButton, held, Qt::NoModifier);
-    return QApplication::sendEvent(target, &e);
+    return moveTo(bar, QPointF(x, bar->height() / 2), held);
 }
 
 // The group box's own title: the caption shown above the bar.
@@ -52,6 +51,22 @@ QString fillMap(ZVKSlider& s)
         map += c == highlight ? QLatin1Char('#') : QLatin1Char('.');
     }
     return map;
+}
+
+// Whether the bar shows nothing but its background.
+bool barIsBlank(ZVKSlider& s)
+{
+    const QImage image = bar(s)->grab().toImage();
+    const QColor background = image.pixelColor(image.width() / 2, image.height() / 2);
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y) != background) {
+                qWarning("pixel %d,%d drawn", x, y);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -76,10 +91,15 @@ private slots:
     void buttonsStepAndClamp();
     void idSlots();
     void minimumAboveMaximum();
+    void nonFiniteBoundsIgnored_data();
+    void nonFiniteBoundsIgnored();
     void largeRange();
     void barFill_data();
     void barFill();
     void emptyRangeDrawsNothing();
+    void rangeBeyondSinglePrecisionDrawsNothing();
+    void captionOfAnyTitleSize_data();
+    void captionOfAnyTitleSize();
     void pointerInput();
     void readOnlyAndDisabledPointer();
     void polishSizesTheBar();
@@ -191,6 +211,10 @@ void TestZVKSlider::precisionRules_data()
     QTest::newRow("whole") << 1.0 << 1.0 << "2" << "-1" << "+1";
     QTest::newRow("eight decimals at most") << 1.0 / 3 << 1.0 / 3 << "2.00000000" << "-0.333333" << "+0.333333";
     QTest::newRow("below a millionth") << 1e-7 << 1e-7 << "2" << "-1e-07" << "+1e-07";
+    QTest::newRow("not a number ignored") << qQNaN() << 1.0 << "2" << "-" << "+";
+    QTest::newRow("infinity ignored") << qInf() << 1.0 << "2" << "-" << "+";
+    QTest::newRow("minus infinity ignored") << -qInf() << 1.0 << "2" << "-" << "+";
+    QTest::newRow("too fine for the range ignored") << 1e-320 << 1.0 << "2" << "-" << "+";
 }
 
 void TestZVKSlider::precisionRules()
@@ -409,6 +433,45 @@ void TestZVKSlider::minimumAboveMaximum()
     QCOMPARE(s.value(), 10.0);
 }
 
+void TestZVKSlider::nonFiniteBoundsIgnored_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<double>("bound");
+    QTest::newRow("minimum not a number") << "minimum" << qQNaN();
+    QTest::newRow("minimum minus infinity") << "minimum" << -qInf();
+    QTest::newRow("maximum infinity") << "maximum" << qInf();
+    QTest::newRow("maximum not a number") << "maximum" << qQNaN();
+    QTest::newRow("maximum leaving the doubles on the grid") << "maximum" << 1e308;
+}
+
+// A server's diff sets the bounds as properties: one that is refused leaves the range and the operator's
+// input as they were.
+void TestZVKSlider::nonFiniteBoundsIgnored()
+{
+    QFETCH(QString, property);
+    QFETCH(double, bound);
+    ZVKSlider s;
+    s.resize(300, 60);
+    s.setPrecision(0.1);
+    s.setMinimum(-10);
+    s.setMaximum(10);
+    s.setValue(2);
+    QSignalSpy changed(&s, qOverload<double>(&ZVKSlider::valueChanged));
+    s.setProperty(property.toLatin1().constData(), bound);
+    QCOMPARE(s.minimum(), -10.0);
+    QCOMPARE(s.maximum(), 10.0);
+    QCOMPARE(s.value(), 2.0);
+    QCOMPARE(button(s, "qt_pbMin")->text(), QString("-10"));
+    QCOMPARE(button(s, "qt_pbMax")->text(), QString("10"));
+    QCOMPARE(changed.count(), 0);
+
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    QVERIFY(press(bar(s), bar(s)->width()));
+    QCOMPARE(s.value(), 10.0);
+    QCOMPARE(changed.last().at(0).toDouble(), 10.0);
+}
+
 // A download of several GiB on the progress bar: sizes beyond 2^31 keep their value.
 void TestZVKSlider::largeRange()
 {
@@ -465,14 +528,54 @@ void TestZVKSlider::emptyRangeDrawsNothing()
     QCOMPARE(s.maximum(), 5.0);
     s.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s));
+    QVERIFY(barIsBlank(s));
+}
+
+void TestZVKSlider::rangeBeyondSinglePrecisionDrawsNothing()
+{
+    ZVKSlider s;
+    s.resize(600, 100);
+    s.setTitleInsideBar(true);
+    s.setTitle("%v");
+    s.setMinimum(-1e300);
+    s.setMaximum(1e300);
+    s.setValue(1e299);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    QVERIFY(barIsBlank(s));
+}
+
+void TestZVKSlider::captionOfAnyTitleSize_data()
+{
+    QTest::addColumn<double>("titleSize");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("half the bar") << 0.5 << true;
+    QTest::newRow("whole bar") << 1.0 << true;
+    QTest::newRow("larger than any font") << 1e30 << false;
+    QTest::newRow("nothing left for the text") << -1e30 << false;
+    QTest::newRow("not a number") << qQNaN() << false;
+}
+
+// The caption drawn inside the bar, with titleSize as a server's form may set it.
+void TestZVKSlider::captionOfAnyTitleSize()
+{
+    QFETCH(double, titleSize);
+    QFETCH(bool, drawn);
+    ZVKSlider s;
+    s.resize(600, 100);
+    s.setTitle("88");
+    s.setTitleInsideBar(true);
+    s.setProperty("titleSize", titleSize);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
     const QImage image = bar(s)->grab().toImage();
-    const QColor background = image.pixelColor(image.width() / 2, image.height() / 2);
-    for (int x = 0; x < image.width(); ++x) {
-        for (int y = 0; y < image.height(); ++y) {
-            if (image.pixelColor(x, y) != background)
-                QFAIL(qPrintable(QString("pixel %1,%2 drawn").arg(x).arg(y)));
-        }
+    const QColor text = s.palette().color(QPalette::Active, QPalette::Text);
+    bool textSeen = false;
+    for (int x = image.width() / 4; x < image.width() * 3 / 4 && !textSeen; ++x) {
+        for (int y = 2; y < image.height() - 2 && !textSeen; ++y)
+            textSeen = image.pixelColor(x, y) == text;
     }
+    QCOMPARE(textSeen, drawn);
 }
 
 void TestZVKSlider::pointerInput()

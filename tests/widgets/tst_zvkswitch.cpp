@@ -1,34 +1,12 @@
 #include "DisplayScale.h"
+#include "MouseEvents.h"
 #include "ZVKSwitch.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace {
-
-void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons held)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void press(QWidget* w, QPoint pos)
-{
-    sendMouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton);
-}
-
-void moveTo(QWidget* w, QPoint pos)
-{
-    sendMouse(w, QEvent::MouseMove, pos, Qt::LeftButton);
-}
-
-void release(QWidget* w, QPoint pos)
-{
-    sendMouse(w, QEvent::MouseButtonRelease, pos, Qt::NoButton);
-}
 
 // Press at from, cross the start-drag distance with one move, then move by the given offset, release.
 void drag(QWidget* w, QPoint from, QPoint offset)
@@ -36,10 +14,10 @@ void drag(QWidget* w, QPoint from, QPoint offset)
     const int startDistance = QApplication::startDragDistance() + 1;
     const QPoint started = from + QPoint(offset.x() ? (offset.x() > 0 ? startDistance : -startDistance) : 0,
                                          offset.y() ? (offset.y() > 0 ? startDistance : -startDistance) : 0);
-    press(w, from);
+    pressAt(w, from);
     moveTo(w, started);
     moveTo(w, started + offset);
-    release(w, started + offset);
+    releaseAt(w, started + offset);
 }
 
 class SignalLog : public QObject {
@@ -117,8 +95,8 @@ void TestZVKSwitch::tapOutsideTheBar()
     s.resize(200, 200); // bar 200 long, from y 66 to 133
     SignalLog log(&s);
     s.setProperty("h__anim", 0.7f);
-    press(&s, QPoint(100, 20));
-    release(&s, QPoint(100, 20));
+    pressAt(&s, QPoint(100, 20));
+    releaseAt(&s, QPoint(100, 20));
     QVERIFY(!s.isChecked());
     QVERIFY(log.names.isEmpty());
     // The knob heads back to the state's end.
@@ -142,13 +120,13 @@ void TestZVKSwitch::dragSettlesAtHalfway()
     s.resize(200, 80);
     SignalLog log(&s);
     const int start = QApplication::startDragDistance() + 1;
-    press(&s, QPoint(40, 40));
+    pressAt(&s, QPoint(40, 40));
     moveTo(&s, QPoint(40 + start, 40));
     QCOMPARE(s.knobPosition(), 1.0f);
     moveTo(&s, QPoint(40 + start + pixels, 40));
     QCOMPARE(s.knobPosition(), 1.0f - pixels / 100.0f);
     QCOMPARE(s.colorPosition(), 1.0f); // the colour waits for the release
-    release(&s, QPoint(40 + start + pixels, 40));
+    releaseAt(&s, QPoint(40 + start + pixels, 40));
     QCOMPARE(s.isChecked(), checked);
     QStringList expected{"pressed"};
     if (checked)
@@ -174,9 +152,9 @@ void TestZVKSwitch::startDragDistance()
     const int distance = QApplication::startDragDistance() + extra;
     // Split over both axes: the distance is the sum of the two components.
     const QPoint end(40 + distance / 2, 40 - (distance - distance / 2));
-    press(&s, QPoint(40, 40));
+    pressAt(&s, QPoint(40, 40));
     moveTo(&s, end);
-    release(&s, end);
+    releaseAt(&s, end);
     QCOMPARE(s.isChecked(), tap);
     QCOMPARE(log.names.contains("clicked 1"), tap);
 }
@@ -251,8 +229,8 @@ void TestZVKSwitch::readOnly()
     s.setProperty("readOnly", true);
     QVERIFY(s.isReadOnly());
     SignalLog log(&s);
-    press(&s, QPoint(150, 50));
-    release(&s, QPoint(150, 50));
+    pressAt(&s, QPoint(150, 50));
+    releaseAt(&s, QPoint(150, 50));
     QVERIFY(!s.isChecked());
     QCOMPARE(log.names, QStringList({"pressed"}));
     QVERIFY(!s.isDown());
@@ -355,6 +333,8 @@ void TestZVKSwitch::colourScale_data()
     QTest::newRow("transparent times 1.5") << QColor(100, 0, 20, 0) << 1.5 << false << QColor(150, 0, 30, 0);
     QTest::newRow("divided") << QColor(200, 100, 50, 255) << 2.0 << true << QColor(100, 50, 25, 127);
     QTest::newRow("divided by a fraction past 255") << QColor(200, 100, 50) << 0.5 << true << QColor();
+    QTest::newRow("exact division stays exact") << QColor(49, 98, 147, 245) << 49.0 << true << QColor(1, 2, 3, 5);
+    QTest::newRow("divided by zero") << QColor(0, 10, 10) << 0.0 << true << QColor();
 }
 
 void TestZVKSwitch::colourScale()

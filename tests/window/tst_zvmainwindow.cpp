@@ -580,7 +580,7 @@ void TestZVMainWindow::packageReadyForTheOperator()
     QFETCH(int, pageAfter);
     ZVMainWindow w;
     if (formPlaced)
-        w.findChild<QVBoxLayout*>("layoutForm")->addWidget(new QWidget);
+        w.receivedUI("<ui version=\"4.0\"><widget class=\"QWidget\" name=\"Form\"/></ui>");
     w.packageDownloadStarted();
     w.packageDownloadFinished();
     SeenBox seen;

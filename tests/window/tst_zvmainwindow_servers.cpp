@@ -249,7 +249,8 @@ void TestZVMainWindowServers::storedListReadBack()
 void TestZVMainWindowServers::hostileSettingsFileGivesEmptyDefaults_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[\x01=\x02\n\x7f@Variant(\x03", 22);
+    static const char garbage[] = "\x00\xff\xfe[\x01=\x02\n\x7f@Variant(\x03";
+    QTest::newRow("binary garbage") << QByteArray(garbage, sizeof garbage - 1);
     QTest::newRow("values that are variants that do not decode")
         << QByteArray("[General]\nlast_servers=@Variant(\\0\\0\\0\\x7f\\xff\\xff\\xff\\xff)\n"
                       "last_connect_ip=@Variant(\\0\\0\\0\\n\\0\\0)\nlast_custom_ip=@Variant(\\0)\n");

@@ -1,6 +1,6 @@
 #include "QPIConfig.h"
+#include "TempFiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,11 +43,9 @@ void TestQPIConfig::leaves()
     QFETCH(QByteArray, content);
     QFETCH(Leaves, expected);
     QTemporaryDir tmp;
-    QFile file(tmp.filePath("home.var"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
-    const QPIConfig config(file.fileName(), QIODevice::ReadOnly);
+    const QString path = tmp.filePath("home.var");
+    QVERIFY(writeFile(path, content));
+    const QPIConfig config(path, QIODevice::ReadOnly);
     QVERIFY(config.isOpen());
     Leaves got;
     for (const QPIConfig::Entry& e : config.allLeaves())
@@ -58,11 +56,9 @@ void TestQPIConfig::leaves()
 void TestQPIConfig::getValue()
 {
     QTemporaryDir tmp;
-    QFile file(tmp.filePath("tolv.conf"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("sides_count = 3\nsides_count = 4\n[x]\ny = 5\n");
-    file.close();
-    const QPIConfig config(file.fileName());
+    const QString path = tmp.filePath("tolv.conf");
+    QVERIFY(writeFile(path, "sides_count = 3\nsides_count = 4\n[x]\ny = 5\n"));
+    const QPIConfig config(path);
     QCOMPARE(config.getValue("sides_count"), QString("3"));
     QCOMPARE(config.getValue("x.y"), QString("5"));
     QCOMPARE(config.getValue("y", "none"), QString("none"));

@@ -1,0 +1,220 @@
+// The structure check of resource bundles: what Qt's compiler writes passes and registers, and bundles
+// whose header, tree, names or data point outside themselves are refused for the reason that applies.
+#include "ZV_rcc_check.h"
+
+#include <QFile>
+#include <QResource>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+QByteArray bundleFile(const QString& name)
+{
+    QFile file(QString(ZV_CHECK_BUNDLES) + "/check_" + name + ".rcc");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void put32(QByteArray& bytes, qint64 at, quint32 value)
+{
+    qToBigEndian(value, bytes.data() + at);
+}
+
+void put16(QByteArray& bytes, qint64 at, quint16 value)
+{
+    qToBigEndian(value, bytes.data() + at);
+}
+
+quint32 get32(const QByteArray& bytes, qint64 at)
+{
+    return qFromBigEndian<quint32>(bytes.constData() + at);
+}
+
+quint16 get16(const QByteArray& bytes, qint64 at)
+{
+    return qFromBigEndian<quint16>(bytes.constData() + at);
+}
+
+// Where things are in a bundle that Qt's compiler wrote, found by reading it as Qt does.
+struct Layout {
+    explicit Layout(const QByteArray& b)
+        : bytes(b), tree(get32(b, 8)), data(get32(b, 12)), names(get32(b, 16)), nodeSize(get32(b, 4) >= 2 ? 22 : 14)
+    {}
+
+    qint64 node(int index) const { return tree + index * nodeSize; }
+    QString name(int index) const
+    {
+        const qint64 at = names + get32(bytes, node(index));
+        QString text;
+        for (int i = 0; i < get16(bytes, at); ++i)
+            text += QChar(get16(bytes, at + 6 + 2 * i));
+        return text;
+    }
+    // The node of that name; the root has none of its own.
+    int named(const QString& wanted) const
+    {
+        for (int i = 1; node(i) + nodeSize <= bytes.size(); ++i) {
+            if (name(i) == wanted)
+                return i;
+        }
+        return -1;
+    }
+
+    const QByteArray& bytes;
+    const qint64 tree, data, names, nodeSize;
+};
+
+} // namespace
+
+class TestRccCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void wellFormedBundles_data();
+    void wellFormedBundles();
+    void malformedBundles_data();
+    void malformedBundles();
+    void bundleCutAnywhere_data();
+    void bundleCutAnywhere();
+};
+
+void TestRccCheck::wellFormedBundles_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<bool>("hasFiles");
+    QTest::newRow("format 1") << "v1" << true;
+    QTest::newRow("format 2") << "v2" << true;
+    QTest::newRow("format 3") << "v3" << true;
+    QTest::newRow("uncompressed") << "plain" << true;
+    QTest::newRow("zstd compressed") << "zstd" << true;
+    QTest::newRow("no files") << "empty" << false;
+}
+
+void TestRccCheck::wellFormedBundles()
+{
+    QFETCH(QString, variant);
+    QFETCH(bool, hasFiles);
+    const QString path = QString(ZV_CHECK_BUNDLES) + "/check_" + variant + ".rcc";
+    const QByteArray bytes = bundleFile(variant);
+    QVERIFY(!bytes.isEmpty());
+    QString problem;
+    QVERIFY2(checkRccBundle(bytes, &problem), qPrintable(problem));
+    QVERIFY(problem.isEmpty());
+
+    QVERIFY(QResource::registerResource(path));
+    if (hasFiles) {
+        QFile a(":/a.txt"), text(":/long.txt"), c(":/sub/deep/c.txt");
+        QVERIFY(a.open(QIODevice::ReadOnly) && text.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), QByteArray("alpha\n"));
+        QCOMPARE(text.readAll().size(), 7600);
+        QCOMPARE(c.readAll(), QByteArray("gamma\n"));
+    }
+    QVERIFY(QResource::unregisterResource(path));
+}
+
+void TestRccCheck::malformedBundles_data()
+{
+    QTest::addColumn<QByteArray>("bundle");
+    QTest::addColumn<QString>("problem");
+
+    const QByteArray v2 = bundleFile("plain"), v3 = bundleFile("v3");
+    QVERIFY(!v2.isEmpty() && !v3.isEmpty());
+    const Layout at(v2);
+    const int sub = at.named("sub"), deep = at.named("deep"), a = at.named("a.txt"), b = at.named("b.txt");
+    QVERIFY(sub > 0 && deep > 0 && a > 0 && b > 0);
+    auto changed = [&](const std::function<void(QByteArray&)>& change) {
+        QByteArray copy = v2;
+        change(copy);
+        return copy;
+    };
+
+    QTest::newRow("empty") << QByteArray() << "shorter than a header";
+    QTest::newRow("19 bytes") << v2.left(19) << "shorter than a header";
+    QTest::newRow("format 3 without its flags") << v3.left(22) << "shorter than a header";
+    QTest::newRow("another magic") << changed([](QByteArray& x) { x[0] = 'Q'; }) << "no resource magic";
+    QTest::newRow("format 0") << changed([](QByteArray& x) { put32(x, 4, 0); }) << "unknown format version 0";
+    QTest::newRow("format 4") << changed([](QByteArray& x) { put32(x, 4, 4); }) << "unknown format version 4";
+    QTest::newRow("tree at the end") << changed([](QByteArray& x) { put32(x, 8, x.size()); })
+                                     << "a section starts outside the bundle";
+    QTest::newRow("data before the start, read signed")
+        << changed([](QByteArray& x) { put32(x, 12, 0xFFFFFF00u); }) << "a section starts outside the bundle";
+    QTest::newRow("names far out") << changed([](QByteArray& x) { put32(x, 16, 0x7FFFFFF0u); })
+                                   << "a section starts outside the bundle";
+    QByteArray v3Flags = v3;
+    put32(v3Flags, 20, 0x8);
+    QTest::newRow("unknown feature of format 3") << v3Flags << "unknown format features";
+    QTest::newRow("tree without a whole root")
+        << changed([&](QByteArray& x) { put32(x, 8, x.size() - at.nodeSize + 1); }) << "no root node";
+    QTest::newRow("root as a file") << changed([&](QByteArray& x) { put16(x, at.node(0) + 4, 0); })
+                                    << "the root is not a directory";
+    QTest::newRow("children beyond the tree") << changed([&](QByteArray& x) { put32(x, at.node(0) + 6, 1000); })
+                                              << "the children of node 0 lie outside the tree";
+    QTest::newRow("a negative child count") << changed([&](QByteArray& x) { put32(x, at.node(sub) + 6, 0xFFFFFFFFu); })
+                                            << QString("the children of node %1 lie outside the tree").arg(sub);
+    QTest::newRow("a directory its own child") << changed([&](QByteArray& x) { put32(x, at.node(sub) + 10, sub); })
+                                               << QString("the children of node %1 lie outside the tree").arg(sub);
+    QTest::newRow("a directory that holds the root")
+        << changed([&](QByteArray& x) { put32(x, at.node(deep) + 10, 0); })
+        << QString("the children of node %1 lie outside the tree").arg(deep);
+    // The root's children come first, then the first directory's: one more for the root takes one of those.
+    QTest::newRow("a node with two parents")
+        << changed([&](QByteArray& x) { put32(x, at.node(0) + 6, get32(x, at.node(0) + 6) + 1); }) << "two parents";
+    QTest::newRow("a name outside the bundle") << changed([&](QByteArray& x) { put32(x, at.node(a), x.size()); })
+                                               << QString("the name of node %1 lies outside the bundle").arg(a);
+    QTest::newRow("a name longer than the bundle")
+        << changed([&](QByteArray& x) { put16(x, at.names + get32(x, at.node(b)), 0x7FFF); })
+        << QString("the name of node %1 lies outside the bundle").arg(b);
+    QTest::newRow("a name length negative when read signed")
+        << changed([&](QByteArray& x) { put16(x, at.names + get32(x, at.node(b)), 0x8001); })
+        << QString("the name of node %1 lies outside the bundle").arg(b);
+    for (const char* name : {"", ".", "..", "a/b"}) {
+        // The name of b.txt, five characters long, rewritten in place.
+        QTest::newRow(qPrintable(QString("a node named \"%1\"").arg(name))) << changed([&](QByteArray& x) {
+            const qint64 at16 = at.names + get32(x, at.node(b));
+            const QString text = QString(name).leftJustified(5, QChar('x')).left(qMax(int(strlen(name)), 1));
+            put16(x, at16, quint16(strlen(name)));
+            for (int i = 0; i < text.size(); ++i)
+                put16(x, at16 + 6 + 2 * i, text.at(i).unicode());
+        }) << QString("node %1 has a name no path can hold").arg(b);
+    }
+    QTest::newRow("data outside the bundle") << changed([&](QByteArray& x) { put32(x, at.node(a) + 10, 0xFFFFFFF0u); })
+                                             << QString("the data of node %1 lies outside the bundle").arg(a);
+    QTest::newRow("data longer than the bundle")
+        << changed([&](QByteArray& x) { put32(x, at.data + get32(x, at.node(a) + 10), x.size()); })
+        << QString("the data of node %1 lies outside the bundle").arg(a);
+    QTest::newRow("compressed data without its size") << changed([&](QByteArray& x) {
+        put16(x, at.node(a) + 4, 0x01);
+        put32(x, at.data + get32(x, at.node(a) + 10), 3);
+    }) << QString("the compressed data of node %1 is cut short").arg(a);
+    QTest::newRow("unknown node flags") << changed([&](QByteArray& x) { put16(x, at.node(b) + 4, 0x10); })
+                                        << QString("node %1 has unknown flags").arg(b);
+}
+
+void TestRccCheck::malformedBundles()
+{
+    QFETCH(QByteArray, bundle);
+    QFETCH(QString, problem);
+    QString why;
+    QVERIFY(!checkRccBundle(bundle, &why));
+    QVERIFY2(why.contains(problem), qPrintable(why));
+    QVERIFY(!checkRccBundle(bundle));
+}
+
+void TestRccCheck::bundleCutAnywhere_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::newRow("format 1") << "v1";
+    QTest::newRow("format 2") << "v2";
+    QTest::newRow("format 3, zstd") << "zstd";
+}
+
+void TestRccCheck::bundleCutAnywhere()
+{
+    QFETCH(QString, variant);
+    const QByteArray bytes = bundleFile(variant);
+    QVERIFY(checkRccBundle(bytes));
+    for (int size = 0; size < bytes.size(); ++size)
+        QVERIFY2(!checkRccBundle(bytes.left(size)), qPrintable(QString("cut to %1 bytes").arg(size)));
+}
+
+QTEST_GUILESS_MAIN(TestRccCheck)
+#include "tst_rcc_check.moc"

@@ -1,0 +1,462 @@
+// The form loader on forms written here and on Designer forms this project did not write: which classes it
+// makes itself, what it records, how it indexes plots, and that it builds other forms as Qt's loader does.
+#include "ZVKGraphic.h"
+#include "ZVKUiLoader.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDirIterator>
+#include <QLibraryInfo>
+#include <QMetaProperty>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QResource>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUiLoader>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A form whose top-level QWidget "Form" holds the given elements in a vertical layout.
+QByteArray form(const QString& elements)
+{
+    return QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>Form</class>"
+                   "<widget class=\"QWidget\" name=\"Form\"><layout class=\"QVBoxLayout\" name=\"layout\">%1"
+                   "</layout></widget></ui>")
+        .arg(elements)
+        .toUtf8();
+}
+
+QString item(const QString& className, const QString& name, const QString& inside = QString())
+{
+    return QString("<item><widget class=\"%1\" name=\"%2\">%3</widget></item>").arg(className, name, inside);
+}
+
+QString plot(const QString& name, const QStringList& variables)
+{
+    QString strings;
+    for (const QString& v : variables)
+        strings += "<string>" + v + "</string>";
+    return item("ZVKGraphic", name, "<property name=\"variables\"><stringlist>" + strings + "</stringlist></property>");
+}
+
+// Class and object name of each child, in order.
+QString childList(const QObjectList& children)
+{
+    QStringList list;
+    for (const QObject* o : children)
+        list << QString(o->metaObject()->className()) + ":" + o->objectName();
+    return list.join(' ');
+}
+
+QWidget* build(ZVKUiLoader& loader, const QByteArray& text)
+{
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    return loader.load(&buffer, nullptr);
+}
+
+QStringList namesOf(const QList<QObject*>& objects)
+{
+    QStringList names;
+    for (const QObject* o : objects)
+        names.append(o->objectName());
+    return names;
+}
+
+using PlotPlace = QPair<QString, int>;
+using PlotMap = QMap<QString, QList<PlotPlace>>;
+
+// The variable map with plots named by their object names.
+PlotMap namedMap(const ZVKUiLoader& loader)
+{
+    PlotMap named;
+    for (auto it = loader.variableMap.cbegin(); it != loader.variableMap.cend(); ++it) {
+        for (const auto& place : it.value())
+            named[it.key()].append(PlotPlace(place.first->objectName(), place.second));
+    }
+    return named;
+}
+
+// The forms of Qt's examples that the comparison with Qt's loader takes, relative to the examples folder.
+const char* const designerForms[] = {
+    "widgets/widgets/stylesheet/mainwindow.ui",
+    "widgets/widgets/stylesheet/layouts/pagefold.ui",
+    "widgets/widgets/validators/validators.ui",
+    "widgets/animation/easing/form.ui",
+    "widgets/graphicsview/padnavigator/form.ui",
+    "widgets/tutorials/notepad/notepad.ui",
+    "widgets/tools/undo/mainwindow.ui",
+    "widgets/painting/fontsampler/mainwindowbase.ui",
+    "sql/books/bookwindow.ui",
+    "network/torrent/forms/addtorrentform.ui",
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(PlotPlace)
+Q_DECLARE_METATYPE(PlotMap)
+
+class TestZVKUiLoader : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void ownClasses_data();
+    void ownClasses();
+    void constructorArguments();
+    void otherClassesGoToQt_data();
+    void otherClassesGoToQt();
+    void objectsInCreationOrder();
+    void plotIndex_data();
+    void plotIndex();
+    void nextLoadDescribesOnlyTheNewForm();
+    void failedLoad_data();
+    void failedLoad();
+    void adjustMarksOnce();
+    void qmlConfinedToTheBundle_data();
+    void qmlConfinedToTheBundle();
+    void bundledQmlReadsNoFileAndReachesNoNetwork();
+    void designerFormsAsQtBuildsThem_data();
+    void designerFormsAsQtBuildsThem();
+
+private:
+    static void compareTrees(QObject* mine, QObject* qts, const QString& path);
+    QTemporaryDir examples;
+};
+
+void TestZVKUiLoader::initTestCase()
+{
+    QVERIFY(QResource::registerResource(QString(ZV_CHECK_BUNDLES) + "/check_qml.rcc"));
+    // The comparison with Qt's loader needs the unscaled display that main() asks for.
+    QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
+    // Designer forms from Debian's Qt examples, copied in rather than kept in the repository.
+    const QString source = QLibraryInfo::location(QLibraryInfo::ExamplesPath);
+    for (const char* path : designerForms) {
+        const QString target = examples.filePath(path);
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        QVERIFY2(QFile::copy(source + "/" + path, target),
+                 qPrintable(QString("%1/%2 is missing: install qtbase5-examples").arg(source, path)));
+    }
+}
+
+void TestZVKUiLoader::ownClasses_data()
+{
+    QTest::addColumn<QString>("className");
+    for (const char* name :
+         {"CLineEdit",   "EComboBox",  "EvalSpinBox",  "QPIConfigWidget", "ColorButton",    "SpinSlider",
+          "IconedLabel", "QPointEdit", "QRectEdit",    "QIPEdit",         "QTimerWidget",   "Graphic",
+          "ZVKButton",   "ZVKSlider",  "ZVKTabWidget", "ZVKClock",        "ZVKThermometer", "ZVKLight",
+          "ZVKSwitch",   "ZVKGraphic", "TouchButton",  "TouchButtFrame",  "TouchSlider",    "QQuickWidget"})
+        QTest::newRow(name) << QString(name);
+}
+
+void TestZVKUiLoader::ownClasses()
+{
+    QFETCH(QString, className);
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> top(build(loader, form(item(className, "made"))));
+    QVERIFY(top);
+    QWidget* made = top->findChild<QWidget*>("made");
+    QVERIFY(made);
+    QCOMPARE(QString(made->metaObject()->className()), className);
+    QCOMPARE(made->parentWidget(), top.get());
+    QCOMPARE(loader.objects, (QList<QObject*>{top.get(), made}));
+}
+
+void TestZVKUiLoader::constructorArguments()
+{
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> top(build(
+        loader, form(item("QPIConfigWidget", "config") + item("TouchButtFrame", "frame") + item("QIPEdit", "ip"))));
+    QVERIFY(top);
+    QCOMPARE(top->findChild<QWidget*>("config")->property("sectionsAsTree").toBool(), true);
+    QCOMPARE(top->findChild<QWidget*>("frame")->property("orientation").value<Qt::Orientation>(), Qt::Horizontal);
+    QCOMPARE(top->findChild<QWidget*>("ip")->property("IP").toString(), QString());
+}
+
+void TestZVKUiLoader::otherClassesGoToQt_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("madeAs");
+    QTest::newRow("Qt's own class") << "QPushButton"
+                                    << "QPushButton";
+    QTest::newRow("Designer's line") << "Line"
+                                     << "QFrame";
+    QTest::newRow("a table name in lower case") << "zvkswitch" << QString();
+    QTest::newRow("a table name in mixed case") << "ZVKswitch" << QString();
+    QTest::newRow("a table name with a blank") << "ZVKSwitch " << QString();
+    QTest::newRow("a class nobody knows") << "NoSuchWidget" << QString();
+}
+
+void TestZVKUiLoader::otherClassesGoToQt()
+{
+    QFETCH(QString, className);
+    QFETCH(QString, madeAs);
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> top(build(loader, form(item(className, "other") + item("QLabel", "after"))));
+    QVERIFY(top);
+    QWidget* other = top->findChild<QWidget*>("other");
+    QCOMPARE(other ? QString(other->metaObject()->className()) : QString(), madeAs);
+    // What Qt's loader cannot make is recorded nowhere, and the rest of the form is built.
+    QCOMPARE(namesOf(loader.objects),
+             madeAs.isEmpty() ? QStringList({"Form", "after"}) : QStringList({"Form", "other", "after"}));
+}
+
+void TestZVKUiLoader::objectsInCreationOrder()
+{
+    const QString tabs = item("ZVKTabWidget", "tabs",
+                              "<widget class=\"QWidget\" name=\"page1\"><attribute name=\"title\"><string>One</string>"
+                              "</attribute><widget class=\"QPushButton\" name=\"button\"/></widget>"
+                              "<widget class=\"QWidget\" name=\"page2\"/>");
+    const QString stack =
+        item("QStackedWidget", "stack",
+             "<widget class=\"QWidget\" name=\"first\"/><widget class=\"ZVKSwitch\" name=\"second\"/>");
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> top(
+        build(loader, form(item("QLabel", "label") + tabs + stack + item("QSlider", "slider"))));
+    QVERIFY(top);
+    QCOMPARE(namesOf(loader.objects),
+             QStringList({"Form", "label", "tabs", "page1", "button", "page2", "stack", "first", "second", "slider"}));
+    QCOMPARE(top->findChild<QTabWidget*>("tabs")->count(), 2);
+    QCOMPARE(top->findChild<QStackedWidget*>("stack")->count(), 2);
+}
+
+void TestZVKUiLoader::plotIndex_data()
+{
+    QTest::addColumn<QString>("elements");
+    QTest::addColumn<QStringList>("plots");
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<PlotMap>("map");
+
+    QTest::newRow("no plot") << item("QLabel", "label") << QStringList() << QStringList() << PlotMap();
+    QTest::newRow("two plots share a variable")
+        << plot("boiler", {"t1=Boiler", "p"}) + plot("hall", {"t1"}) + plot("roof", {"wind"})
+        << QStringList({"boiler", "hall", "roof"}) << QStringList({"p", "t1", "wind"})
+        << PlotMap{{"t1", {{"boiler", 0}, {"hall", 0}}}, {"p", {{"boiler", 1}}}, {"wind", {{"roof", 0}}}};
+    QTest::newRow("one plot repeats a name")
+        << plot("boiler", {"t1", "p", " t1 = again"}) << QStringList({"boiler"}) << QStringList({"p", "t1"})
+        << PlotMap{{"t1", {{"boiler", 0}, {"boiler", 2}}}, {"p", {{"boiler", 1}}}};
+    QTest::newRow("a plot without variables")
+        << plot("empty", {}) << QStringList({"empty"}) << QStringList() << PlotMap();
+    QTest::newRow("a plot inside a tab page")
+        << item("ZVKTabWidget", "tabs",
+                "<widget class=\"QWidget\" name=\"page\"><layout class=\"QVBoxLayout\">" + plot("inner", {"level"})
+                    + "</layout></widget>")
+        << QStringList({"inner"}) << QStringList({"level"}) << PlotMap{{"level", {{"inner", 0}}}};
+}
+
+void TestZVKUiLoader::plotIndex()
+{
+    QFETCH(QString, elements);
+    QFETCH(QStringList, plots);
+    QFETCH(QStringList, variables);
+    QFETCH(PlotMap, map);
+    // A Graphic is a plot's base class, but not a plot of server variables.
+    elements.prepend(item("Graphic", "bare"));
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> top(build(loader, form(elements)));
+    QVERIFY(top);
+    QStringList plotNames;
+    for (const ZVKGraphic* g : loader.graphics)
+        plotNames.append(g->objectName());
+    QCOMPARE(plotNames, plots);
+    QStringList distinct = loader.variables;
+    distinct.sort();
+    QCOMPARE(distinct, variables);
+    QCOMPARE(namedMap(loader), map);
+}
+
+void TestZVKUiLoader::nextLoadDescribesOnlyTheNewForm()
+{
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> first(build(loader,
+                                         form(plot("old", {"t1", "t2"})
+                                              + item("QToolButton", "tool",
+                                                     "<property name=\"iconSize\">"
+                                                     "<size><width>16</width><height>16"
+                                                     "</height></size></property>"))));
+    QVERIFY(first);
+    std::unique_ptr<QWidget> second(build(loader, form(plot("new", {"t3"}) + item("QLabel", "label"))));
+    QVERIFY(second);
+    QCOMPARE(namesOf(loader.objects), QStringList({"Form", "new", "label"}));
+    QCOMPARE(loader.graphics.size(), 1);
+    QCOMPARE(loader.graphics.first()->objectName(), QString("new"));
+    QCOMPARE(loader.variables, QStringList({"t3"}));
+    QCOMPARE(loader.variableMap.keys(), QStringList({"t3"}));
+    // The first form's widgets are left as they were.
+    QCOMPARE(first->findChild<QToolButton*>("tool")->iconSize(), QSize(16, 16));
+    QCOMPARE(first->findChild<ZVKGraphic*>("old")->variableNames(), QStringList({"t1", "t2"}));
+}
+
+void TestZVKUiLoader::failedLoad_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not XML") << QByteArray("ZVK\x01\x02 not a form");
+    QTest::newRow("cut short") << form(plot("late", {"t9"})).left(120);
+    QTest::newRow("a top-level class nobody makes")
+        << form(plot("late", {"t9"}))
+               .replace("class=\"QWidget\" name=\"Form\"", "class=\"NoSuchWidget\" name=\"Form\"");
+    QTest::newRow("a top-level class in the wrong case")
+        << form(plot("late", {"t9"}))
+               .replace("class=\"QWidget\" name=\"Form\"", "class=\"zvktabwidget\" name=\"Form\"");
+}
+
+void TestZVKUiLoader::failedLoad()
+{
+    QFETCH(QByteArray, text);
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> previous(build(loader, form(plot("plot", {"t1"}))));
+    QVERIFY(previous);
+    QCOMPARE(build(loader, text), nullptr);
+    QVERIFY(loader.objects.isEmpty());
+    QVERIFY(loader.graphics.isEmpty());
+    QVERIFY(loader.variableMap.isEmpty());
+}
+
+void TestZVKUiLoader::adjustMarksOnce()
+{
+    ZVKUiLoader loader;
+    loader.adjust(nullptr);
+    QWidget w;
+    QVERIFY(!w.property("__adjusted__").isValid());
+    loader.adjust(&w);
+    QCOMPARE(w.property("__adjusted__"), QVariant(true));
+    loader.adjust(&w);
+    QCOMPARE(w.property("__adjusted__"), QVariant(true));
+    QCOMPARE(w.dynamicPropertyNames(), QList<QByteArray>({"__adjusted__"}));
+}
+
+void TestZVKUiLoader::qmlConfinedToTheBundle_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("loads");
+    const QString local = examples.filePath("view.qml");
+    QFile::remove(local);
+    QVERIFY(QFile::copy(":/qml/view.qml", local));
+    QTest::newRow("from the bundle") << "qrc:/qml/view.qml" << true;
+    QTest::newRow("the same file outside the bundle") << QUrl::fromLocalFile(local).toString() << false;
+    QTest::newRow("over the network") << "http://127.0.0.1:9/view.qml" << false;
+}
+
+void TestZVKUiLoader::qmlConfinedToTheBundle()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, loads);
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> top(
+        build(loader,
+              form(item("QQuickWidget", "view",
+                        "<property name=\"source\"><url><string>" + source + "</string></url></property>"))));
+    QVERIFY(top);
+    auto* view = top->findChild<QQuickWidget*>("view");
+    QTRY_VERIFY(view->status() != QQuickWidget::Loading);
+    QCOMPARE(view->status() == QQuickWidget::Ready, loads);
+    QCOMPARE(view->rootObject() != nullptr, loads);
+}
+
+void TestZVKUiLoader::bundledQmlReadsNoFileAndReachesNoNetwork()
+{
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> top(build(loader,
+                                       form(item("QQuickWidget", "view",
+                                                 "<property name=\"source\"><url><string>qrc:/qml/reader.qml"
+                                                 "</string></url></property>"))));
+    QVERIFY(top);
+    auto* view = top->findChild<QQuickWidget*>("view");
+    QCOMPARE(view->status(), QQuickWidget::Ready);
+    QObject* reader = view->rootObject();
+    QTRY_VERIFY(reader->property("done").toBool());
+    QCOMPARE(reader->property("text").toString(), QString());
+    QCOMPARE(reader->property("fileStatus").toInt(), 0);
+    QCOMPARE(reader->property("networkStatus").toInt(), 0);
+}
+
+void TestZVKUiLoader::designerFormsAsQtBuildsThem_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const char* path : designerForms)
+        QTest::newRow(path) << examples.filePath(path);
+}
+
+void TestZVKUiLoader::compareTrees(QObject* mine, QObject* qts, const QString& path)
+{
+    const QString here = path + "/" + mine->objectName() + ":" + mine->metaObject()->className();
+    QCOMPARE(mine->metaObject()->className(), qts->metaObject()->className());
+    QCOMPARE(mine->objectName(), qts->objectName());
+    const QMetaObject* meta = mine->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        // What a form can set; computed values such as size hints and pointers to inner objects are not.
+        if (!property.isWritable() || !property.isStored() || !property.isDesignable()
+            || QByteArray(property.typeName()).endsWith('*'))
+            continue;
+        const QVariant a = property.read(mine), b = property.read(qts);
+        QCOMPARE(a.userType(), b.userType());
+        // Pictures are equal only as the same object; that each side has one is what can differ.
+        if (a.userType() == QMetaType::QIcon)
+            QVERIFY2(a.value<QIcon>().isNull() == b.value<QIcon>().isNull(), qPrintable(here + "." + property.name()));
+        else if (a.userType() == QMetaType::QPixmap)
+            QVERIFY2(a.value<QPixmap>().isNull() == b.value<QPixmap>().isNull(),
+                     qPrintable(here + "." + property.name()));
+        else
+            QVERIFY2(
+                a == b,
+                qPrintable(QString("%1.%2: %3 against %4").arg(here, property.name(), a.toString(), b.toString())));
+    }
+    const QObjectList mineChildren = mine->children(), qtsChildren = qts->children();
+    const QString mineList = childList(mineChildren), qtsList = childList(qtsChildren);
+    QVERIFY2(mineList == qtsList, qPrintable(here + ": " + mineList + " against " + qtsList));
+    for (int i = 0; i < mineChildren.size(); ++i) {
+        compareTrees(mineChildren.at(i), qtsChildren.at(i), here);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestZVKUiLoader::designerFormsAsQtBuildsThem()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> mine(build(loader, text));
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    QUiLoader plain;
+    std::unique_ptr<QWidget> qts(plain.load(&buffer, nullptr));
+    QVERIFY(mine);
+    QVERIFY(qts);
+    compareTrees(mine.get(), qts.get(), QString());
+    // Every widget of the form is recorded, once.
+    QList<QObject*> widgets = {mine.get()};
+    for (QWidget* w : mine->findChildren<QWidget*>())
+        widgets.append(w);
+    for (QObject* o : loader.objects)
+        QCOMPARE(widgets.count(o), 1);
+}
+
+int main(int argc, char** argv)
+{
+    // An unscaled display unless the caller gives another.
+    if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
+        qputenv("QT_FONT_DPI", "96");
+    // QML views render without OpenGL on the test screen.
+    qputenv("QT_QUICK_BACKEND", "software");
+    QApplication app(argc, argv);
+    TestZVKUiLoader test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_zvkuiloader.moc"

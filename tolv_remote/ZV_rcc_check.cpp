@@ -1,0 +1,112 @@
+#include "ZV_rcc_check.h"
+
+#include <QtEndian>
+
+#include <vector>
+
+namespace {
+
+// Node flags of the format.
+const quint16 compressedFlag = 0x01;
+const quint16 directoryFlag = 0x02;
+const quint16 compressedZstdFlag = 0x04;
+
+class BundleReader {
+public:
+    explicit BundleReader(const QByteArray& bundle)
+        : bytes(reinterpret_cast<const uchar*>(bundle.constData())), size(bundle.size())
+    {}
+
+    // Whether count bytes from offset lie within the bundle; offsets may be any 64-bit value.
+    bool holds(qint64 offset, qint64 count) const { return offset >= 0 && count >= 0 && offset + count <= size; }
+    quint32 read32(qint64 offset) const { return qFromBigEndian<quint32>(bytes + offset); }
+    quint16 read16(qint64 offset) const { return qFromBigEndian<quint16>(bytes + offset); }
+
+    const uchar* bytes;
+    const qint64 size;
+};
+
+// Not empty, not "." or "..", and without "/".
+bool isPathStep(const BundleReader& in, qint64 name)
+{
+    const int length = in.read16(name);
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += QChar(in.read16(name + 6 + 2 * i));
+    return !text.isEmpty() && text != "." && text != ".." && !text.contains('/');
+}
+
+bool refuse(QString* problem, const QString& why)
+{
+    if (problem)
+        *problem = why;
+    return false;
+}
+
+} // namespace
+
+bool checkRccBundle(const QByteArray& bundle, QString* problem)
+{
+    const BundleReader in(bundle);
+    if (!in.holds(0, 20))
+        return refuse(problem, "shorter than a header");
+    if (!bundle.startsWith("qres"))
+        return refuse(problem, "no resource magic");
+    const quint32 version = in.read32(4);
+    if (version < 1 || version > 3)
+        return refuse(problem, QString("unknown format version %1").arg(version));
+    const qint64 headerSize = version >= 3 ? 24 : 20;
+    if (!in.holds(0, headerSize))
+        return refuse(problem, "shorter than a header");
+    const qint64 tree = in.read32(8), data = in.read32(12), names = in.read32(16);
+    // Qt reads the section offsets as signed numbers and only compares them with the size.
+    if (tree >= in.size || data >= in.size || names >= in.size)
+        return refuse(problem, "a section starts outside the bundle");
+    if (version >= 3 && (in.read32(20) & ~quint32(compressedFlag | compressedZstdFlag)))
+        return refuse(problem, "unknown format features");
+
+    const qint64 nodeSize = version >= 2 ? 22 : 14;
+    const qint64 nodeCount = (in.size - tree) / nodeSize;
+    if (nodeCount < 1)
+        return refuse(problem, "no root node");
+    if (!(in.read16(tree + 4) & directoryFlag))
+        return refuse(problem, "the root is not a directory");
+
+    // Children always come after their directory, so one pass in node order sees every reached node.
+    std::vector<bool> reached(size_t(nodeCount), false);
+    reached[0] = true;
+    for (qint64 node = 0; node < nodeCount; ++node) {
+        if (!reached[size_t(node)])
+            continue;
+        const qint64 at = tree + node * nodeSize;
+        const qint64 name = in.read32(at);
+        // Qt reads a name's length as a signed 16-bit number.
+        if (!in.holds(names + name, 6) || in.read16(names + name) >= 0x8000
+            || !in.holds(names + name + 6, 2 * qint64(in.read16(names + name))))
+            return refuse(problem, QString("the name of node %1 lies outside the bundle").arg(node));
+        // A child's name must be one step of a path: otherwise a walk of the tree by path never ends.
+        if (node > 0 && !isPathStep(in, names + name))
+            return refuse(problem, QString("node %1 has a name no path can hold").arg(node));
+        const quint16 flags = in.read16(at + 4);
+        if (flags & ~(compressedFlag | directoryFlag | compressedZstdFlag))
+            return refuse(problem, QString("node %1 has unknown flags").arg(node));
+        if (flags & directoryFlag) {
+            const qint64 count = qint32(in.read32(at + 6)), first = qint32(in.read32(at + 10));
+            if (count < 0 || (count > 0 && (first <= node || first + count > nodeCount)))
+                return refuse(problem, QString("the children of node %1 lie outside the tree").arg(node));
+            for (qint64 child = first; child < first + count; ++child) {
+                if (reached[size_t(child)])
+                    return refuse(problem, QString("node %1 has two parents").arg(child));
+                reached[size_t(child)] = true;
+            }
+        } else {
+            const qint64 content = in.read32(at + 10);
+            if (!in.holds(data + content, 4) || !in.holds(data + content + 4, in.read32(data + content)))
+                return refuse(problem, QString("the data of node %1 lies outside the bundle").arg(node));
+            // Compressed data opens with its size (zlib) or a frame header (zstd).
+            if ((flags & (compressedFlag | compressedZstdFlag)) && in.read32(data + content) < 4)
+                return refuse(problem, QString("the compressed data of node %1 is cut short").arg(node));
+        }
+    }
+    return true;
+}
