@@ -13,6 +13,21 @@ elseif(ZV_SANITIZE STREQUAL "thread")
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
 endif()
 
+function(zv_set_test_environment name)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(ZV_SANITIZER_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ZV_SANITIZER_ENV}")
+  endif()
+endfunction()
+
+# zv_add_test_run(name TARGET program ENV VAR=value ...): one more run of a test program, with extra
+# environment (a display scale, a font resolution).
+function(zv_add_test_run name)
+  cmake_parse_arguments(R "" "TARGET" "ENV" ${ARGN})
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env ${R_ENV} ${ZV_TESTENV} $<TARGET_FILE:${R_TARGET}>)
+  zv_set_test_environment(${name})
+endfunction()
+
 # zv_add_test(name SOURCES ... LIBS ... [NET] [THREADS]): one QtTest program, run by CTest in a fresh HOME;
 # NET gives it a private loopback-only network namespace; THREADS labels a program that runs threads of its
 # own ("threads"), which the test command also runs under ThreadSanitizer.
@@ -25,10 +40,7 @@ function(zv_add_test name)
   else()
     add_test(NAME ${name} COMMAND ${ZV_TESTENV} $<TARGET_FILE:${name}>)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
-  if(ZV_SANITIZER_ENV)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ZV_SANITIZER_ENV}")
-  endif()
+  zv_set_test_environment(${name})
   if(T_THREADS)
     set_tests_properties(${name} PROPERTIES LABELS threads)
   endif()

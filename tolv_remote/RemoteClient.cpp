@@ -1,12 +1,25 @@
 #include "RemoteClient.h"
 
 #include "DODPaths.h"
+#include "PICout.h"
 #include "PICrypt.h"
+#include "PIVersion.h"
+#include "ZVMainWindow.h"
+#include "ZV_base.h"
+#include "ZV_buildinfo.h"
+#include "ZV_packages.h"
+#include "ZV_packets.h"
 #include "ZV_passphrases.h"
+#include "ZV_settings.h"
+#include "ZV_uncompress.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+#include <QTimerEvent>
 
 // The cache entries: the form and the resource bundle.
 const QString sTypeUI = QStringLiteral("ui");
@@ -19,7 +32,116 @@ QString cachePath(const QString& type)
     return DOD::userPath(1, QString("form_%1").arg(type));
 }
 
+PIByteArray bytes(const QByteArray& data)
+{
+    return PIByteArray::fromQByteArray(data);
+}
+
+// The folder that update packages are written to; it ends with "/".
+PIString makePackageDir()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    base = base.isEmpty() ? QCoreApplication::applicationDirPath() : base + "/ZVK";
+    const QString dir = base + "/packages/Tolv_remote/";
+    QDir().mkpath(dir);
+    return PIString(dir);
+}
+
 } // namespace
+
+RemoteClient::RemoteClient(ZVMainWindow* window) : channel(false), graphicsChannel(true), settings("ZVK", "TolvRemote")
+{
+    ZVPackages::instance();
+    this->window = window;
+    window->setChannel(&channel);
+    channel.setID(generateID());
+    graphicsChannel.setID(generateID());
+    restrictSettingsFile(settings);
+    keys = decodeKeyStore(settings.value("keys").toByteArray());
+    packageDir = makePackageDir();
+    qDebug() << "package location"
+             << (packageDir + ZVPackages::instance()->packageNameForHost(thisHostType())).toQString();
+
+    QObject::connect(&sync, &ZVUISync::objectEvent, this, &RemoteClient::objectEvent);
+    piConnectU(channel.tcpConnected, this, &RemoteClient::tcpConnectedP, this);
+    piConnectU(channel.tcpDisconnected, this, &RemoteClient::tcpDisconnectedP, this);
+    piConnectU(channel.tcpReceiveEvent, this, &RemoteClient::tcpReceiveEvent, this);
+    piConnectU(channel.broadcastReceiveEvent, this, &RemoteClient::broadcastReceiveEvent, this);
+    piConnectU(channel.addressesChangedEvent, this, &RemoteClient::addressesChangedEvent, this);
+    QObject::connect(window, &ZVMainWindow::connectRequest, this, &RemoteClient::connectRequest);
+    QObject::connect(window, &ZVMainWindow::disconnectRequest, this, &RemoteClient::disconnectRequest);
+    QObject::connect(window, &ZVMainWindow::downloadPackageRequest, this, &RemoteClient::packageRequest);
+    QObject::connect(window, &ZVMainWindow::formLoaded, this, &RemoteClient::setForm);
+    QObject::connect(window, &ZVMainWindow::keyProbe, this, qOverload<QString>(&RemoteClient::keyProbe));
+    QObject::connect(window, &ZVMainWindow::exited, this, &RemoteClient::exited);
+
+    uiData = restoreData(sTypeUI);
+    rccData = restoreData(sTypeRCC);
+    pumpTimerId = startTimer(pumpPeriodMs, Qt::CoarseTimer);
+}
+
+RemoteClient::~RemoteClient()
+{
+    // Nothing is queued from the channels' threads once the subscriptions end.
+    disconnectAll();
+    if (pumpTimerId)
+        killTimer(pumpTimerId);
+    stop();
+}
+
+void RemoteClient::connect(const PIString& address, bool force)
+{
+    if (address.isEmpty())
+        return;
+    if (force) {
+        channel.tcpStop();
+        graphicsChannel.tcpStop();
+    }
+    lastAddress = address;
+    const PIEthernet& tcp = channel.tcpConnection();
+    if (tcp.isConnecting() || tcp.isConnected())
+        return;
+    ++attemptsBegun;
+    channel.tcpConnect(PIEthernet::Address::resolve(address, ZVWire::sessionPort));
+    window->connecting(address.toQString());
+}
+
+void RemoteClient::keyProbe()
+{
+    if (!serverInfo.isValid())
+        return;
+    if (serverInfo.appVersion.isEmpty()) {
+        setStatus(tr("Server error"));
+        window->serverError(QString("Too old server (\"%1\")!").arg(serverInfo.appVersion.toQString()), true);
+        return;
+    }
+    if (versionCompare(serverInfo.appVersion, ZV_VERSION, 2) < 0) {
+        packageRequest();
+        userPackageRequest = false;
+        return;
+    }
+    currentKey = keys.value(stringHash(serverName));
+    PIByteArray body;
+    body << PIString(currentKey);
+    send(TypeKeyProbe, body);
+}
+
+void RemoteClient::stop()
+{
+    channel.stop();
+    graphicsChannel.stop();
+}
+
+QByteArray RemoteClient::stringHash(const QString& text)
+{
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
+}
+
+void RemoteClient::setStatus(QString text)
+{
+    window->textStatus(text);
+    emit statusChanged(text);
+}
 
 const PIByteArray& RemoteClient::key()
 {
@@ -48,4 +170,252 @@ void RemoteClient::cacheData(const QByteArray& data, const QString& type)
     }
     file.resize(0);
     file.write(PICrypt::crypt(PIByteArray::fromQByteArray(data), key()).toQByteArray());
+}
+
+void RemoteClient::tcpConnectedP()
+{
+    userPackageRequest = false;
+    channel.stopRead();
+    serverInfo.address = channel.tcpConnection().address().ipString();
+    qDebug() << "connected to" << serverInfo.description.toQString();
+    window->connected(serverInfo);
+    emit tcpConnected(serverInfo);
+    PacketIdentification identification = PacketIdentification::makeLocal(ZV_Server::RoleGui, ZVUISync::syncVersion);
+    identification.hashes.uiHash = dataHash(bytes(uiData));
+    identification.hashes.rccHash = dataHash(bytes(rccData));
+    PIByteArray body;
+    body << identification;
+    send(TypeIdentification, body);
+    send(TypeServerInfoRequest);
+    keyProbe();
+}
+
+void RemoteClient::tcpDisconnectedP()
+{
+    qDebug() << "disconnected";
+    ++attemptsEnded;
+    if (attemptsEnded < attemptsBegun) {
+        // A forced connect replaced this attempt and the next one is under way: forget the old session,
+        // but leave the new attempt, the window and discovery alone.
+        sync.reset();
+        serverInfo = PacketServerInfo();
+        serverName = QString();
+        userPackageRequest = false;
+        return;
+    }
+    channel.tcpStop();
+    graphicsChannel.tcpStop();
+    sync.reset();
+    window->disconnected();
+    piCout << "reset to" << lastAddress;
+    QMetaObject::invokeMethod(this, "start", Qt::QueuedConnection);
+    serverInfo = PacketServerInfo();
+    serverName = QString();
+    userPackageRequest = false;
+    start();
+}
+
+void RemoteClient::tcpReceiveEvent(PIByteArray data)
+{
+    PacketReader in(data);
+    if (!in.isOk())
+        return;
+    switch (in.type()) {
+    case TypeKeyVerdict: {
+        uint8_t verdict = 0;
+        in >> verdict;
+        if (in.isOk())
+            keyVerdict(verdict != 0);
+        break;
+    }
+    case TypeClientAccepted:
+        emit serverConnected(serverInfo);
+        send(TypeReady);
+        break;
+    case TypeRestoreRcc:
+        setStatus(tr("Restore RCC ..."));
+        window->receivedRCC(rccData);
+        setStatus(tr("Restore RCC ok, wait"));
+        qDebug() << "restore rcc" << rccData.size();
+        break;
+    case TypeRestoreUi:
+        setStatus(tr("Restore UI ..."));
+        window->receivedUI(uiData);
+        qDebug() << "restore ui" << uiData.size();
+        break;
+    case TypeRccData: bundleReceived(in.rest().toQByteArray()); break;
+    case TypeUiData: formReceived(in.rest().toQByteArray()); break;
+    case TypePropertyDiff: {
+        const QByteArray diff = in.rest().toQByteArray();
+        if (!diff.isEmpty())
+            sync.applyDiff(diff);
+        break;
+    }
+    case TypeSyncVersionFailed: {
+        int32_t version = 0;
+        in >> version;
+        if (in.isOk())
+            window->syncVersionFailed(version);
+        break;
+    }
+    case TypeServerInfo: {
+        if (serverInfo.isValid())
+            break;
+        // Fields the record lacks keep the values they have.
+        PacketServerInfo record = serverInfo;
+        in >> record;
+        if (in.isOk())
+            serverRecordReceived(record);
+        break;
+    }
+    default: break;
+    }
+}
+
+void RemoteClient::broadcastReceiveEvent(PIByteArray data)
+{
+    PacketReader in(data);
+    if (!in.isOk() || in.type() != DiscoveryReply)
+        return;
+    PacketServerInfo record;
+    in >> record;
+    if (in.isOk() && !record.address.isEmpty())
+        window->serverDetected(record);
+}
+
+void RemoteClient::addressesChangedEvent()
+{
+    qDebug() << "addressesChanged";
+    const PIEthernet& tcp = channel.tcpConnection();
+    if (tcp.isConnecting() && !tcp.isConnected())
+        connect(tcp.address().ipString(), true);
+}
+
+void RemoteClient::start()
+{
+    channel.start();
+}
+
+void RemoteClient::reconnect()
+{
+    connect(lastAddress, false);
+}
+
+void RemoteClient::setForm(QObject* f, QObjectList ol)
+{
+    form = f;
+    sync.setObjectList(ol);
+}
+
+void RemoteClient::keyProbe(QString key)
+{
+    currentKey = key;
+    qDebug() << "probe key";
+    PIByteArray body;
+    body << PIString(key);
+    send(TypeKeyProbe, body);
+}
+
+void RemoteClient::connectRequest(QString ip, bool force)
+{
+    connect(PIString(ip), force);
+}
+
+void RemoteClient::disconnectRequest()
+{
+    channel.tcpStop();
+    graphicsChannel.tcpStop();
+}
+
+void RemoteClient::packageRequest()
+{
+    userPackageRequest = true;
+    setStatus(tr("Updating package ..."));
+    window->packageUpdating();
+    piCout << className() << "request package name";
+    send(TypePackageNameRequest);
+}
+
+void RemoteClient::exited()
+{
+    if (pumpTimerId)
+        killTimer(pumpTimerId);
+    pumpTimerId = 0;
+    stop();
+}
+
+void RemoteClient::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != pumpTimerId) {
+        QObject::timerEvent(event);
+        return;
+    }
+    // Qt never fires a timer again while its event runs, so the events a status text lets through never
+    // drain this queue from inside a handler: the packets are handled whole and in the order they came.
+    callQueuedEvents();
+}
+
+void RemoteClient::objectEvent(QByteArray data)
+{
+    send(TypeObjectEvent, bytes(data));
+}
+
+void RemoteClient::send(int32_t type, const PIByteArray& body)
+{
+    PIByteArray packet;
+    packet << type;
+    packet.append(body);
+    channel.tcpSend(packet);
+}
+
+void RemoteClient::serverRecordReceived(const PacketServerInfo& record)
+{
+    serverInfo = record;
+    serverName = record.description.toQString();
+    serverInfo.address = channel.tcpConnection().address().ipString();
+    window->serverDetected(serverInfo);
+    window->connected(serverInfo);
+    keyProbe();
+}
+
+void RemoteClient::keyVerdict(bool accepted)
+{
+    keyAccepted = accepted;
+    window->keyProbed(keyAccepted);
+    if (!keyAccepted) {
+        window->keyRequest(serverInfo);
+        return;
+    }
+    keys.insert(stringHash(serverName), currentKey);
+    settings.setValue("keys", encodeKeyStore(keys));
+    settings.sync();
+    qDebug() << "save key";
+    window->fetching();
+}
+
+void RemoteClient::bundleReceived(const QByteArray& bundle)
+{
+    setStatus(tr("Get RCC ..."));
+    rccData = bundle;
+    cacheData(rccData, sTypeRCC);
+    window->receivedRCC(rccData);
+    setStatus(tr("Get RCC ok, wait"));
+    qDebug() << "recv rcc" << rccData.size();
+}
+
+void RemoteClient::formReceived(const QByteArray& compressed)
+{
+    // A form past the limit is refused before anything shows or changes: no memory is spent on what a
+    // length field claims, and the cache keeps the last good form.
+    UncompressResult result = UncompressResult::Ok;
+    const QByteArray ui = boundedUncompress(compressed, maxFormSize, &result);
+    if (result == UncompressResult::TooLarge) {
+        qDebug() << "recv ui refused: larger than" << maxFormSize << "bytes";
+        return;
+    }
+    setStatus(tr("Get UI ..."));
+    uiData = ui;
+    cacheData(uiData, sTypeUI);
+    window->receivedUI(uiData);
+    qDebug() << "recv ui" << uiData.size();
 }

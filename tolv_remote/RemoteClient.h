@@ -1,19 +1,125 @@
 #pragma once
 
 #include "PIByteArray.h"
+#include "PIObject.h"
+#include "PIString.h"
+#include "ZVUISync.h"
+#include "ZV_client_channel.h"
+#include "ZV_keystore.h"
+#include "ZV_structs.h"
 
 #include <QByteArray>
+#include <QObject>
+#include <QSettings>
 #include <QString>
 
-// The panel's session with one control server. For now it holds the enciphered interface cache: the
-// last form ("ui") and resource bundle ("rcc") a server sent, one per-user file each.
-class RemoteClient {
+class QTimerEvent;
+class ZVMainWindow;
+
+// The panel's session with one control server: it lists discovered servers, connects, identifies the
+// panel with the digests of its cached interface, checks the server's version, proves the access key,
+// restores or fetches the interface, forwards object events and applies property diffs, and tears the
+// session down when the connection drops. The channels raise their events on the base layer's threads;
+// they are queued here and run one at a time from a 50 ms pump on the Qt main thread.
+class RemoteClient : public QObject, public PIObject {
+    Q_OBJECT
 public:
-    // The cache key, derived from the cache pass phrase setting at first use and kept for the process.
+    // The largest form taken, uncompressed; a larger one is dropped whole.
+    static constexpr int maxFormSize = 32 << 20;
+    static constexpr int pumpPeriodMs = 50;
+
+    // Builds the whole session object for the window, which must outlive it. Discovery starts with start().
+    explicit RemoteClient(ZVMainWindow* window);
+    ~RemoteClient() override;
+
+    const char* className() const override { return "RemoteClient"; }
+
+    // Opens the interface connection to the address (port 13361). An empty address does nothing; without
+    // force a connection that is up or being opened is left alone, with force it is dropped first.
+    void connect(const PIString& address, bool force);
+    // Checks the connected server's version, then sends the key it accepted last (an empty one if none).
+    void keyProbe();
+    // Ends discovery reception and both connections; the channels' ticks go on.
+    void stop();
+    // The 20-byte SHA-1 digest of the text's UTF-8 bytes: the key store's index of a server description.
+    static QByteArray stringHash(const QString& text);
+    // Shows the text on the window (which lets pending events run) and emits statusChanged.
+    void setStatus(QString text);
+
+    // The interface cache: the key, derived from the cache pass phrase setting at first use and kept for
+    // the process; the deciphered entry, a null array when its file cannot be opened and an empty one
+    // when it does not decipher; and the entry's file replaced by the data enciphered under the key.
     static const PIByteArray& key();
-    // The deciphered entry; a null array when its file cannot be opened, an empty one when it does not
-    // decipher under the key.
     static QByteArray restoreData(const QString& type);
-    // Replaces the entry's file with the data enciphered under the key.
     static void cacheData(const QByteArray& data, const QString& type);
+
+    // Handlers of the interface channel's events, queued and run on the main thread.
+    void tcpConnectedP();
+    void tcpDisconnectedP();
+    void tcpReceiveEvent(PIByteArray data);
+    void broadcastReceiveEvent(PIByteArray data);
+    void addressesChangedEvent();
+
+public slots:
+    // Starts discovery reception; one request goes out at once.
+    void start();
+    void reconnect();
+    // The shown form and its objects, handed to the synchroniser; a null form and an empty list reset it.
+    void setForm(QObject* f, QObjectList ol);
+    // Sends the key the operator typed, whatever the session's state.
+    void keyProbe(QString key);
+    void connectRequest(QString ip, bool force);
+    // Drops both connections; the teardown follows when the channel reports the connection lost.
+    void disconnectRequest();
+    // Asks the server for the name of its update package.
+    void packageRequest();
+    // Stops the pump and both channels: the process is ending.
+    void exited();
+
+signals:
+    void tcpConnected(PacketServerInfo server);
+    void serverConnected(PacketServerInfo server);
+    void packageUpdating();
+    void packageNoSuchOnServer();
+    void packageExists(QString path);
+    void packageDownloadStarted();
+    void packageDownloadFinished();
+    void packageReady(QString path, bool forced);
+    void statusChanged(QString text);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private slots:
+    void objectEvent(QByteArray data);
+
+private:
+    // One packet on the interface connection: the type, then the body.
+    void send(int32_t type, const PIByteArray& body = PIByteArray());
+    void serverRecordReceived(const PacketServerInfo& record);
+    void keyVerdict(bool accepted);
+    void bundleReceived(const QByteArray& bundle);
+    void formReceived(const QByteArray& compressed);
+
+    ZVMainWindow* window;
+    QObject* form = nullptr;
+    QString currentKey;
+    QString serverName;
+    ZVUISync sync;
+    ZVClientChannel channel;
+    ZVClientChannel graphicsChannel;
+    PIString lastAddress;
+    PIString packageDir;
+    PacketServerInfo serverInfo;
+    KeyStore keys;
+    QByteArray rccData;
+    QByteArray uiData;
+    QSettings settings;
+    int pumpTimerId = 0;
+    bool userPackageRequest = false;
+    bool keyAccepted = false;
+    // Connection attempts begun, and disconnects handled: every attempt ends in exactly one disconnect,
+    // so a disconnect handled while a later attempt has begun belongs to an attempt already replaced.
+    quint64 attemptsBegun = 0;
+    quint64 attemptsEnded = 0;
 };

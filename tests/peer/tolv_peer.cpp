@@ -1,24 +1,61 @@
 // A control server for trying the panel by hand inside a loopback-only namespace:
-//   scripts/testenv.sh --net build/bin/tolv_peer [--description text] [--address ip] [--port n] [--message text]...
-// It answers discovery, accepts sessions, greets each message connection with the given messages and
-// prints what arrives until interrupted.
+//   scripts/testenv.sh --net build/bin/tolv_peer [--description text] [--address ip] [--port n]
+//       [--version v] [--key text] [--form file.ui] [--bundle file.rcc] [--diff-period ms] [--message text]...
+// It answers discovery, checks the key, serves the interface (the sample one unless given), replays the
+// panel's object events on its own copy of the form, sends the resulting diffs, greets each message
+// connection with the given messages and prints what arrives until interrupted.
 #include "ControlPeer.h"
 #include "PeerMessages.h"
+#include "PeerServer.h"
+#include "ZV_packets.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 
 #include <csignal>
 #include <iostream>
+#include <thread>
+
+namespace {
+
+QByteArray fileOr(const QString& path, const QByteArray& fallback)
+{
+    if (path.isEmpty())
+        return fallback;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::cerr << "cannot read " << path.toStdString() << std::endl;
+        return QByteArray();
+    }
+    return file.readAll();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Block the stop signals before any thread starts, so that only sigwait() below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // The server's copy of the form needs widgets but no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({"description", "Server description.", "text", "Test peer"});
     parser.addOption({"address", "Address to accept sessions on.", "ip", "127.0.0.1"});
     parser.addOption({"port", "Session port.", "n", QString::number(ZVWire::sessionPort)});
+    parser.addOption({"version", "Application version the server reports.", "v", "0.4.3"});
+    parser.addOption({"key", "Access key the panel must probe.", "text", ""});
+    parser.addOption({"form", "Form (.ui) to serve instead of the sample.", "file"});
+    parser.addOption({"bundle", "Resource bundle (.rcc) to serve instead of the sample.", "file"});
+    parser.addOption({"diff-period", "Milliseconds between diffs of the form's own changes.", "ms", "100"});
     parser.addOption({"message", "A message for each message connection (repeatable).", "text"});
     parser.process(app);
 
@@ -27,14 +64,16 @@ int main(int argc, char** argv)
     options.address = PIString(parser.value("address"));
     options.port = parser.value("port").toInt();
 
-    // Block the stop signals before any thread starts, so that only sigwait() below sees them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
     ControlPeer peer(options);
+    PacketServerInfo info = peer.serverInfo();
+    info.appVersion = PIString(parser.value("version"));
+    peer.setServerInfo(info);
+    PeerServer server(peer);
+    server.setKey(PIString(parser.value("key")));
+    if (!server.setInterface(fileOr(parser.value("bundle"), PeerServer::sampleBundle()),
+                             fileOr(parser.value("form"), PeerServer::sampleForm())))
+        std::cerr << "the form cannot be built; it is served all the same" << std::endl;
+    server.setDiffPeriod(parser.value("diff-period").toInt());
     PeerMessages messages(peer);
     std::vector<PacketMessage> greeting;
     for (const QString& text : parser.values("message"))
@@ -45,14 +84,23 @@ int main(int argc, char** argv)
     });
     piConnectU(peer.sessionClosed, &peer, [](int i) { std::cout << "session " << i << " closed" << std::endl; });
     piConnectU(peer.packetReceived, &peer, [](int i, const PIByteArray& p) {
-        std::cout << "session " << i << " packet " << p.toHex().constData() << std::endl;
+        // Key texts stay off the screen, also the test server's.
+        if (p.size() >= 4 && PacketReader(p).type() == TypeKeyProbe)
+            std::cout << "session " << i << " key probe of " << p.size() - 4 << " bytes" << std::endl;
+        else
+            std::cout << "session " << i << " packet " << p.toHex().constData() << std::endl;
     });
     if (!peer.start()) {
         std::cerr << "cannot listen on " << options.address << ":" << options.port << std::endl;
         return 1;
     }
     std::cout << "listening on " << options.address << ":" << options.port << std::endl;
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    return 0;
+    std::thread stopper([&stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    const int code = app.exec();
+    stopper.join();
+    return code;
 }

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ControlPeer.h"
+#include "DODPaths.h"
+#include "PeerServer.h"
+#include "RemoteClient.h"
+#include "ZVKButton.h"
+#include "ZVKSwitch.h"
+#include "ZVMainWindow.h"
+#include "ZV_packets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSettings>
+#include <QStackedWidget>
+
+#include <memory>
+#include <vector>
+
+// The panel as the program builds it: the main window, then the session controller for it.
+class Panel {
+public:
+    Panel() : client(&window) {}
+
+    int page() const { return window.findChild<QStackedWidget*>("stackedWidget")->currentIndex(); }
+    QString status() const { return window.findChild<QLabel*>("labelStatus")->text(); }
+    QListWidget* servers() const { return window.findChild<QListWidget*>("listLastServers"); }
+    ZVKSwitch* autoConnectLast() const { return window.findChild<ZVKSwitch*>("checkAutoConnectLast"); }
+    ZVKSwitch* autoConnectVisible() const { return window.findChild<ZVKSwitch*>("checkAutoConnectBroadcast"); }
+    QLineEdit* keyField() const { return window.findChild<QLineEdit*>("lineKey"); }
+    ZVKButton* keyCommit() const { return window.findChild<ZVKButton*>("buttonCommit"); }
+    QString keyPageServer() const { return window.findChild<QLabel*>("labelServerName")->text(); }
+
+    // The window's pages by index.
+    enum Page { PageConnect = 0, PageStatus = 1, PageDownload = 2, PageKey = 3, PageForm = 4 };
+
+    ZVMainWindow window;
+    RemoteClient client;
+};
+
+// A control server on the session port of one loopback address, playing the whole server with the
+// sample interface.
+class Server {
+public:
+    explicit Server(const char* address = "127.0.0.1", const char* description = "Test peer")
+    {
+        ControlPeer::Options options;
+        options.address = address;
+        options.description = description;
+        peer = std::make_unique<ControlPeer>(options);
+        whole = std::make_unique<PeerServer>(*peer);
+        whole->setInterface(PeerServer::sampleBundle(), PeerServer::sampleForm());
+        started = peer->start();
+    }
+
+    PeerServer* operator->() const { return whole.get(); }
+
+    // The packets of one session with the given type, in arrival order, type included.
+    std::vector<PIByteArray> packets(int session, int type) const
+    {
+        std::vector<PIByteArray> found;
+        for (const ControlPeer::Packet& p : peer->packets())
+            if (p.session == session && PacketReader(p.data).type() == type)
+                found.push_back(p.data);
+        return found;
+    }
+
+    std::unique_ptr<ControlPeer> peer;
+    std::unique_ptr<PeerServer> whole;
+    bool started = false;
+};
+
+// The settings and the interface cache start empty for every test of a program.
+inline void clearPanelFiles()
+{
+    QSettings settings("ZVK", "TolvRemote");
+    settings.clear();
+    settings.sync();
+    for (const char* entry : {"form_ui", "form_rcc"}) {
+        const QString path = DOD::userPath(1, entry);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    }
+}

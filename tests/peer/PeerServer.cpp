@@ -1,0 +1,329 @@
+#include "PeerServer.h"
+
+#include "PICrypt.h"
+#include "ZVKUiLoader.h"
+#include "ZV_base.h"
+#include "ZV_packets.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTimerEvent>
+
+namespace {
+
+// A property diff of no object: the encoding of an empty map.
+constexpr int emptyDiffSize = 4;
+
+QByteArray readFile(const char* path)
+{
+    QFile file(QString::fromUtf8(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+PeerServer::PeerServer(ControlPeer& peer) : peer(peer)
+{
+    piConnectU(peer.packetReceived, this, &PeerServer::packetArrived);
+    piConnectU(peer.sessionClosed, this, &PeerServer::sessionEnded);
+}
+
+PeerServer::~PeerServer()
+{
+    // The peer's threads call in until here; the form and its synchroniser go after.
+    disconnectAll();
+    sync.reset();
+}
+
+void PeerServer::setKey(const PIString& k)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    key = k;
+}
+
+bool PeerServer::setInterface(const QByteArray& bundle, const QByteArray& formText)
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        rcc = bundle;
+        ui = formText;
+    }
+    sync.reset();
+    ownForm.reset();
+    QBuffer buffer;
+    buffer.setData(formText);
+    buffer.open(QIODevice::ReadOnly);
+    // Built as the panel builds it, so that both copies list the same objects in the same order.
+    ZVKUiLoader loader;
+    ownForm.reset(loader.load(&buffer));
+    if (!ownForm)
+        return false;
+    sync.setObjectList(loader.objects);
+    return true;
+}
+
+QByteArray PeerServer::sampleBundle()
+{
+    return readFile(ZV_SAMPLE_FORM_RCC);
+}
+
+QByteArray PeerServer::sampleForm()
+{
+    return readFile(ZV_SAMPLE_FORM_UI);
+}
+
+void PeerServer::setAlwaysRestore(bool on)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    alwaysRestore = on;
+}
+
+void PeerServer::setDiffPeriod(int ms)
+{
+    if (diffTimerId)
+        killTimer(diffTimerId);
+    diffTimerId = ms > 0 ? startTimer(ms) : 0;
+}
+
+PeerServer::Session PeerServer::session(int index) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    const auto it = sessions.find(index);
+    return it == sessions.end() ? Session() : it->second;
+}
+
+int PeerServer::liveSessionCount() const
+{
+    return int(liveSessions().size());
+}
+
+std::vector<PeerServer::ObjectEvent> PeerServer::objectEvents() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return events;
+}
+
+std::vector<PeerServer::SentDiff> PeerServer::sentDiffs() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return diffs;
+}
+
+bool PeerServer::waitForObjectEvents(int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> guard(mutex);
+    return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return int(events.size()) >= count; });
+}
+
+QByteArray PeerServer::sendChanges()
+{
+    const QByteArray diff = sync.buildDiff(false);
+    if (diff.size() <= emptyDiffSize)
+        return QByteArray();
+    sendDiff(diff);
+    return diff;
+}
+
+void PeerServer::sendDiff(const QByteArray& diff)
+{
+    const PIByteArray p = packet(TypePropertyDiff, diff);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        diffs.push_back({diff, Clock::now()});
+    }
+    sendToLive(p);
+}
+
+void PeerServer::sendToLive(const PIByteArray& p)
+{
+    for (int index : liveSessions())
+        sendTo(index, p);
+}
+
+PIByteArray PeerServer::packet(int32_t type, const PIByteArray& body)
+{
+    PIByteArray p;
+    p << type;
+    p.append(body);
+    return p;
+}
+
+PIByteArray PeerServer::packet(int32_t type, const QByteArray& body)
+{
+    return packet(type, PIByteArray::fromQByteArray(body));
+}
+
+void PeerServer::sendTo(int index, const PIByteArray& p)
+{
+    if (PeerSession* s = peer.session(index))
+        s->send(p);
+}
+
+void PeerServer::sendUnderKey(int index, const PIByteArray& p, const PIByteArray& otherKey)
+{
+    PeerSession* s = peer.session(index);
+    if (!s)
+        return;
+    PIByteArray frame;
+    frame << ZVTCP::magic << uint32_t(s->frameLayer().id) << uint32_t(s->frameLayer().sendCounter + 1);
+    frame.append(p);
+    const PIByteArray cipher = PICrypt::crypt(frame, otherKey);
+    PIByteArray bytes;
+    bytes << uint32_t(cipher.size());
+    bytes.append(cipher);
+    s->sendRaw(bytes);
+}
+
+void PeerServer::sendGarbageFrame(int index, int size)
+{
+    PeerSession* s = peer.session(index);
+    if (!s)
+        return;
+    PIByteArray bytes;
+    bytes << uint32_t(size);
+    bytes.append(PICrypt::generateRandomBuff(size));
+    s->sendRaw(bytes);
+}
+
+QByteArray PeerServer::oversizedForm(quint32 claimedSize, int actualSize)
+{
+    QByteArray body = qCompress(QByteArray(actualSize, '\0'));
+    body[0] = char(claimedSize >> 24);
+    body[1] = char(claimedSize >> 16);
+    body[2] = char(claimedSize >> 8);
+    body[3] = char(claimedSize);
+    return body;
+}
+
+void PeerServer::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == diffTimerId)
+        sendChanges();
+    else
+        QObject::timerEvent(event);
+}
+
+void PeerServer::packetArrived(int index, PIByteArray p)
+{
+    PacketReader in(p);
+    if (!in.isOk())
+        return;
+    switch (in.type()) {
+    case TypeIdentification: {
+        PacketIdentification identification;
+        in >> identification;
+        if (!in.isOk())
+            return;
+        std::lock_guard<std::mutex> guard(mutex);
+        sessions[index].identified = true;
+        sessions[index].identification = identification;
+        break;
+    }
+    case TypeServerInfoRequest: {
+        PIByteArray body;
+        body << peer.serverInfo();
+        sendTo(index, packet(TypeServerInfo, body));
+        break;
+    }
+    case TypeKeyProbe: {
+        PIString probe;
+        in >> probe;
+        if (!in.isOk())
+            return;
+        bool accepted = false;
+        bool firstAccepted = false;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            Session& s = sessions[index];
+            s.keys.push_back(probe);
+            accepted = probe == key;
+            firstAccepted = accepted && !s.accepted;
+            s.accepted = s.accepted || accepted;
+        }
+        PIByteArray verdict;
+        verdict << uint8_t(accepted ? 1 : 0);
+        sendTo(index, packet(TypeKeyVerdict, verdict));
+        if (firstAccepted)
+            sendTo(index, packet(TypeClientAccepted));
+        break;
+    }
+    case TypeReady: {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            Session& s = sessions[index];
+            if (!s.accepted || s.ready)
+                return;
+            s.ready = true;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, index] { serveInterface(index); }, Qt::QueuedConnection);
+        break;
+    }
+    case TypeObjectEvent: {
+        const QByteArray event = in.rest().toQByteArray();
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            events.push_back({index, event, Clock::now()});
+        }
+        changed.notify_all();
+        QMetaObject::invokeMethod(
+            this, [this, index, event] { replay(index, event); }, Qt::QueuedConnection);
+        break;
+    }
+    default: break;
+    }
+}
+
+void PeerServer::sessionEnded(int index)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    sessions[index].closed = true;
+    sessions[index].live = false;
+}
+
+void PeerServer::serveInterface(int index)
+{
+    PacketHashes held;
+    QByteArray bundle;
+    QByteArray formText;
+    bool restoreAnyway = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        held = sessions[index].identification.hashes;
+        bundle = rcc;
+        formText = ui;
+        restoreAnyway = alwaysRestore;
+    }
+    const bool restoreRcc = restoreAnyway || held.rccHash == dataHash(PIByteArray::fromQByteArray(bundle));
+    const bool restoreUi = restoreAnyway || held.uiHash == dataHash(PIByteArray::fromQByteArray(formText));
+    sendTo(index, restoreRcc ? packet(TypeRestoreRcc) : packet(TypeRccData, bundle));
+    sendTo(index, restoreUi ? packet(TypeRestoreUi) : packet(TypeUiData, qCompress(formText)));
+    // The sessions already live get the latest changes first, so that the newcomer's catch-up, the
+    // changes since the form was built, is complete.
+    sendChanges();
+    const QByteArray catchUp = sync.buildDiff(true);
+    if (catchUp.size() > emptyDiffSize)
+        sendTo(index, packet(TypePropertyDiff, catchUp));
+    std::lock_guard<std::mutex> guard(mutex);
+    Session& s = sessions[index];
+    s.restoredRcc = restoreRcc;
+    s.restoredUi = restoreUi;
+    s.live = !s.closed;
+}
+
+void PeerServer::replay(int index, const QByteArray& event)
+{
+    sync.receiveObjectEvent(event);
+    emit objectEventReplayed(index, event);
+    sendChanges();
+}
+
+std::vector<int> PeerServer::liveSessions() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    std::vector<int> live;
+    for (const auto& s : sessions)
+        if (s.second.live)
+            live.push_back(s.first);
+    return live;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "ControlPeer.h"
+#include "ZVUISync.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QWidget>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Plays a whole control server on a ControlPeer: answers the panel's server-record request, checks its
+// access key, serves a resource bundle and a form (or restore orders when the panel's cache digests
+// match), replays the panel's object events on its own copy of the form with the synchroniser's server
+// half and sends the resulting property diffs back, and sends the form's own changes on a schedule.
+// Create and drive it on the Qt main thread, where its form lives; the protocol answers run on the
+// peer's threads. Hooks send what a broken or hostile server sends.
+class PeerServer : public QObject, public PIObject {
+    Q_OBJECT
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Where one connection of the peer stands.
+    struct Session {
+        bool identified = false;
+        PacketIdentification identification;
+        std::vector<PIString> keys; // every key probed, in order
+        bool accepted = false;
+        bool ready = false; // TypeReady came after the key was accepted
+        bool live = false; // the interface went out: the session gets diffs
+        bool restoredRcc = false; // the bundle went out as a restore order
+        bool restoredUi = false; // the form went out as a restore order
+        bool closed = false;
+    };
+
+    struct ObjectEvent {
+        int session = 0;
+        QByteArray bytes;
+        Clock::time_point arrived;
+    };
+
+    struct SentDiff {
+        QByteArray bytes;
+        Clock::time_point sent;
+    };
+
+    explicit PeerServer(ControlPeer& peer);
+    ~PeerServer() override;
+
+    // The key a panel must probe to be accepted; the empty key until set.
+    void setKey(const PIString& key);
+    // The interface handed out: a bundle in Qt's binary resource format and a form's .ui text. The form is
+    // built here too, as the server's own copy; false when it cannot be built (it is served all the same).
+    bool setInterface(const QByteArray& rcc, const QByteArray& ui);
+    // The sample form of tests/peer/forms and its bundle.
+    static QByteArray sampleBundle();
+    static QByteArray sampleForm();
+    // Restore orders whatever digests the panel reports, as a server that takes the panel's cache for
+    // granted does.
+    void setAlwaysRestore(bool on);
+    // Period of the diffs of the form's own changes; 0 (the default) sends them only on sendChanges().
+    void setDiffPeriod(int ms);
+
+    // The server's copy of the form, null without one.
+    QWidget* form() const { return ownForm.get(); }
+    template <typename T>
+    T* widget(const char* name) const
+    {
+        return ownForm ? ownForm->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    ZVUISync& formSync() { return sync; }
+
+    // A default record for a session that never sent anything.
+    Session session(int index) const;
+    int liveSessionCount() const;
+    std::vector<ObjectEvent> objectEvents() const;
+    std::vector<SentDiff> sentDiffs() const;
+    // Blocks the calling thread: never call it on the main thread while a panel there must answer.
+    bool waitForObjectEvents(int count, int timeoutMs) const;
+
+    // Sends the form's changes since the last diff to every live session; returns the diff sent, or an
+    // empty array when nothing changed.
+    QByteArray sendChanges();
+    void sendDiff(const QByteArray& diff);
+    void sendToLive(const PIByteArray& packet);
+
+    // A packet: the int32 type, then the body.
+    static PIByteArray packet(int32_t type, const PIByteArray& body = PIByteArray());
+    static PIByteArray packet(int32_t type, const QByteArray& body);
+    void sendTo(int session, const PIByteArray& packet);
+    // A whole frame enciphered under another key: the panel's frame layer cannot open it.
+    void sendUnderKey(int session, const PIByteArray& packet, const PIByteArray& key);
+    // A frame whose size random bytes do not decipher under any key.
+    void sendGarbageFrame(int session, int size);
+    // A TypeUiData body whose length field claims claimedSize bytes and whose stream inflates to
+    // actualSize zero bytes.
+    static QByteArray oversizedForm(quint32 claimedSize, int actualSize);
+
+signals:
+    // An object event was replayed on the form (main thread), before its diff went out.
+    void objectEventReplayed(int session, QByteArray event);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void packetArrived(int session, PIByteArray packet);
+    void sessionEnded(int session);
+    // Main thread.
+    void serveInterface(int session);
+    void replay(int session, const QByteArray& event);
+    std::vector<int> liveSessions() const;
+
+    ControlPeer& peer;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    PIString key;
+    bool alwaysRestore = false;
+    QByteArray rcc;
+    QByteArray ui;
+    std::map<int, Session> sessions;
+    std::vector<ObjectEvent> events;
+    std::vector<SentDiff> diffs;
+
+    // Main thread only.
+    std::unique_ptr<QWidget> ownForm;
+    ZVUISync sync;
+    int diffTimerId = 0;
+};

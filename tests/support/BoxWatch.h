@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+// Closes every message box that opens while it lives, with the box's default button (its first button
+// when it has none), and keeps the texts, so that a modal box never blocks a test and a test can tell
+// which boxes came.
+class BoxWatch {
+public:
+    BoxWatch()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || box->property(seenMark).toBool())
+                    continue;
+                box->setProperty(seenMark, true);
+                shown << box->text();
+                QAbstractButton* answer = box->defaultButton();
+                if (!answer && !box->buttons().isEmpty())
+                    answer = box->buttons().first();
+                if (answer)
+                    answer->click();
+                else
+                    box->reject();
+            }
+        });
+        poll.start(10);
+    }
+    BoxWatch(const BoxWatch&) = delete;
+
+    // The texts of the boxes closed so far, in order.
+    QStringList texts() const { return shown; }
+    void clear() { shown.clear(); }
+
+private:
+    static constexpr const char* seenMark = "_boxwatch_seen_";
+    QTimer poll;
+    QStringList shown;
+};
