@@ -84,12 +84,14 @@ void DesktopLayer::showPending()
 {
     const QStringList texts = pendingTexts;
     pendingTexts.clear();
-    if (texts.isEmpty())
+    if (texts.isEmpty() || !mainWindow)
         return;
     for (const QString& text : texts) {
         auto* popup = new NotificationWidget;
         connect(popup, &NotificationWidget::clicked, this, &DesktopLayer::clicked);
         connect(popup, &QObject::destroyed, this, &DesktopLayer::deleted);
+        // In the main window's type, to match it on the panel.
+        popup->setFont(mainWindow->font());
         popup->setText(text);
         popups.append(popup);
     }
@@ -102,6 +104,8 @@ void DesktopLayer::showWidgets()
         mainWindow && mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const int m = int(appScale(mainWindow) * 8.0);
+    if (mainWindow)
+        closeAllButton->setFont(mainWindow->font());
     closeAllButton->resize(prefSize(closeAllButton));
 
     // The newest pop-ups that fit, with room for "Close all" above them; the newest one always stays.

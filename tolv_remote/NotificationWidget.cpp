@@ -3,6 +3,8 @@
 #include "DisplayScale.h"
 #include "prefSize.h"
 
+#include <QEvent>
+#include <QFont>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -19,21 +21,12 @@ NotificationWidget::NotificationWidget()
     textLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     // A server's text is shown as it stands, never as markup.
     textLabel->setTextFormat(Qt::PlainText);
-    const QSize iconSize = preferredIconSize(1.5, this);
-    iconLabel->setFixedSize(iconSize);
-    const QPixmap icon(":/icons/ZV_tolv_remote.png");
-    if (!icon.isNull())
-        iconLabel->setPixmap(icon.scaled(iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     titleLabel->setText("ZVK Server");
-    titleLabel->setStyleSheet("font:bold;");
-    // The style's close icon is drawn for a title bar: enlarged by whole pixels, it stays crisp and can be
-    // seen on a touch panel; the button around it is big enough to hit with a finger.
-    const QIcon close = style()->standardIcon(QStyle::SP_TitleBarCloseButton);
-    const QSize closeSize = close.actualSize(iconSize);
-    const int enlarge = qMax(1, qRound(iconSize.height() * 0.75 / qMax(1, closeSize.height())));
-    closeButton->setIcon(
-        QIcon(close.pixmap(closeSize).scaled(closeSize * enlarge, Qt::KeepAspectRatio, Qt::FastTransformation)));
-    closeButton->setIconSize(iconSize);
+    // Only the weight is the title's own: the rest follows the pop-up's type, like the text below it.
+    QFont bold;
+    bold.setBold(true);
+    titleLabel->setFont(bold);
+    fitIcons();
 
     auto* layout = new QGridLayout;
     layout->addWidget(iconLabel, 0, 0);
@@ -59,6 +52,30 @@ void NotificationWidget::setText(const QString& text)
 QSize NotificationWidget::sizeHint() const
 {
     return prefSize(this);
+}
+
+void NotificationWidget::fitIcons()
+{
+    const QSize iconSize = preferredIconSize(1.5, this);
+    iconLabel->setFixedSize(iconSize);
+    const QPixmap icon(":/icons/ZV_tolv_remote.png");
+    if (!icon.isNull())
+        iconLabel->setPixmap(icon.scaled(iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // The style's close icon is drawn for a title bar: enlarged by whole pixels, it stays crisp and can be
+    // seen on a touch panel; the button around it is big enough to hit with a finger.
+    const QIcon close = style()->standardIcon(QStyle::SP_TitleBarCloseButton);
+    const QSize closeSize = close.actualSize(iconSize);
+    const int enlarge = qMax(1, qRound(iconSize.height() * 0.75 / qMax(1, closeSize.height())));
+    closeButton->setIcon(
+        QIcon(close.pixmap(closeSize).scaled(closeSize * enlarge, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    closeButton->setIconSize(iconSize);
+}
+
+void NotificationWidget::changeEvent(QEvent* e)
+{
+    QFrame::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        fitIcons();
 }
 
 void NotificationWidget::mousePressEvent(QMouseEvent* e)

@@ -22,10 +22,14 @@ signals:
     void clicked();
 
 protected:
+    void changeEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
     friend class TestDesktopLayer;
+
+    // The icon and the close button follow the size of the text.
+    void fitIcons();
 
     QLabel* textLabel;
     QLabel* iconLabel;

@@ -87,6 +87,7 @@ void TestDesktopLayer::initTestCase()
     // The program icon, which the pop-ups show.
     Q_INIT_RESOURCE(ui_tools);
     window = new QWidget;
+    window->setStyleSheet("font: 12pt \"DejaVu Sans\";");
     window->resize(400, 300);
     window->show();
     tray = new QSystemTrayIcon;
@@ -168,10 +169,17 @@ void TestDesktopLayer::popupContents()
     QCOMPARE(popup.frameShape(), QFrame::StyledPanel);
     QVERIFY(qAbs(popup.windowOpacity() - 0.85) <= 1.0 / 255); // kept in eight bits
     QCOMPARE(popup.titleLabel->text(), QString("ZVK Server"));
-    QVERIFY(popup.titleLabel->styleSheet().contains("bold"));
+    QVERIFY(popup.titleLabel->font().bold());
     QVERIFY(popup.textLabel->wordWrap());
     QCOMPARE(popup.textLabel->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QCOMPARE(popup.iconLabel->size(), preferredIconSize(1.5, &popup));
+    // The icon grows with the type.
+    const QSize small = popup.iconLabel->size();
+    QFont larger = popup.font();
+    larger.setPixelSize(2 * QFontMetrics(larger).height());
+    popup.setFont(larger);
+    QCOMPARE(popup.iconLabel->size(), preferredIconSize(1.5, &popup));
+    QVERIFY(popup.iconLabel->width() > small.width());
 
     // Icon, title and close button above the text, which spans the three columns.
     auto* grid = qobject_cast<QGridLayout*>(popup.layout());
@@ -194,6 +202,11 @@ void TestDesktopLayer::onePopupAndTwo()
     notifyAndSettle({"first"});
     QCOMPARE(popups().size(), 1);
     QVERIFY(popups().at(0)->isVisible());
+    // In the main window's type, the title bold in the same size.
+    QCOMPARE(popups().at(0)->font(), window->font());
+    QCOMPARE(popups().at(0)->titleLabel->font().pointSize(), 12);
+    QVERIFY(popups().at(0)->titleLabel->font().bold());
+    QCOMPARE(window->font().pointSize(), 12);
     QVERIFY(!closeAllButton()->isVisible());
     QCOMPARE(trayImage(), DesktopLayer::badgeImage(plain, 1));
     QVERIFY(trayImage() != plain);
