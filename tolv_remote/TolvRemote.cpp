@@ -8,7 +8,6 @@
 #include "RemoteClient.h"
 #include "RemoteClientMessages.h"
 #include "SessionManager.h"
-#include "ZV_base.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,8 +17,6 @@
 
 int runTolvRemote(int argc, char** argv)
 {
-    initAbout();
-    QApplication app(argc, argv);
     QApplication::setApplicationName("ZVK_Tolv_remote");
     QApplication::setOrganizationName("ZVK");
     QApplication::setApplicationVersion("0.4.3");
