@@ -34,7 +34,8 @@ case "${1:-}" in
   ;;
 *)
   sh scripts/deps.sh
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  # The test server is built with the tests.
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TESTS=ON
   cmake --build build -j "$(nproc)" --target tolv_remote tolv_peer zv_screen_shot
   exec unshare -n sh "$0" --in-namespace "$@"
   ;;

@@ -21,6 +21,41 @@
     </message>
 </context>
 <context>
+    <name>RemoteClient</name>
+    <message>
+        <source>Server error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore RCC ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore RCC ok, wait</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore UI ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Updating package ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get RCC ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get RCC ok, wait</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get UI ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>RemoteClientMessages</name>
     <message>
         <source>Connected to </source>
@@ -130,6 +165,14 @@ Call to administrator</source>
     </message>
     <message>
         <source>ZVK Remote tolv</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can`t load UI!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected to &quot;%1&quot; (%2)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
