@@ -8,6 +8,7 @@
 #include "RemoteClient.h"
 #include "RemoteClientMessages.h"
 #include "SessionManager.h"
+#include "ZV_buildinfo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +20,7 @@ int runTolvRemote(int argc, char** argv)
 {
     QApplication::setApplicationName("ZVK_Tolv_remote");
     QApplication::setOrganizationName("ZVK");
-    QApplication::setApplicationVersion("0.4.3");
+    QApplication::setApplicationVersion(ZV_VERSION);
     // The program's bundles live in a static library: register them by name.
     Q_INIT_RESOURCE(ui_tools);
     Q_INIT_RESOURCE(fonts);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -177,6 +178,7 @@ void TestTolvRemote::startConnectQuit()
         QTRY_VERIFY_WITH_TIMEOUT(page(window) == 4, 20000);
         QVERIFY(window->isVisible());
         QVERIFY(window->isFullScreen());
+        QCOMPARE(window->geometry(), window->screen()->geometry());
         QVERIFY(QApplication::overrideCursor());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BlankCursor);
         QCOMPARE(DesktopLayer::instance()->mainWindow.data(), window);
