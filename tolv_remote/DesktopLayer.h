@@ -54,7 +54,8 @@ private:
     void showWidgets();
     void setTrayImage();
 
-    QSystemTrayIcon* tray = nullptr;
+    // Not owned: the main window's; null once the window goes.
+    QPointer<QSystemTrayIcon> tray;
     QImage trayImage;
     QToolButton* closeAllButton;
     QVector<NotificationWidget*> popups;

@@ -65,6 +65,7 @@ private slots:
     void closeAll();
     void stampedText();
     void droppedTexts();
+    void trayThatGoes();
     void badge_data();
     void badge();
     void floodIsCapped();
@@ -331,6 +332,22 @@ void TestDesktopLayer::droppedTexts()
     Notifications::instance()->notify("after the window");
     settle();
     QCOMPARE(popups().size(), 0);
+}
+
+// The tray icon is the window's: once it goes, pop-ups are still shown and counted without it.
+void TestDesktopLayer::trayThatGoes()
+{
+    auto* shortLived = new QSystemTrayIcon;
+    shortLived->setIcon(QIcon(QPixmap::fromImage(plainTrayImage())));
+    DesktopLayer::instance()->setTolvTray(shortLived);
+    notifyAndSettle({"with the tray"});
+    delete shortLived;
+    notifyAndSettle({"without it"});
+    QCOMPARE(popups().size(), 2);
+    QTest::mouseClick(popups().at(0)->closeButton, Qt::LeftButton);
+    settle();
+    QCOMPARE(popups().size(), 1);
+    DesktopLayer::instance()->setTolvTray(tray);
 }
 
 void TestDesktopLayer::badge_data()
