@@ -1,10 +1,11 @@
 // A control server for trying the panel by hand inside a loopback-only namespace:
 //   scripts/testenv.sh --net build/bin/tolv_peer [--description text] [--address ip] [--port n]
-//       [--version v] [--key text] [--form file.ui] [--bundle file.rcc] [--diff-period ms]
+//       [--version v] [--key text] [--form file.ui] [--bundle file.rcc] [--diff-period ms] [--message text]...
 // It answers discovery, checks the key, serves the interface (the sample one unless given), replays the
-// panel's object events on its own copy of the form, sends the resulting diffs and prints what arrives
-// until interrupted.
+// panel's object events on its own copy of the form, sends the resulting diffs, greets each message
+// connection with the given messages and prints what arrives until interrupted.
 #include "ControlPeer.h"
+#include "PeerMessages.h"
 #include "PeerServer.h"
 #include "ZV_packets.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     parser.addOption({"form", "Form (.ui) to serve instead of the sample.", "file"});
     parser.addOption({"bundle", "Resource bundle (.rcc) to serve instead of the sample.", "file"});
     parser.addOption({"diff-period", "Milliseconds between diffs of the form's own changes.", "ms", "100"});
+    parser.addOption({"message", "A message for each message connection (repeatable).", "text"});
     parser.process(app);
 
     ControlPeer::Options options;
@@ -72,6 +74,11 @@ int main(int argc, char** argv)
                              fileOr(parser.value("form"), PeerServer::sampleForm())))
         std::cerr << "the form cannot be built; it is served all the same" << std::endl;
     server.setDiffPeriod(parser.value("diff-period").toInt());
+    PeerMessages messages(peer);
+    std::vector<PacketMessage> greeting;
+    for (const QString& text : parser.values("message"))
+        greeting.push_back(PacketMessage(ZV_Server::Info, PIString(text), PIDateTime::current()));
+    messages.setGreeting(greeting);
     piConnectU(peer.sessionOpened, &peer, [&peer](int i) {
         std::cout << "session " << i << " from " << peer.session(i)->remoteAddress().toString() << std::endl;
     });
