@@ -10,9 +10,11 @@
 #include <QMetaProperty>
 #include <QScopedValueRollback>
 #include <QTimerEvent>
+#include <QVarLengthArray>
 #include <QWidget>
 #include <QtEndian>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -112,10 +114,13 @@ bool readValue(QDataStream& stream, QVariant& value, bool (*accepted)(quint32))
     return stream.status() == QDataStream::Ok;
 }
 
+// The records of a diff in ascending object-hash order, one per object hash.
+using DiffRecords = QVector<QPair<quint32, ZVUISync::PropertyValues>>;
+
 // Reads a whole property diff in Qt's encoding of QMap<unsigned int, QList<QPair<unsigned int, QVariant>>>.
 // Qt's own container readers reserve what a count asks for before reading anything, so the counts are
 // checked against the bytes left. False, and nothing worth applying, unless the diff was read to its end.
-bool readDiff(const QByteArray& bytes, ZVUISync::PropertyDiff& diff)
+bool readDiff(const QByteArray& bytes, DiffRecords& diff)
 {
     QDataStream stream(bytes);
     stream.setVersion(ZVUISync::diffStreamVersion);
@@ -142,10 +147,12 @@ bool readDiff(const QByteArray& bytes, ZVUISync::PropertyDiff& diff)
                 return false;
             properties.append(qMakePair(propertyHash, value));
         }
-        // A repeated object hash keeps its first record, as Qt's map reader would.
-        if (!diff.contains(objectHash))
-            diff.insert(objectHash, properties);
+        diff.append(qMakePair(objectHash, properties));
     }
+    // Writers put the largest hash first; a repeated object hash keeps its first record.
+    std::stable_sort(diff.begin(), diff.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    diff.erase(std::unique(diff.begin(), diff.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               diff.end());
     return true;
 }
 
@@ -175,6 +182,18 @@ bool isDragValue(const QString& propertyName)
 {
     return propertyName.contains(QLatin1String("value"), Qt::CaseInsensitive)
         || propertyName.contains(QLatin1String("level"), Qt::CaseInsensitive);
+}
+
+// Whether the property holds what value asks of it, compared in the property's own type; true when the
+// two cannot be compared.
+bool holds(const QObject* object, const QMetaProperty& property, const QVariant& value)
+{
+    if (property.isEnumType())
+        return value.userType() == QMetaType::QString || propertyValue(object, property).toInt() == value.toInt();
+    QVariant wanted = value;
+    if (!wanted.convert(property.userType()))
+        return true;
+    return property.read(object) == wanted;
 }
 
 void invokeWithValue(QObject* object, const char* method, const QVariant& value)
@@ -264,31 +283,32 @@ void ZVUISync::setObjectList(QList<QObject*> list)
         return;
     }
     objects.clear();
+    objectHashes.clear();
+    positionByHash.clear();
+    positionByObject.clear();
     objects.reserve(list.size());
+    objectHashes.reserve(list.size());
+    positionByHash.reserve(list.size());
+    positionByObject.reserve(list.size());
     for (QObject* object : qAsConst(list)) {
-        if (!object || isSkippedName(object->objectName()))
+        if (!object)
             continue;
-        object->setProperty(hashName, objectHash(object));
+        const QString name = object->objectName();
+        if (isSkippedName(name))
+            continue;
+        // The class's part of the hash comes with its meta-object's tables, worked out once per class.
+        const unsigned int hash = stringHash(name) ^ classInfo(object->metaObject()).classHash;
+        object->setProperty(hashName, hash);
+        const int position = objects.size();
         objects.append(object);
+        objectHashes.append(hash);
+        positionByHash.insert(hash, position);
+        if (!positionByObject.contains(object))
+            positionByObject.insert(object, position);
     }
     initialProps = makeObjectListProperties();
     lastProps = initialProps;
     connectObjectList();
-    for (const QObject* object : qAsConst(objects)) {
-        const QString className = classNameOf(object);
-        if (!propertyNames.contains(className)) {
-            QMap<unsigned int, QString> byHash;
-            for (const QString& name : classProperties.value(className))
-                byHash.insert(stringHash(name), name);
-            propertyNames.insert(className, byHash);
-        }
-        if (!signalSignatures.contains(className)) {
-            QMap<unsigned int, QString> byHash;
-            for (const QString& signature : classSignals.value(className))
-                byHash.insert(stringHash(signature), signature);
-            signalSignatures.insert(className, byHash);
-        }
-    }
     if (flushTimerId == 0)
         flushTimerId = startTimer(flushInterval, Qt::CoarseTimer);
 }
@@ -296,6 +316,10 @@ void ZVUISync::setObjectList(QList<QObject*> list)
 void ZVUISync::reset()
 {
     objects.clear();
+    objectHashes.clear();
+    positionByHash.clear();
+    positionByObject.clear();
+    classInfos.clear();
     propertyNames.clear();
     signalSignatures.clear();
     initialProps.clear();
@@ -305,6 +329,11 @@ void ZVUISync::reset()
 
 unsigned int ZVUISync::stringHash(const QString& text) const
 {
+    // Through UTF-8 a text comes back unchanged unless it holds surrogates, which may be unpaired: only
+    // those texts need the round trip.
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+    if (plain)
+        return PIString(text).hash();
     const QByteArray utf8 = text.toUtf8();
     return PIString::fromUTF8(utf8.constData(), utf8.size()).hash();
 }
@@ -333,11 +362,77 @@ void ZVUISync::parseSignature(QString signature, QString* name, QString* argumen
     arguments->chop(1);
 }
 
+const ZVUISync::ClassInfo& ZVUISync::classInfo(const QMetaObject* meta)
+{
+    const auto known = classInfos.constFind(meta);
+    if (known != classInfos.cend())
+        return *known;
+    ClassInfo info;
+    info.className = QString::fromLatin1(meta->className());
+    info.classHash = PIString::fromAscii(meta->className()).hash();
+    info.isThrottled = throttledClasses.contains(info.className);
+    const QStringList propertyRow = classProperties.value(info.className);
+    for (const QString& name : propertyRow) {
+        SyncedProperty property;
+        property.name = name.toLatin1();
+        property.hash = stringHash(name);
+        const int index = meta->indexOfProperty(property.name.constData());
+        if (index >= 0)
+            property.property = meta->property(index);
+        property.isDragValue = info.isThrottled && isDragValue(name);
+        info.propertyByHash.insert(property.hash, info.properties.size());
+        info.properties.append(property);
+    }
+    const QStringList signalRow = classSignals.value(info.className);
+    for (const QString& signature : signalRow) {
+        QString name;
+        QString arguments;
+        parseSignature(signature, &name, &arguments);
+        QString typeWord = arguments.isEmpty() ? QStringLiteral("void") : arguments;
+        typeWord[0] = typeWord[0].toUpper();
+        const QByteArray slot = QStringLiteral("signal%1(%2)").arg(typeWord, arguments).toLatin1();
+        const int signalIndex = meta->indexOfSignal(signature.toLatin1().constData());
+        const int slotIndex = staticMetaObject.indexOfSlot(slot.constData());
+        if (signalIndex < 0 || slotIndex < 0) {
+            info.unknownSignals.append(signature);
+            continue;
+        }
+        const QMetaMethod signal = meta->method(signalIndex);
+        ForwardedSignal forwarded;
+        forwarded.signature = QString::fromLatin1(signal.methodSignature());
+        forwarded.isCoalesced =
+            info.isThrottled && forwarded.signature.contains(QLatin1String("changed"), Qt::CaseInsensitive);
+        info.forwarded.insert(signalIndex, forwarded);
+        info.connections.append(qMakePair(signalIndex, slotIndex));
+    }
+    if (!propertyNames.contains(info.className)) {
+        QMap<unsigned int, QString> byHash;
+        for (const QString& name : propertyRow)
+            byHash.insert(stringHash(name), name);
+        propertyNames.insert(info.className, byHash);
+    }
+    if (!signalSignatures.contains(info.className)) {
+        QMap<unsigned int, QString> byHash;
+        for (const QString& signature : signalRow)
+            byHash.insert(stringHash(signature), signature);
+        signalSignatures.insert(info.className, byHash);
+    }
+    return *classInfos.insert(meta, info);
+}
+
 ZVUISync::ObjectProperties ZVUISync::makeObjectProperties(QObject* object)
 {
     ObjectProperties entry(object, PropertyValues());
-    for (const QString& name : classProperties.value(classNameOf(object)))
-        addObjectProperty(object, entry, name.toLatin1().constData());
+    const ClassInfo& info = classInfo(object->metaObject());
+    entry.second.reserve(info.properties.size());
+    for (const SyncedProperty& property : info.properties) {
+        if (!property.property.isValid()) {
+            qDebug() << "Warning: property" << property.name.constData() << "doesn`t exists in class"
+                     << object->metaObject()->className() << "!";
+            continue;
+        }
+        entry.second.append(qMakePair(property.hash, propertyValue(object, property.property)));
+    }
     return entry;
 }
 
@@ -355,9 +450,9 @@ void ZVUISync::addObjectProperty(QObject* object, ObjectProperties& entry, const
 ZVUISync::ObjectListProperties ZVUISync::makeObjectListProperties()
 {
     ObjectListProperties snapshot;
-    for (QObject* object : qAsConst(objects)) {
-        if (object)
-            snapshot.insert(getObjectHash(object), makeObjectProperties(object));
+    for (int i = 0; i < objects.size(); ++i) {
+        if (QObject* object = objects.at(i))
+            snapshot.insert(objectHashes.at(i), makeObjectProperties(object));
     }
     return snapshot;
 }
@@ -375,24 +470,40 @@ void ZVUISync::applyObjectListProperties(ObjectListProperties& snapshot)
 void ZVUISync::applyObjectProperties(const ObjectProperties& entry)
 {
     QObject* object = entry.first;
-    if (!object)
+    if (!object || entry.second.isEmpty())
         return;
-    const QMap<unsigned int, QString>& names = propertyNames[classNameOf(object)];
-    if (names.isEmpty() || entry.second.isEmpty())
+    const ClassInfo& info = classInfo(object->metaObject());
+    if (info.properties.isEmpty())
         return;
-    for (const auto& property : entry.second) {
-        const QString name = names.value(property.first);
-        if (name.isEmpty())
+    int dragged = -1; // asked only when a drag value comes
+    QVarLengthArray<QPair<const QMetaProperty*, const QVariant*>, 16> written;
+    for (const auto& pair : entry.second) {
+        const auto index = info.propertyByHash.constFind(pair.first);
+        if (index == info.propertyByHash.cend())
             continue;
+        const SyncedProperty& property = info.properties.at(*index);
         // The operator's drag wins over the server's value until the button is released.
-        if (isDragValue(name) && isDragged(object))
+        if (property.isDragValue) {
+            if (dragged < 0)
+                dragged = isDragged(object) ? 1 : 0;
+            if (dragged)
+                continue;
+        }
+        if (!property.property.isValid() || !property.property.isWritable()) {
+            // Qt's own handling of a name the class lacks or cannot write.
+            object->setProperty(property.name.constData(), pair.second);
             continue;
-        const QByteArray latin = name.toLatin1();
-        const QMetaObject* meta = object->metaObject();
-        const int index = meta->indexOfProperty(latin.constData());
-        if (index >= 0 && !isAcceptedValue(meta->property(index), property.second))
+        }
+        if (!isAcceptedValue(property.property, pair.second))
             continue;
-        object->setProperty(latin.constData(), property.second);
+        property.property.write(object, pair.second);
+        written.append(qMakePair(&property.property, &pair.second));
+    }
+    // The table's order puts a value before its range: a value beyond the old range, sent with the range
+    // that admits it, was clamped before the range came. Written once more, it is taken now.
+    for (int i = 0; i + 1 < written.size(); ++i) {
+        if (!holds(object, *written.at(i).first, *written.at(i).second))
+            written.at(i).first->write(object, *written.at(i).second);
     }
 }
 
@@ -407,25 +518,32 @@ void ZVUISync::applyDiff(QByteArray bytes)
 {
     if (objects.isEmpty() || bytes.isEmpty())
         return;
-    PropertyDiff diff;
+    DiffRecords diff;
     if (!readDiff(bytes, diff))
         return;
-    // Objects the diff does not name would get an empty list, which changes nothing; they are left out.
-    ObjectListProperties working;
-    for (QObject* object : qAsConst(objects)) {
-        const unsigned int hash = getObjectHash(object);
-        if (object && diff.contains(hash))
-            working.insert(hash, ObjectProperties(object, PropertyValues()));
+    // The records are applied as applyObjectListProperties applies a snapshot, in ascending hash order;
+    // objects the diff does not name and hashes of no object are never looked at, so the work follows
+    // the diff, not the form.
+    const QScopedValueRollback<bool> applyingNow(applying, true);
+    for (const auto& record : qAsConst(diff)) {
+        QObject* object = objectOfHash(record.first);
+        if (object && !isSkippedName(object->objectName()))
+            applyObjectProperties(ObjectProperties(object, record.second));
     }
-    for (auto it = diff.cbegin(); it != diff.cend(); ++it)
-        working[it.key()].second = it.value();
-    applyObjectListProperties(working);
 }
 
 void ZVUISync::connectObjectList()
 {
     for (QObject* object : qAsConst(objects)) {
-        for (const QString& signature : classSignals.value(classNameOf(object))) {
+        if (!object)
+            continue;
+        const ClassInfo& info = classInfo(object->metaObject());
+        // By method index: the pairs were matched by argument type when the class was first seen, so
+        // Qt's check of the two signatures on every connection is not needed.
+        for (const auto& connection : info.connections)
+            QMetaObject::connect(object, connection.first, this, connection.second, Qt::DirectConnection);
+        // Connected by name all the same, so that Qt reports the signal the class lacks.
+        for (const QString& signature : info.unknownSignals) {
             QString name;
             QString arguments;
             parseSignature(signature, &name, &arguments);
@@ -486,9 +604,13 @@ void ZVUISync::signalReveived(const QVariant& value)
     const int signalIndex = senderSignalIndex();
     if (!source || signalIndex < 0)
         return;
-    const QString signature = QString::fromLatin1(source->metaObject()->method(signalIndex).methodSignature());
-    if (throttledClasses.contains(classNameOf(source))
-        && signature.contains(QLatin1String("changed"), Qt::CaseInsensitive)) {
+    // Only the signals of the class's row are connected, so the row's entry is there.
+    const ClassInfo& info = classInfo(source->metaObject());
+    const auto forwarded = info.forwarded.constFind(signalIndex);
+    if (forwarded == info.forwarded.cend())
+        return;
+    const QString& signature = forwarded->signature;
+    if (forwarded->isCoalesced) {
         PendingSignals& entry = pending[source];
         if (!entry.guard) {
             // Values left by a destroyed widget at this address are of no use to anyone.
@@ -513,14 +635,25 @@ void ZVUISync::sendSignal(QObject* widget, const QString& signature, const QVari
 
 int ZVUISync::positionOf(const QObject* object) const
 {
-    // A null object is not looked up: deleted objects leave null entries behind.
+    // A null object is not looked up: deleted objects leave null entries behind, and a new object may
+    // have been built where a deleted one lived.
     if (!object)
         return -1;
-    for (int i = 0; i < objects.size(); ++i) {
-        if (objects.at(i) == object)
-            return i;
+    const int position = positionByObject.value(object, -1);
+    return position >= 0 && objects.at(position) == object ? position : -1;
+}
+
+QObject* ZVUISync::objectOfHash(unsigned int hash) const
+{
+    const auto found = positionByHash.constFind(hash);
+    if (found == positionByHash.cend())
+        return nullptr;
+    // As in a snapshot, the last living object with that hash stands for it.
+    for (int i = *found; i >= 0; --i) {
+        if (objectHashes.at(i) == hash && objects.at(i))
+            return objects.at(i);
     }
-    return -1;
+    return nullptr;
 }
 
 void ZVUISync::timerEvent(QTimerEvent*)

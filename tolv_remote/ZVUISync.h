@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -13,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 class QTimerEvent;
 
@@ -104,18 +107,45 @@ private:
         QHash<QString, QVariant> values;
     };
 
+    // One synchronised property of a class: the name its row gives, its hash, and the class's own
+    // property of that name (invalid when the class lacks it).
+    struct SyncedProperty {
+        QByteArray name;
+        unsigned int hash = 0;
+        QMetaProperty property;
+        bool isDragValue = false; // the operator's drag keeps it
+    };
+    // A forwarded signal of a class, by its method index.
+    struct ForwardedSignal {
+        QString signature;
+        bool isCoalesced = false;
+    };
+    // What the tables say about one class, resolved once against its meta-object.
+    struct ClassInfo {
+        QString className;
+        unsigned int classHash = 0;
+        bool isThrottled = false;
+        QVector<SyncedProperty> properties; // the row of Table 1, in order
+        QHash<unsigned int, int> propertyByHash; // index into properties
+        QHash<int, ForwardedSignal> forwarded;
+        QVector<QPair<int, int>> connections; // method indexes of signal and slot
+        QStringList unknownSignals; // signatures of the row that the class lacks
+    };
+
+    const ClassInfo& classInfo(const QMetaObject* meta);
     void signalReveived(const QVariant& value);
     void sendSignal(QObject* widget, const QString& signature, const QVariant& value);
     void connectObjectList();
     void flushPending();
     bool isDragged(QObject* object) const;
     int positionOf(const QObject* object) const;
+    QObject* objectOfHash(unsigned int hash) const;
 
     QMap<QString, QStringList> classProperties;
     QMap<QString, QStringList> classSignals;
     QMap<QString, QString> setterBySignal;
     // Guarded: a form's widget may be deleted before the next reset, and its position must stay taken.
-    QList<QPointer<QObject>> objects;
+    QVector<QPointer<QObject>> objects;
     QSet<QString> throttledClasses;
     QHash<QObject*, PendingSignals> pending;
     QMap<QString, QMap<unsigned int, QString>> propertyNames;
@@ -124,4 +154,9 @@ private:
     ObjectListProperties lastProps;
     bool applying = false;
     int flushTimerId = 0;
+    // Built with the object list, so that a diff or a signal finds its object without a search.
+    QVector<unsigned int> objectHashes; // parallel to objects
+    QHash<unsigned int, int> positionByHash; // the last object with that hash
+    QHash<const QObject*, int> positionByObject; // the first place of each object
+    QHash<const QMetaObject*, ClassInfo> classInfos;
 };

@@ -1,6 +1,7 @@
 // Cost of reading plot batches through the bounds-checked packet reader, against a bare decoding loop
 // over the same bytes that also allocates its result, both measured in the same run: medians of five
 // rounds, with the spread of the five.
+#include "BenchSpread.h"
 #include "ZV_packets.h"
 
 #include <QElapsedTimer>
@@ -68,16 +69,6 @@ double round(const PIByteArray& packet, int points, int repeats, Decode decode)
     return double(t.nsecsElapsed()) / (double(repeats) * points);
 }
 
-struct Spread {
-    double median, low, high;
-};
-
-Spread spread(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
-}
-
 } // namespace
 
 int main()
@@ -91,8 +82,8 @@ int main()
             bare.push_back(round(packet, points, repeats, bareDecode));
             reader.push_back(round(packet, points, repeats, readerDecode));
         }
-        const Spread b = spread(bare);
-        const Spread r = spread(reader);
+        const BenchSpread b = BenchSpread::of(bare);
+        const BenchSpread r = BenchSpread::of(reader);
         std::printf("%6d   %6.2f (%5.2f-%5.2f)        %6.2f (%5.2f-%5.2f)          %5.2f\n", points, b.median, b.low, b.high,
                     r.median, r.low, r.high, r.median / b.median);
     }

@@ -1,18 +1,21 @@
-// Cost of setObjectList and applyDiff on a form of 1,000 synchronised widgets, each printed as a ratio to
-// the same property writes done directly with QObject::setProperty on an unsynchronised copy of the form.
-#include "ZVUISync.h"
-
+// Cost of setObjectList and applyDiff on shown forms of 1,000 and 10,000 synchronised widgets, grouped
+// under several parents, each operation followed by the delivery of the events it posted (repaints), as
+// in a real form. Each figure is a ratio to the same property writes done directly with
+// QObject::setProperty on an unsynchronised copy of the form, measured in the same run: medians of
+// seven rounds with their spread.
+#include "BenchSpread.h"
 #include "PIString.h"
+#include "ZVUISync.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QLineEdit>
 #include <QMap>
 #include <QSlider>
 #include <QSpinBox>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -20,8 +23,8 @@
 
 namespace {
 
-const int widgetCount = 1000;
-const int rounds = 41;
+const int rounds = 7;
+const int perGroup = 50;
 
 // One property write per widget: the widget, the property and two values to alternate between.
 struct Write {
@@ -30,33 +33,46 @@ struct Write {
     QVariant values[2];
 };
 
+// A shown window holding framed groups of widgets, the groups in rows of three.
 class Form {
 public:
-    Form()
+    explicit Form(int widgetCount)
     {
+        root.resize(1280, 800);
+        QFrame* group = nullptr;
         for (int i = 0; i < widgetCount; ++i) {
+            if (i % perGroup == 0) {
+                const int g = i / perGroup;
+                group = new QFrame(&root);
+                group->setObjectName(QString("group%1").arg(g));
+                group->setGeometry(10 + (g % 3) * 420, 10 + (g / 3) * 90, 410, 85);
+            }
             QWidget* widget = nullptr;
             switch (i % 4) {
             case 0:
-                widget = new QSlider(&root);
+                widget = new QSlider(Qt::Horizontal, group);
                 writes.push_back({widget, "value", {10, 20}});
                 break;
             case 1:
-                widget = new QCheckBox(&root);
+                widget = new QCheckBox(group);
                 writes.push_back({widget, "checked", {true, false}});
                 break;
             case 2:
-                widget = new QLineEdit(&root);
+                widget = new QLineEdit(group);
                 writes.push_back({widget, "text", {QString("on"), QString("off")}});
                 break;
             default:
-                widget = new QSpinBox(&root);
+                widget = new QSpinBox(group);
                 writes.push_back({widget, "value", {30, 40}});
                 break;
             }
+            const int place = i % perGroup;
+            widget->setGeometry(5 + (place % 10) * 40, 5 + (place / 10) * 16, 38, 15);
             widget->setObjectName(QString("w%1").arg(i));
             objects.append(widget);
         }
+        root.show();
+        QApplication::processEvents();
     }
 
     QWidget root;
@@ -77,24 +93,97 @@ QByteArray diffOf(const std::vector<Write>& writes, int phase)
     return ZVUISync::serialize(diff);
 }
 
-// Median of the rounds, in microseconds; each round is told its number.
-double medianMicroseconds(const std::function<void(int)>& round)
+// Microseconds of each round, the events it posted delivered; each round is told its number.
+BenchSpread timed(int count, const std::function<void(int)>& round)
 {
     std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 0; i < count; ++i) {
         QElapsedTimer timer;
         timer.start();
         round(i);
+        QApplication::processEvents();
         times.push_back(timer.nsecsElapsed() / 1000.0);
     }
-    std::nth_element(times.begin(), times.begin() + rounds / 2, times.end());
-    return times[rounds / 2];
+    return BenchSpread::of(times);
 }
 
-void report(const char* what, double measured, const char* baseline, double direct)
+void report(const char* what, const BenchSpread& measured, const char* baseline, const BenchSpread& direct)
 {
-    std::printf("%-44s %10.1f us   %-44s %10.1f us   ratio %7.2f\n", what, measured, baseline, direct,
-                measured / direct);
+    std::printf("  %-28s %10.1f us (%8.1f-%8.1f)   %-34s %10.1f us (%8.1f-%8.1f)   ratio %7.2f\n", what,
+                measured.median, measured.low, measured.high, baseline, direct.median, direct.low, direct.high,
+                measured.median / direct.median);
+}
+
+void formOf(int widgetCount)
+{
+    std::printf("\n%d widgets in groups of %d, events delivered after each round\n", widgetCount, perGroup);
+    // setObjectList on fresh forms: a form's signals are connected once, so every round gets its own.
+    {
+        std::vector<std::unique_ptr<Form>> forms;
+        for (int i = 0; i < rounds; ++i)
+            forms.push_back(std::make_unique<Form>(widgetCount));
+        ZVUISync sync;
+        sync.setObjectList(Form(perGroup).objects); // the per-class tables are built once per class
+        const BenchSpread listing = timed(rounds, [&](int i) { sync.setObjectList(forms[i]->objects); });
+
+        // The synchronised properties of the form's four classes, written back with their current values.
+        const QMap<QString, QList<const char*>> rows = {
+            {"QSlider", {"enabled", "value", "minimum", "maximum", "singleStep"}},
+            {"QSpinBox", {"enabled", "value", "minimum", "maximum", "singleStep"}},
+            {"QCheckBox", {"enabled", "text", "iconSize", "checkable", "checked"}},
+            {"QLineEdit", {"enabled", "styleSheet", "text"}}};
+        Form plain(widgetCount);
+        std::vector<std::pair<QObject*, const char*>> everyProperty;
+        for (QObject* object : plain.objects) {
+            for (const char* name : rows.value(object->metaObject()->className()))
+                everyProperty.emplace_back(object, name);
+        }
+        const BenchSpread direct = timed(rounds, [&](int) {
+            for (const auto& write : everyProperty)
+                write.first->setProperty(write.second, write.first->property(write.second));
+        });
+        char baseline[64];
+        std::snprintf(baseline, sizeof baseline, "setProperty of its %d properties", int(everyProperty.size()));
+        report("setObjectList", listing, baseline, direct);
+    }
+
+    Form synchronised(widgetCount);
+    Form plain(widgetCount);
+    ZVUISync sync;
+    sync.setObjectList(synchronised.objects);
+    const QByteArray allDiffs[2] = {diffOf(synchronised.writes, 0), diffOf(synchronised.writes, 1)};
+    const std::vector<Write> one(synchronised.writes.begin(), synchronised.writes.begin() + 1);
+    const QByteArray oneDiffs[2] = {diffOf(one, 0), diffOf(one, 1)};
+
+    const BenchSpread applyAll = timed(rounds, [&](int i) { sync.applyDiff(allDiffs[i % 2]); });
+    const BenchSpread directAll = timed(rounds, [&](int i) {
+        for (const Write& write : plain.writes)
+            write.widget->setProperty(write.property, write.values[i % 2]);
+    });
+    report("applyDiff of all widgets", applyAll, "setProperty on all widgets", directAll);
+
+    // A single write is short: each round repeats it, alternating its values, and the figure is per write.
+    const int repeats = 200;
+    const auto perWrite = [](BenchSpread s) {
+        s.median /= repeats;
+        s.low /= repeats;
+        s.high /= repeats;
+        return s;
+    };
+    const BenchSpread applyOne = perWrite(timed(rounds, [&](int) {
+        for (int r = 0; r < repeats; ++r) {
+            sync.applyDiff(oneDiffs[r % 2]);
+            QApplication::processEvents();
+        }
+    }));
+    const BenchSpread directOne = perWrite(timed(rounds, [&](int) {
+        const Write& write = plain.writes.front();
+        for (int r = 0; r < repeats; ++r) {
+            write.widget->setProperty(write.property, write.values[r % 2]);
+            QApplication::processEvents();
+        }
+    }));
+    report("applyDiff of one widget", applyOne, "setProperty on one widget", directOne);
 }
 
 } // namespace
@@ -104,60 +193,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-
-    // setObjectList on fresh forms: a form's signals are connected once, so every round gets its own.
-    {
-        std::vector<std::unique_ptr<Form>> forms;
-        for (int i = 0; i < rounds; ++i)
-            forms.push_back(std::make_unique<Form>());
-        ZVUISync sync;
-        sync.setObjectList(Form().objects); // the per-class maps are built once per class, not per form
-        const double listing = medianMicroseconds([&](int i) { sync.setObjectList(forms[i]->objects); });
-
-        // The synchronised properties of the form's four classes, written back with their current values.
-        const QMap<QString, QList<const char*>> rows = {
-            {"QSlider", {"enabled", "value", "minimum", "maximum", "singleStep"}},
-            {"QSpinBox", {"enabled", "value", "minimum", "maximum", "singleStep"}},
-            {"QCheckBox", {"enabled", "text", "iconSize", "checkable", "checked"}},
-            {"QLineEdit", {"enabled", "styleSheet", "text"}}};
-        Form plain;
-        std::vector<std::pair<QObject*, const char*>> everyProperty;
-        for (QObject* object : plain.objects) {
-            for (const char* name : rows.value(object->metaObject()->className()))
-                everyProperty.emplace_back(object, name);
-        }
-        const int propertyCount = int(everyProperty.size());
-        const double direct = medianMicroseconds([&](int) {
-            for (const auto& write : everyProperty)
-                write.first->setProperty(write.second, write.first->property(write.second));
-        });
-        char baseline[64];
-        std::snprintf(baseline, sizeof baseline, "setProperty of its %d properties as they are", propertyCount);
-        report("setObjectList, 1000 widgets", listing, baseline, direct);
-    }
-
-    Form synchronised;
-    Form plain;
-    ZVUISync sync;
-    sync.setObjectList(synchronised.objects);
-    const QByteArray allDiffs[2] = {diffOf(synchronised.writes, 0), diffOf(synchronised.writes, 1)};
-    const std::vector<Write> one(synchronised.writes.begin(), synchronised.writes.begin() + 1);
-    const QByteArray oneDiffs[2] = {diffOf(one, 0), diffOf(one, 1)};
-
-    const double applyAll = medianMicroseconds([&](int i) { sync.applyDiff(allDiffs[i % 2]); });
-    const double directAll = medianMicroseconds([&](int i) {
-        for (const Write& write : plain.writes)
-            write.widget->setProperty(write.property, write.values[i % 2]);
-    });
-    report("applyDiff touching all 1000 widgets", applyAll, "setProperty on all 1000 widgets", directAll);
-
-    const double applyOne = medianMicroseconds([&](int i) { sync.applyDiff(oneDiffs[i % 2]); });
-    const double directOne = medianMicroseconds([&](int i) {
-        const Write& write = plain.writes.front();
-        write.widget->setProperty(write.property, write.values[i % 2]);
-    });
-    report("applyDiff touching one widget", applyOne, "setProperty on one widget", directOne);
-
-    // Nothing is pending from the diffs: they were applied without echo.
+    formOf(1000);
+    formOf(10000);
     return 0;
 }

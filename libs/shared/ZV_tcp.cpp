@@ -2,6 +2,8 @@
 
 #include "ZV_passphrases.h"
 
+#include <QtEndian>
+
 ZVTCP::ZVTCP(PIIODevice* device) : PIStreamPacker(device)
 {
     setCryptKey(createCryptKey(sessionPassPhrase()));
@@ -17,10 +19,12 @@ bool ZVTCP::send(const PIByteArray& data)
     if (data.isEmpty())
         return false;
     ++sendCounter;
-    PIByteArray frame;
-    frame << magic << uint32_t(id) << sendCounter;
-    frame.append(data);
-    return PIStreamPacker::send(frame);
+    // The header is joined to the packet inside the box: the packet itself is never copied behind it.
+    uint8_t header[headerSize];
+    qToLittleEndian(magic, header);
+    qToLittleEndian(uint32_t(id), header + 2);
+    qToLittleEndian(sendCounter, header + 6);
+    return PIStreamPacker::send(header, headerSize, data);
 }
 
 void ZVTCP::packetReceived(PIByteArray data)

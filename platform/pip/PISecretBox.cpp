@@ -14,12 +14,16 @@
 namespace {
 
 // The keystream is seekable by its 64-byte block counter, so slices of it are computed apart, while the
-// authenticator runs over the cipher text in order. The first 32 message bytes use the second half of
-// keystream block 0 (its first half keys the authenticator); slices start on block borders after them.
-constexpr int firstBytes = 32;
+// authenticator runs over the cipher text in order. The first half of keystream block 0 keys the
+// authenticator; text byte i is enciphered with keystream byte authKeySize + i.
+constexpr int blockSize = 64;
+constexpr int authKeySize = 32;
 constexpr int maxCipherThreads = 4;
+// Bytes enciphered and authenticated in turns on one core: small enough to stay in the first-level cache.
+constexpr size_t chunkSize = 16 * 1024;
 
-static_assert(PISecretBox::sliceSize % 64 == 0, "slices start on keystream block borders");
+static_assert(PISecretBox::sliceSize % blockSize == 0, "slices start on keystream block borders");
+static_assert(PISecretBox::headLimit <= authKeySize, "a head fits in the rest of keystream block 0");
 
 int cipherThreads()
 {
@@ -31,8 +35,9 @@ int cipherThreads()
 // starting a thread per packet costs more than the slice it would run.
 class CipherPool {
 public:
-    // The slices of one box. The caller submits them and may wait for one in particular: while it waits
-    // it runs queued slices of its own batch, so a batch finishes even while the workers serve others.
+    // The slices of one box. The caller submits them at once and may wait for one in particular: while
+    // it waits it runs queued slices of its own batch, so a batch finishes even while the workers serve
+    // others.
     class Batch {
     public:
         Batch(size_t count, std::function<void(size_t)> task) : task(std::move(task)), done(count, 0) {}
@@ -42,6 +47,7 @@ public:
         std::function<void(size_t)> task;
         std::vector<char> done;
         size_t pending = 0;
+        bool waiting = false; // the caller sleeps until a slice of this batch is done
     };
 
     static CipherPool& instance()
@@ -50,14 +56,20 @@ public:
         return pool;
     }
 
-    void submit(Batch& batch, size_t index)
+    void submitAll(Batch& batch)
     {
+        const size_t count = batch.done.size();
         {
             std::lock_guard<std::mutex> guard(m);
-            ++batch.pending;
-            queue.push_back({&batch, index});
+            batch.pending += count;
+            for (size_t i = 0; i < count; ++i)
+                queue.push_back({&batch, i});
         }
-        work.notify_one();
+        // The caller takes a share itself: wake no more workers than there are slices left for them.
+        if (count > 2)
+            work.notify_all();
+        else if (count == 2)
+            work.notify_one();
     }
 
     void waitFor(Batch& batch, size_t index)
@@ -99,42 +111,38 @@ private:
         while (!isDone()) {
             auto own = std::find_if(queue.begin(), queue.end(), [&](const Slice& s) { return s.batch == &batch; });
             if (own == queue.end()) {
+                batch.waiting = true;
                 finished.wait(guard);
+                batch.waiting = false;
                 continue;
             }
             const Slice s = *own;
             queue.erase(own);
             guard.unlock();
-            runSlice(s);
+            s.batch->task(s.index);
             guard.lock();
+            s.batch->done[s.index] = 1;
+            --s.batch->pending;
         }
     }
 
     void serve()
     {
+        std::unique_lock<std::mutex> guard(m);
         for (;;) {
-            Slice s{nullptr, 0};
-            {
-                std::unique_lock<std::mutex> guard(m);
-                work.wait(guard, [this] { return quitting || !queue.empty(); });
-                if (queue.empty())
-                    return;
-                s = queue.front();
-                queue.pop_front();
-            }
-            runSlice(s);
-        }
-    }
-
-    void runSlice(const Slice& s)
-    {
-        s.batch->task(s.index);
-        {
-            std::lock_guard<std::mutex> guard(m);
+            work.wait(guard, [this] { return quitting || !queue.empty(); });
+            if (queue.empty())
+                return;
+            const Slice s = queue.front();
+            queue.pop_front();
+            guard.unlock();
+            s.batch->task(s.index);
+            guard.lock();
             s.batch->done[s.index] = 1;
             --s.batch->pending;
+            if (s.batch->waiting)
+                finished.notify_all();
         }
-        finished.notify_all();
     }
 
     std::mutex m;
@@ -145,131 +153,281 @@ private:
     std::vector<std::thread> workers;
 };
 
-// The message bytes [firstBytes, size) in slices of whole keystream blocks.
-struct Slicing {
-    explicit Slicing(size_t size) : rest(size > size_t(firstBytes) ? size - firstBytes : 0) {}
-    size_t count() const { return (rest + sliceBytes - 1) / sliceBytes; }
-    size_t from(size_t i) const { return firstBytes + i * sliceBytes; }
-    size_t length(size_t i) const { return std::min(sliceBytes, rest - i * sliceBytes); }
-    uint64_t block(size_t i) const { return uint64_t(1 + i * sliceBytes / 64); }
+// The keystream of one box: the subkey that the nonce's first 16 bytes give, and block 0, kept for the
+// authenticator's key and the first text bytes. Wiped when it goes.
+class Keystream {
+public:
+    Keystream() = default;
+    Keystream(const Keystream&) = delete;
+    Keystream& operator=(const Keystream&) = delete;
+    ~Keystream() { wipe(); }
 
-    static constexpr size_t sliceBytes = PISecretBox::sliceSize;
-    size_t rest;
-};
-
-// The start shared by both directions of a box: the subkey, keystream block 0 applied to the first bytes
-// of the input (its first half keys the authenticator, its second half covers those bytes), and the
-// authenticator. Wiped when it goes.
-struct BoxStart {
-    BoxStart(const uint8_t* nonce, const uint8_t* key, const uint8_t* in, size_t size)
-        : head(std::min(size, size_t(firstBytes)))
+    void start(const uint8_t* nonce, const uint8_t* key)
     {
         crypto_core_hsalsa20(subkey, nonce, key, nullptr);
-        std::memset(block, 0, sizeof block);
-        std::memcpy(block + firstBytes, in, head);
-        crypto_stream_salsa20_xor(block, block, head + firstBytes, nonce + 16, subkey);
-        crypto_onetimeauth_poly1305_init(&auth, block);
+        std::memcpy(streamNonce, nonce + 16, sizeof streamNonce);
+        std::memset(block0, 0, sizeof block0);
+        crypto_stream_salsa20_xor_ic(block0, block0, sizeof block0, streamNonce, 0, subkey);
     }
-    ~BoxStart()
+    void wipe()
     {
         sodium_memzero(subkey, sizeof subkey);
-        sodium_memzero(block, sizeof block);
-        sodium_memzero(&auth, sizeof auth);
+        sodium_memzero(block0, sizeof block0);
     }
-    BoxStart(const BoxStart&) = delete;
-    BoxStart& operator=(const BoxStart&) = delete;
+    const uint8_t* authKey() const { return block0; }
 
-    // The first bytes after block 0 was applied to them.
-    const uint8_t* headOut() const { return block + firstBytes; }
+    // out = in enciphered as text bytes [at, at + size); out may be in, or lie elsewhere.
+    void apply(uint8_t* out, const uint8_t* in, size_t size, size_t at) const
+    {
+        size_t position = at + authKeySize;
+        const size_t into = position % blockSize;
+        if (into != 0 && size > 0) {
+            // A piece that starts inside a block takes that block whole and uses its tail.
+            const size_t n = std::min(size, size_t(blockSize) - into);
+            uint8_t block[blockSize];
+            const uint8_t* k = block0;
+            if (position >= size_t(blockSize)) {
+                std::memset(block, 0, sizeof block);
+                crypto_stream_salsa20_xor_ic(block, block, sizeof block, streamNonce, position / blockSize, subkey);
+                k = block;
+            }
+            for (size_t i = 0; i < n; ++i)
+                out[i] = in[i] ^ k[into + i];
+            sodium_memzero(block, sizeof block);
+            out += n;
+            in += n;
+            size -= n;
+            position += n;
+        }
+        if (size > 0)
+            crypto_stream_salsa20_xor_ic(out, in, size, streamNonce, position / blockSize, subkey);
+    }
 
-    const size_t head;
+private:
     uint8_t subkey[32];
-    uint8_t block[64];
-    crypto_onetimeauth_poly1305_state auth;
+    uint8_t streamNonce[8];
+    uint8_t block0[blockSize];
 };
 
-void sealSliced(uint8_t* nonce, const uint8_t* plain, size_t size, const uint8_t* key)
+// Text bytes [0, size) in slices for the workers.
+struct Slicing {
+    explicit Slicing(size_t size) : size(size) {}
+    size_t count() const { return (size + sliceBytes - 1) / sliceBytes; }
+    size_t from(size_t i) const { return i * sliceBytes; }
+    size_t length(size_t i) const { return std::min(sliceBytes, size - i * sliceBytes); }
+
+    static constexpr size_t sliceBytes = PISecretBox::sliceSize;
+    size_t size;
+};
+
+// Seals head and data into box, whose nonce is in place: tag and cipher text follow it.
+void sealInto(uint8_t* box, const uint8_t* head, size_t headSize, const uint8_t* data, size_t size, const uint8_t* key,
+              bool sliced)
 {
-    uint8_t* tag = nonce + PICrypt::nonceSize;
+    uint8_t* tag = box + PICrypt::nonceSize;
     uint8_t* cipher = tag + PICrypt::tagSize;
-    BoxStart box(nonce, key, plain, size);
-    std::memcpy(cipher, box.headOut(), box.head);
-    crypto_onetimeauth_poly1305_update(&box.auth, cipher, box.head);
-    // The workers encipher the slices; the authenticator follows them here, in order.
-    const Slicing slicing(size);
-    CipherPool::Batch batch(slicing.count(), [&](size_t i) {
-        crypto_stream_salsa20_xor_ic(cipher + slicing.from(i), plain + slicing.from(i), slicing.length(i), nonce + 16,
-                                     slicing.block(i), box.subkey);
-    });
-    CipherPool& pool = CipherPool::instance();
-    for (size_t i = 0; i < slicing.count(); ++i)
-        pool.submit(batch, i);
-    for (size_t i = 0; i < slicing.count(); ++i) {
-        pool.waitFor(batch, i);
-        crypto_onetimeauth_poly1305_update(&box.auth, cipher + slicing.from(i), slicing.length(i));
+    Keystream stream;
+    stream.start(box, key);
+    crypto_onetimeauth_poly1305_state auth;
+    crypto_onetimeauth_poly1305_init(&auth, stream.authKey());
+    stream.apply(cipher, head, headSize, 0);
+    uint8_t* text = cipher + headSize;
+    if (!sliced || size <= Slicing::sliceBytes) {
+        crypto_onetimeauth_poly1305_update(&auth, cipher, headSize);
+        // Chunk by chunk, so that the authenticator reads what the keystream just wrote from the cache.
+        for (size_t at = 0; at < size; at += chunkSize) {
+            const size_t n = std::min(chunkSize, size - at);
+            stream.apply(text + at, data + at, n, headSize + at);
+            crypto_onetimeauth_poly1305_update(&auth, text + at, n);
+        }
+    } else {
+        crypto_onetimeauth_poly1305_update(&auth, cipher, headSize);
+        // The workers encipher the slices; the authenticator follows them here, in order.
+        const Slicing slicing(size);
+        CipherPool::Batch batch(slicing.count(), [&](size_t i) {
+            stream.apply(text + slicing.from(i), data + slicing.from(i), slicing.length(i), headSize + slicing.from(i));
+        });
+        CipherPool& pool = CipherPool::instance();
+        pool.submitAll(batch);
+        for (size_t i = 0; i < slicing.count(); ++i) {
+            pool.waitFor(batch, i);
+            crypto_onetimeauth_poly1305_update(&auth, text + slicing.from(i), slicing.length(i));
+        }
+        pool.waitAll(batch);
     }
-    pool.waitAll(batch);
-    crypto_onetimeauth_poly1305_final(&box.auth, tag);
+    crypto_onetimeauth_poly1305_final(&auth, tag);
+    sodium_memzero(&auth, sizeof auth);
 }
 
-bool openSliced(uint8_t* nonce, size_t size, const uint8_t* key)
+// A box with room for headroom bytes before it, the nonce still to be written.
+PIByteArray boxBuffer(int headroom, int textSize)
 {
-    const uint8_t* tag = nonce + PICrypt::nonceSize;
-    uint8_t* text = nonce + PISecretBox::overhead;
-    BoxStart start(nonce, key, text, size);
-    crypto_onetimeauth_poly1305_update(&start.auth, text, start.head);
-    // A slice is deciphered over its cipher text only after the authenticator has read it.
-    const Slicing slicing(size);
-    CipherPool::Batch batch(slicing.count(), [&](size_t i) {
-        crypto_stream_salsa20_xor_ic(text + slicing.from(i), text + slicing.from(i), slicing.length(i), nonce + 16,
-                                     slicing.block(i), start.subkey);
-    });
-    CipherPool& pool = CipherPool::instance();
-    for (size_t i = 0; i < slicing.count(); ++i) {
-        crypto_onetimeauth_poly1305_update(&start.auth, text + slicing.from(i), slicing.length(i));
-        pool.submit(batch, i);
-    }
-    uint8_t computed[PICrypt::tagSize];
-    crypto_onetimeauth_poly1305_final(&start.auth, computed);
-    const bool authentic = sodium_memcmp(computed, tag, sizeof(computed)) == 0;
-    std::memcpy(text, start.headOut(), start.head);
-    pool.waitAll(batch);
-    return authentic;
+    // Every byte after the headroom is written by the sealing: no need to clear the buffer first.
+    return PIByteArray::fromQByteArray(QByteArray(headroom + PISecretBox::overhead + textSize, Qt::Uninitialized));
 }
 
 } // namespace
+
+PISecretBox::NonceSequence::NonceSequence()
+{
+    // Through PICrypt, which readies the library's random source.
+    std::memcpy(prefix, PICrypt::generateRandomBuff(sizeof prefix).constData(), sizeof prefix);
+}
+
+void PISecretBox::NonceSequence::next(uint8_t* nonce)
+{
+    std::memcpy(nonce, prefix, sizeof prefix);
+    const uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
+    for (int i = 0; i < 8; ++i)
+        nonce[sizeof prefix + i] = uint8_t(n >> (8 * i));
+}
+
+struct PISecretBox::Opener::State {
+    int boxSize = 0;
+    int taken = 0; // bytes of the box fed so far
+    bool usable = false; // a key of the right size and a box long enough to hold nonce and tag
+    uint8_t key[PICrypt::keySize];
+    uint8_t nonceAndTag[overhead];
+    Keystream stream;
+    crypto_onetimeauth_poly1305_state auth;
+    QByteArray text; // deciphered so far
+
+    int textSize() const { return boxSize - overhead; }
+
+    void wipe()
+    {
+        stream.wipe();
+        sodium_memzero(key, sizeof key);
+        sodium_memzero(&auth, sizeof auth);
+    }
+
+    // Room for size more text bytes: the buffer grows with what arrived, at most to the text's size.
+    uint8_t* grow(int size)
+    {
+        const int had = text.size();
+        const int needed = had + size;
+        if (needed > text.capacity()) {
+            const long long initial = 256 * 1024;
+            text.reserve(
+                int(std::min<long long>(textSize(), std::max({(long long)needed, 2LL * text.capacity(), initial}))));
+        }
+        text.resize(needed);
+        return reinterpret_cast<uint8_t*>(text.data()) + had;
+    }
+
+    // On one core, chunk by chunk out of the arriving bytes: the authenticator is sequential, so workers
+    // could only take the keystream, and handing it over costs more than it saves.
+    void decipher(const uint8_t* cipher, int size)
+    {
+        const size_t at = size_t(text.size());
+        uint8_t* out = grow(size);
+        for (size_t done = 0; done < size_t(size); done += chunkSize) {
+            const size_t n = std::min(chunkSize, size_t(size) - done);
+            crypto_onetimeauth_poly1305_update(&auth, cipher + done, n);
+            stream.apply(out + done, cipher + done, n, at + done);
+        }
+    }
+};
+
+PISecretBox::Opener::Opener() : d(new State)
+{
+}
+
+PISecretBox::Opener::~Opener()
+{
+    reset();
+}
+
+void PISecretBox::Opener::start(int boxSize, const PIByteArray& key)
+{
+    reset();
+    d->boxSize = std::max(boxSize, 0);
+    d->usable = key.size() == PICrypt::keySize && d->boxSize >= overhead;
+    if (d->usable)
+        std::memcpy(d->key, key.constData(), sizeof d->key);
+}
+
+void PISecretBox::Opener::feed(const uint8_t* bytes, int size)
+{
+    size = std::min(size, missing());
+    if (size <= 0)
+        return;
+    const int before = d->taken;
+    d->taken += size;
+    if (!d->usable)
+        return;
+    if (before < overhead) {
+        const int n = std::min(size, overhead - before);
+        std::memcpy(d->nonceAndTag + before, bytes, size_t(n));
+        bytes += n;
+        size -= n;
+        if (before + n < overhead)
+            return;
+        d->stream.start(d->nonceAndTag, d->key);
+        crypto_onetimeauth_poly1305_init(&d->auth, d->stream.authKey());
+    }
+    if (size > 0)
+        d->decipher(bytes, size);
+}
+
+int PISecretBox::Opener::missing() const
+{
+    return d->boxSize - d->taken;
+}
+
+bool PISecretBox::Opener::finish(PIByteArray& plain)
+{
+    if (!d->usable || missing() != 0) {
+        reset();
+        return false;
+    }
+    uint8_t computed[PICrypt::tagSize];
+    crypto_onetimeauth_poly1305_final(&d->auth, computed);
+    const bool authentic = sodium_memcmp(computed, d->nonceAndTag + PICrypt::nonceSize, sizeof computed) == 0;
+    if (authentic)
+        plain = PIByteArray::fromQByteArray(d->text);
+    reset();
+    return authentic;
+}
+
+void PISecretBox::Opener::reset()
+{
+    d->wipe();
+    d->boxSize = 0;
+    d->taken = 0;
+    d->usable = false;
+    // A box that failed leaves no deciphered bytes behind; an opened one now belongs to its receiver.
+    d->text = QByteArray();
+}
 
 PIByteArray PISecretBox::seal(const PIByteArray& data, const PIByteArray& key, int headroom, int parallelFrom)
 {
     if (key.size() != PICrypt::keySize || headroom < 0)
         return PIByteArray();
-    const size_t size = size_t(data.size());
-    // Every byte after the headroom is written below: no need to clear the buffer first.
-    PIByteArray r = PIByteArray::fromQByteArray(QByteArray(headroom + overhead + data.size(), Qt::Uninitialized));
-    uint8_t* nonce = r.data() + headroom;
-    // Through PICrypt, which readies the library's random source.
-    std::memcpy(nonce, PICrypt::generateRandomBuff(PICrypt::nonceSize).constData(), PICrypt::nonceSize);
-    if (data.size() >= parallelFrom)
-        sealSliced(nonce, data.constData(), size, key.constData());
-    else
-        crypto_secretbox_detached(nonce + overhead, nonce + PICrypt::nonceSize, data.constData(), size, nonce,
-                                  key.constData());
+    PIByteArray r = boxBuffer(headroom, data.size());
+    uint8_t* box = r.data() + headroom;
+    std::memcpy(box, PICrypt::generateRandomBuff(PICrypt::nonceSize).constData(), PICrypt::nonceSize);
+    sealInto(box, nullptr, 0, data.constData(), size_t(data.size()), key.constData(), data.size() >= parallelFrom);
     return r;
 }
 
-bool PISecretBox::open(PIByteArray& box, const PIByteArray& key, int parallelFrom)
+PIByteArray PISecretBox::seal(NonceSequence& nonces, const uint8_t* head, int headSize, const PIByteArray& data,
+                              const PIByteArray& key, int headroom, int parallelFrom)
 {
-    if (key.size() != PICrypt::keySize || box.size() < overhead)
-        return false;
-    const int size = box.size() - overhead;
-    uint8_t* nonce = box.data();
-    const bool authentic = size >= parallelFrom
-        ? openSliced(nonce, size_t(size), key.constData())
-        : crypto_secretbox_open_detached(nonce + overhead, nonce + overhead, nonce + PICrypt::nonceSize, size_t(size),
-                                         nonce, key.constData())
-            == 0;
-    if (!authentic)
-        return false;
-    box.consume(overhead);
-    return true;
+    if (key.size() != PICrypt::keySize || headroom < 0 || headSize < 0 || headSize > headLimit)
+        return PIByteArray();
+    PIByteArray r = boxBuffer(headroom, headSize + data.size());
+    uint8_t* box = r.data() + headroom;
+    nonces.next(box);
+    sealInto(box, head, size_t(headSize), data.constData(), size_t(data.size()), key.constData(),
+             headSize + data.size() >= parallelFrom);
+    return r;
+}
+
+bool PISecretBox::open(PIByteArray& box, const PIByteArray& key)
+{
+    Opener opener;
+    opener.start(box.size(), key);
+    opener.feed(box.constData(), box.size());
+    return opener.finish(box);
 }

@@ -1,7 +1,6 @@
 #include "PIStreamPacker.h"
 
 #include "PIIODevice.h"
-#include "PISecretBox.h"
 
 #include <QtEndian>
 
@@ -33,10 +32,15 @@ void PIStreamPacker::assignDevice(PIIODevice* device)
 
 bool PIStreamPacker::send(const PIByteArray& data)
 {
+    return send(nullptr, 0, data);
+}
+
+bool PIStreamPacker::send(const uint8_t* head, int headSize, const PIByteArray& data)
+{
     if (!dev)
         return false;
     // The box is sealed behind room for its length, so that the packet goes out in one write.
-    PIByteArray frame = PISecretBox::seal(data, getCryptKey(), lengthSize);
+    PIByteArray frame = PISecretBox::seal(nonces, head, headSize, data, getCryptKey(), lengthSize);
     if (frame.isEmpty())
         return false;
     qToLittleEndian(uint32_t(frame.size() - lengthSize), frame.data());
@@ -55,7 +59,7 @@ void PIStreamPacker::received(const uint8_t* data, int size)
             if (headerFill < lengthSize)
                 return;
             headerFill = 0;
-            packetSize = qFromLittleEndian<uint32_t>(header);
+            const uint32_t packetSize = qFromLittleEndian<uint32_t>(header);
             if (packetSize > maxPacketSize) {
                 // No peer of ours sends this: the stream is foreign or broken beyond repair.
                 resetReceive();
@@ -64,25 +68,24 @@ void PIStreamPacker::received(const uint8_t* data, int size)
                 return;
             }
             inPacket = true;
-            packet = QByteArray();
+            // Deciphered as it arrives; what is held grows only with the bytes that arrive.
+            opener.start(int(packetSize), getCryptKey());
             progressTotal = packetSize;
             progressReceived = 0;
             progressActive = true;
         }
-        // The buffer grows only with the bytes that arrive, whatever the announced length.
-        const int take = int(std::min<uint32_t>(packetSize - uint32_t(packet.size()), uint32_t(size)));
-        packet.append(reinterpret_cast<const char*>(data), take);
+        const int take = std::min(opener.missing(), size);
+        opener.feed(data, take);
         data += take;
         size -= take;
-        progressReceived = packet.size();
-        if (uint32_t(packet.size()) < packetSize)
+        progressReceived += take;
+        if (opener.missing() > 0)
             return;
-        PIByteArray box = PIByteArray::fromQByteArray(packet);
-        packet = QByteArray();
         inPacket = false;
         progressActive = false;
-        if (PISecretBox::open(box, getCryptKey()))
-            packetReceived(box);
+        PIByteArray plain;
+        if (opener.finish(plain))
+            packetReceived(plain);
     }
 }
 
@@ -90,8 +93,7 @@ void PIStreamPacker::resetReceive()
 {
     headerFill = 0;
     inPacket = false;
-    packetSize = 0;
-    packet = QByteArray();
+    opener.reset();
     progressActive = false;
     progressTotal = 0;
     progressReceived = 0;

@@ -3,8 +3,7 @@
 #include "PIByteArray.h"
 #include "PIEthUtilBase.h"
 #include "PIObject.h"
-
-#include <QByteArray>
+#include "PISecretBox.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +35,9 @@ public:
     // Enciphers and frames one packet and hands it to the device in one write; false when there is no
     // device or key, or the device refused it. Safe from any thread.
     bool send(const PIByteArray& data);
+    // The same for the packet head followed by data (head at most PISecretBox::headLimit bytes), joined
+    // inside the box rather than copied together first.
+    bool send(const uint8_t* head, int headSize, const PIByteArray& data);
     // Feeds received bytes; the assigned device's thread calls it. Not for several threads at once.
     void received(const uint8_t* data, int size);
     // Forgets a partly received packet and its progress; done whenever the device opens or closes.
@@ -50,12 +52,12 @@ private:
     void deviceOpenedOrClosed() { resetReceive(); }
 
     PIIODevice* dev = nullptr;
+    PISecretBox::NonceSequence nonces;
     // Receiving state, touched by the receiving thread only.
     uint8_t header[lengthSize] = {0, 0, 0, 0};
     int headerFill = 0;
     bool inPacket = false;
-    uint32_t packetSize = 0;
-    QByteArray packet;
+    PISecretBox::Opener opener;
     // Read by other threads.
     std::atomic<bool> progressActive{false};
     std::atomic<long long> progressTotal{0};

@@ -1,5 +1,6 @@
 #include "MemoryDevice.h"
 #include "PICrypt.h"
+#include "PISecretBox.h"
 #include "PIStreamPacker.h"
 
 #include <QtTest>
@@ -50,6 +51,7 @@ class TestPIStreamPacker : public QObject {
     Q_OBJECT
 private slots:
     void sendWritesLengthThenCipher();
+    void headIsSentInFrontOfTheData();
     void sendWithoutDeviceOrKeyFails();
     void packetsSurviveAnyCutting_data();
     void packetsSurviveAnyCutting();
@@ -81,11 +83,36 @@ void TestPIStreamPacker::sendWritesLengthThenCipher()
     bool ok = false;
     QCOMPARE(PICrypt::decrypt(written, key(), &ok), (PIByteArray{0xAA, 0xBB, 0xCC}));
     QVERIFY(ok);
-    // A fresh nonce every time: the same packet never looks the same twice.
+    // A fresh nonce every time: the same packet never looks the same twice. The nonces of one packer
+    // keep its random prefix and count up after it, with no call to the random source per packet.
     device.written.clear();
     packer.send(PIByteArray{0xAA, 0xBB, 0xCC});
     QVERIFY(device.written != frameOf(PIByteArray{0xAA, 0xBB, 0xCC}, key()));
     QVERIFY(device.written.mid(4) != written);
+    QCOMPARE(device.written.mid(4, 16), written.left(16));
+    QCOMPARE(device.written.mid(20, 8), (PIByteArray{1, 0, 0, 0, 0, 0, 0, 0}));
+    MemoryDevice otherDevice;
+    CollectingPacker other(&otherDevice);
+    other.send(PIByteArray{0xAA, 0xBB, 0xCC});
+    QVERIFY(otherDevice.written.mid(4, 16) != written.left(16));
+}
+
+void TestPIStreamPacker::headIsSentInFrontOfTheData()
+{
+    MemoryDevice device;
+    CollectingPacker packer(&device);
+    const uint8_t head[3] = {0xD0, 0xFE, 0x07};
+    QVERIFY(packer.send(head, 3, PIByteArray{1, 2}));
+    QCOMPARE(device.writes, 1);
+    PIByteArray written = device.written;
+    uint32_t n = 0;
+    written >> n;
+    QCOMPARE(int(n), 40 + 5);
+    QCOMPARE(PICrypt::decrypt(written, key()), (PIByteArray{0xD0, 0xFE, 0x07, 1, 2}));
+    // The receiving end sees one packet.
+    device.feed(device.written);
+    QCOMPARE(int(packer.packets.size()), 1);
+    QCOMPARE(packer.packets[0], (PIByteArray{0xD0, 0xFE, 0x07, 1, 2}));
 }
 
 void TestPIStreamPacker::sendWithoutDeviceOrKeyFails()
@@ -239,10 +266,11 @@ void TestPIStreamPacker::assigningAnotherDeviceStopsReadingTheFirst()
 void TestPIStreamPacker::largePacketsAreTheSameCipherBothWays_data()
 {
     QTest::addColumn<int>("size");
-    QTest::newRow("just below the size enciphered on several cores") << 4 * 1024 * 1024 - 1;
-    QTest::newRow("exactly that size") << 4 * 1024 * 1024;
-    QTest::newRow("one byte more") << 4 * 1024 * 1024 + 1;
-    QTest::newRow("odd size over several slices") << 9 * 1024 * 1024 + 33;
+    const int parallel = PISecretBox::parallelThreshold;
+    QTest::newRow("just below the size enciphered on several cores") << parallel - 1;
+    QTest::newRow("exactly that size") << parallel;
+    QTest::newRow("one byte more") << parallel + 1;
+    QTest::newRow("odd size over several slices") << 2 * parallel + 33;
 }
 
 void TestPIStreamPacker::largePacketsAreTheSameCipherBothWays()

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <malloc.h>
+
 namespace {
 
 PIByteArray pattern(int size)
@@ -16,6 +18,13 @@ PIByteArray pattern(int size)
 PIByteArray key()
 {
     return PICrypt::hash("secret box test");
+}
+
+// Bytes the allocator has handed out, mapped blocks included.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 // Sizes from which the box is sliced: every size, or never.
@@ -33,6 +42,13 @@ private slots:
     void tamperedBoxesDoNotOpen();
     void headroomIsLeftInFront();
     void wrongKeysAndShortBoxes();
+    void headIsJoinedToTheData_data();
+    void headIsJoinedToTheData();
+    void nonceSequenceKeepsItsPrefixAndCounts();
+    void openerTakesAnyCutting_data();
+    void openerTakesAnyCutting();
+    void openerRefusesWhatDoesNotOpen();
+    void openerHoldsOnlyWhatArrived();
 };
 
 void TestPISecretBox::sameBoxesAsTheOneCoreCipher_data()
@@ -70,9 +86,9 @@ void TestPISecretBox::sameBoxesAsTheOneCoreCipher()
     bool ok = false;
     QVERIFY(PICrypt::decrypt(sealed, key(), &ok) == plain);
     QVERIFY(ok);
-    // ...and what the one-core cipher makes, open opens where it lies.
+    // ...and what the one-core cipher makes, open opens.
     PIByteArray box = PICrypt::crypt(plain, key());
-    QVERIFY(PISecretBox::open(box, key(), parallelFrom));
+    QVERIFY(PISecretBox::open(box, key()));
     QVERIFY(box == plain);
 }
 
@@ -87,7 +103,7 @@ void TestPISecretBox::tamperedBoxesDoNotOpen_data()
     QTest::newRow("tag") << size << PICrypt::nonceSize + 1;
     QTest::newRow("first byte of text") << size << text;
     QTest::newRow("last byte of block 0's half") << size << text + 31;
-    QTest::newRow("first byte of a slice") << size << text + 32 + slice;
+    QTest::newRow("a byte on a block border past the first slice") << size << text + 32 + slice;
     QTest::newRow("last byte") << size << text + size - 1;
     QTest::newRow("one-byte text") << 1 << text;
 }
@@ -96,12 +112,11 @@ void TestPISecretBox::tamperedBoxesDoNotOpen()
 {
     QFETCH(int, size);
     QFETCH(int, flip);
-    const PIByteArray sealed = PICrypt::crypt(pattern(size), key());
-    for (int parallelFrom : {everySize, neverSliced}) {
-        PIByteArray box = sealed;
-        box.data()[flip] ^= 0x01;
-        QVERIFY2(!PISecretBox::open(box, key(), parallelFrom), parallelFrom == everySize ? "sliced" : "one core");
-    }
+    PIByteArray box = PICrypt::crypt(pattern(size), key());
+    box.data()[flip] ^= 0x01;
+    const PIByteArray tampered = box;
+    QVERIFY(!PISecretBox::open(box, key()));
+    QVERIFY(box == tampered);
 }
 
 void TestPISecretBox::headroomIsLeftInFront()
@@ -123,11 +138,145 @@ void TestPISecretBox::wrongKeysAndShortBoxes()
     PIByteArray underAnotherKey = PICrypt::crypt(pattern(8), PICrypt::hash("another phrase"));
     QVERIFY(!PISecretBox::open(underAnotherKey, key()));
     PIByteArray tooShort(PISecretBox::overhead - 1);
-    QVERIFY(!PISecretBox::open(tooShort, key(), everySize));
+    QVERIFY(!PISecretBox::open(tooShort, key()));
     // A box with no text at all is whole: nonce and tag.
     PIByteArray empty = PICrypt::crypt(PIByteArray(), key());
-    QVERIFY(PISecretBox::open(empty, key(), everySize));
+    QVERIFY(PISecretBox::open(empty, key()));
     QVERIFY(empty.isEmpty());
+}
+
+void TestPISecretBox::headIsJoinedToTheData_data()
+{
+    QTest::addColumn<int>("headSize");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("parallelFrom");
+    const int slice = PISecretBox::sliceSize;
+    QTest::newRow("no head") << 0 << 100 << neverSliced;
+    QTest::newRow("a frame header, no data") << 10 << 0 << neverSliced;
+    QTest::newRow("a frame header and a short packet") << 10 << 5 << neverSliced;
+    QTest::newRow("a frame header over block 0's half") << 10 << 60 << neverSliced;
+    QTest::newRow("the longest head") << PISecretBox::headLimit << 1 << neverSliced;
+    QTest::newRow("a frame header before slices") << 10 << 3 * slice + 7 << everySize;
+    QTest::newRow("a frame header before one slice") << 10 << slice << everySize;
+}
+
+void TestPISecretBox::headIsJoinedToTheData()
+{
+    QFETCH(int, headSize);
+    QFETCH(int, size);
+    QFETCH(int, parallelFrom);
+    const PIByteArray head = pattern(headSize + 3).mid(3);
+    const PIByteArray data = pattern(size);
+    PISecretBox::NonceSequence nonces;
+    PIByteArray framed = PISecretBox::seal(nonces, head.constData(), headSize, data, key(), 4, parallelFrom);
+    QCOMPARE(framed.size(), 4 + PISecretBox::overhead + headSize + size);
+    framed.consume(4);
+    PIByteArray joined = head;
+    joined.append(data);
+    bool ok = false;
+    QVERIFY(PICrypt::decrypt(framed, key(), &ok) == joined);
+    QVERIFY(ok);
+}
+
+void TestPISecretBox::nonceSequenceKeepsItsPrefixAndCounts()
+{
+    PISecretBox::NonceSequence nonces;
+    PISecretBox::NonceSequence other;
+    const PIByteArray data = pattern(20);
+    const PIByteArray first = PISecretBox::seal(nonces, nullptr, 0, data, key());
+    const PIByteArray second = PISecretBox::seal(nonces, nullptr, 0, data, key());
+    const PIByteArray elsewhere = PISecretBox::seal(other, nullptr, 0, data, key());
+    // One sender: the same 16-byte prefix, then a little-endian counter that goes up by one per box.
+    QCOMPARE(first.left(16), second.left(16));
+    QCOMPARE(first.mid(16, 8), (PIByteArray{0, 0, 0, 0, 0, 0, 0, 0}));
+    QCOMPARE(second.mid(16, 8), (PIByteArray{1, 0, 0, 0, 0, 0, 0, 0}));
+    // Another sender draws its own prefix, so the two never share a nonce.
+    QVERIFY(elsewhere.left(16) != first.left(16));
+    // Each is an ordinary box: the same text under another nonce looks different.
+    QVERIFY(first.mid(24) != second.mid(24));
+    QVERIFY(PICrypt::decrypt(second, key()) == data);
+}
+
+void TestPISecretBox::openerTakesAnyCutting_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("piece");
+    const int chunk = 16 * 1024;
+    QTest::newRow("byte by byte") << 200 << 1;
+    QTest::newRow("pieces that split nonce, tag and keystream blocks") << 1000 << 7;
+    QTest::newRow("block-sized pieces off the block borders") << 1000 << 64;
+    QTest::newRow("an empty text in pieces") << 0 << 3;
+    QTest::newRow("pieces of several chunks, odd sizes") << 5 * chunk + 13 << 3 * chunk + 5;
+    QTest::newRow("socket-sized pieces of a large box") << 3 * 1024 * 1024 + 13 << 256 * 1024;
+    QTest::newRow("the box at once") << 4 * chunk + 1 << (1 << 30);
+}
+
+void TestPISecretBox::openerTakesAnyCutting()
+{
+    QFETCH(int, size);
+    QFETCH(int, piece);
+    const PIByteArray plain = pattern(size);
+    const PIByteArray box = PICrypt::crypt(plain, key());
+    PISecretBox::Opener opener;
+    // Twice, so that a second box after the first starts from a clean state.
+    for (int round = 0; round < 2; ++round) {
+        opener.start(box.size(), key());
+        for (int at = 0; at < box.size(); at += piece) {
+            QVERIFY(opener.missing() > 0);
+            opener.feed(box.constData() + at, std::min(piece, box.size() - at));
+        }
+        QCOMPARE(opener.missing(), 0);
+        PIByteArray opened;
+        QVERIFY(opener.finish(opened));
+        QVERIFY(opened == plain);
+    }
+}
+
+void TestPISecretBox::openerRefusesWhatDoesNotOpen()
+{
+    const int size = 3 * 16 * 1024 + 5;
+    PIByteArray tampered = PICrypt::crypt(pattern(size), key());
+    tampered.data()[PISecretBox::overhead + size - 2] ^= 0x80;
+    PISecretBox::Opener opener;
+    PIByteArray untouched{1, 2, 3};
+    opener.start(tampered.size(), key());
+    opener.feed(tampered.constData(), tampered.size());
+    QVERIFY(!opener.finish(untouched));
+    QCOMPARE(untouched, (PIByteArray{1, 2, 3}));
+    // A box cut short is never whole, and bytes past its end are not taken.
+    const PIByteArray box = PICrypt::crypt(pattern(10), key());
+    opener.start(box.size(), key());
+    opener.feed(box.constData(), box.size() - 1);
+    QCOMPARE(opener.missing(), 1);
+    QVERIFY(!opener.finish(untouched));
+    opener.start(box.size() - 1, key());
+    opener.feed(box.constData(), box.size());
+    QCOMPARE(opener.missing(), 0);
+    QVERIFY(!opener.finish(untouched));
+    // Too short to hold nonce and tag, or under a key of the wrong size.
+    opener.start(PISecretBox::overhead - 1, key());
+    opener.feed(box.constData(), PISecretBox::overhead - 1);
+    QVERIFY(!opener.finish(untouched));
+    opener.start(box.size(), PIByteArray(16));
+    opener.feed(box.constData(), box.size());
+    QVERIFY(!opener.finish(untouched));
+    QCOMPARE(untouched, (PIByteArray{1, 2, 3}));
+}
+
+void TestPISecretBox::openerHoldsOnlyWhatArrived()
+{
+    // A box announced at 1 GiB of which a few bytes came: the opener takes them and asks for the rest,
+    // having set aside room for what arrived, not for the announced size.
+    const size_t heldBefore = heapInUse();
+    PISecretBox::Opener opener;
+    opener.start(1 << 30, key());
+    const PIByteArray start = pattern(PISecretBox::overhead + 1000);
+    opener.feed(start.constData(), start.size());
+    QCOMPARE(opener.missing(), (1 << 30) - start.size());
+    QVERIFY(heapInUse() - heldBefore < 4 * 1024 * 1024);
+    PIByteArray plain;
+    QVERIFY(!opener.finish(plain));
+    QVERIFY(plain.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestPISecretBox)

@@ -31,6 +31,7 @@ private slots:
     void hashes();
     void objectHashIsStamped();
     void positionsSkipUnnamedAndQtObjects();
+    void repeatedObjectsAndHashes();
     void emptyListStartsNoTimer();
     void listWithoutKeptObjectsStartsTimer();
     void classWithoutRowIsInert();
@@ -72,6 +73,10 @@ void TestZVUISyncClient::hashes_data()
     QTest::newRow("signature with bool") << QString("toggled(bool)") << 0xf4ec3aecu;
     QTest::newRow("text beyond ASCII, read back from UTF-8")
         << QString::fromUtf8("Größe \xF0\x9F\x98\x80") << PIString("Größe \xF0\x9F\x98\x80").hash();
+    const QString lone = QString("a") + QChar(0xD800) + QString("b");
+    const QByteArray loneUtf8 = lone.toUtf8();
+    QTest::newRow("an unpaired surrogate, as it comes back from UTF-8")
+        << lone << PIString::fromUTF8(loneUtf8.constData(), loneUtf8.size()).hash();
 }
 
 void TestZVUISyncClient::hashes()
@@ -115,6 +120,31 @@ void TestZVUISyncClient::positionsSkipUnnamedAndQtObjects()
     QCOMPARE(eventsOf(spy).at(0).position, 1);
     QVERIFY(!unnamed.property("_zvk_hash_").isValid());
     QVERIFY(!editor->property("_zvk_hash_").isValid());
+}
+
+// An object listed twice speaks with its first position; of objects that share a hash (the same name and
+// class), the last living one takes the diff, as in a snapshot.
+void TestZVUISyncClient::repeatedObjectsAndHashes()
+{
+    QWidget parent;
+    auto* first = new QCheckBox(&parent);
+    auto* second = new QCheckBox(&parent);
+    auto* other = new QPushButton(&parent);
+    for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(second)})
+        w->setObjectName("twin");
+    other->setObjectName("other");
+    ZVUISync sync;
+    QSignalSpy spy(&sync, &ZVUISync::objectEvent);
+    sync.setObjectList({other, first, second, other});
+    emit other->pressed();
+    QCOMPARE(eventsOf(spy).at(0).position, 0);
+
+    sync.applyDiff(diffOf({{first, properties({{"text", "to the last"}})}}));
+    QCOMPARE(second->text(), QString("to the last"));
+    QCOMPARE(first->text(), QString());
+    delete second;
+    sync.applyDiff(diffOf({{first, properties({{"text", "to the one left"}})}}));
+    QCOMPARE(first->text(), QString("to the one left"));
 }
 
 void TestZVUISyncClient::emptyListStartsNoTimer()

@@ -2,6 +2,7 @@
 // server side, joined by object events one way and property diffs the other.
 #include "PIString.h"
 #include "PointerInput.h"
+#include "SpinSlider.h"
 #include "SyncWire.h"
 #include "ZVKButton.h"
 #include "ZVKClock.h"
@@ -14,11 +15,15 @@
 #include "ZVUISync.h"
 
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -126,6 +131,8 @@ private slots:
     void enumsTravelAsPlainIntegers();
     void enumValuesOutsideTheirEnum_data();
     void enumValuesOutsideTheirEnum();
+    void valueAndRangeOfOneDiff_data();
+    void valueAndRangeOfOneDiff();
 
 private:
     Form* panelForm = nullptr;
@@ -492,6 +499,82 @@ void TestZVUISyncWidgets::enumValuesOutsideTheirEnum()
     panel->applyDiff(ZVUISync::serialize(ZVUISync::PropertyDiff{
         {objectHashOf(target), {qMakePair(PIString(property).hash(), value)}}}));
     QCOMPARE(target->property(property.toLatin1().constData()).toInt(), expected);
+}
+
+using WidgetMaker = std::function<QWidget*(QWidget*)>;
+Q_DECLARE_METATYPE(WidgetMaker)
+
+void TestZVUISyncWidgets::valueAndRangeOfOneDiff_data()
+{
+    QTest::addColumn<WidgetMaker>("make");
+    QTest::addColumn<QString>("lowest");
+    QTest::addColumn<QString>("highest");
+    QTest::addColumn<bool>("raised");
+    struct Class {
+        const char* name;
+        WidgetMaker make;
+        const char* lowest; // the properties that bound the value
+        const char* highest;
+    };
+    const QList<Class> classes = {
+        {"QSlider", [](QWidget* parent) { return new QSlider(parent); }, "minimum", "maximum"},
+        {"QSpinBox", [](QWidget* parent) { return new QSpinBox(parent); }, "minimum", "maximum"},
+        {"ZVKSlider", [](QWidget* parent) { return new ZVKSlider(parent); }, "minimum", "maximum"},
+        // The thermometer's minimum and maximum colour its column; its scale bounds the value.
+        {"ZVKThermometer", [](QWidget* parent) { return new ZVKThermometer(parent); }, "gradMinimum", "gradMaximum"},
+        {"SpinSlider", [](QWidget* parent) { return new SpinSlider(parent); }, "minimum", "maximum"},
+    };
+    for (const Class& c : classes) {
+        QTest::newRow(qPrintable(QString("%1: a value above the old maximum").arg(c.name)))
+            << c.make << c.lowest << c.highest << true;
+        QTest::newRow(qPrintable(QString("%1: a value below the old minimum").arg(c.name)))
+            << c.make << c.lowest << c.highest << false;
+    }
+}
+
+// The server writes an object's properties in the order of its class's row, the value before its range:
+// a value that only the new range admits arrives before that range, and is kept all the same.
+void TestZVUISyncWidgets::valueAndRangeOfOneDiff()
+{
+    QFETCH(WidgetMaker, make);
+    QFETCH(QString, lowest);
+    QFETCH(QString, highest);
+    QFETCH(bool, raised);
+    const QByteArray low = lowest.toLatin1();
+    const QByteArray high = highest.toLatin1();
+    QWidget panelWindow;
+    QWidget serverWindow;
+    QWidget* panelWidget = make(&panelWindow);
+    QWidget* serverWidget = make(&serverWindow);
+    for (QWidget* widget : {panelWidget, serverWidget}) {
+        widget->setObjectName("level");
+        widget->setProperty(low.constData(), 0);
+        widget->setProperty(high.constData(), 100);
+        widget->setProperty("value", 50);
+    }
+    ZVUISync panelSync;
+    ZVUISync serverSync;
+    panelSync.setObjectList({panelWidget});
+    serverSync.setObjectList({serverWidget});
+    QSignalSpy echo(&panelSync, &ZVUISync::objectEvent);
+
+    const QByteArray& bound = raised ? high : low;
+    const double newBound = raised ? 200 : -50;
+    const double value = raised ? 150 : -20;
+    serverWidget->setProperty(bound.constData(), newBound);
+    serverWidget->setProperty("value", value);
+    QCOMPARE(serverWidget->property("value").toDouble(), value);
+    const QByteArray diff = serverSync.buildDiff(false);
+    const ZVUISync::PropertyValues sent = decodeDiff(diff).value(objectHashOf(serverWidget));
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).first, hashOf("value"));
+    QCOMPARE(sent.at(1).first, hashOf(bound.constData()));
+
+    panelSync.applyDiff(diff);
+    QCOMPARE(panelWidget->property(bound.constData()).toDouble(), newBound);
+    QCOMPARE(panelWidget->property("value").toDouble(), value);
+    flush(panelSync);
+    QCOMPARE(echo.count(), 0);
 }
 
 QTEST_MAIN(TestZVUISyncWidgets)
