@@ -11,9 +11,9 @@
 #include "ZVKThermometer.h"
 
 #include "DisplayScale.h"
+#include "ShotFile.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -29,8 +29,8 @@ public:
     void add(const QString& label, const QImage& image) { shots.append({label, image}); }
     void save(const QString& name) const
     {
-        const QString dir = qEnvironmentVariable("ZV_SHOT_DIR");
-        if (dir.isEmpty())
+        const QString path = shotPath(name + ".png");
+        if (path.isEmpty())
             return;
         // Rows of at most about 1000 pixels, so that a viewer shows the pixels unscaled.
         const int labelHeight = 18, gap = 12, rowLimit = 1000;
@@ -58,8 +58,7 @@ public:
             p.drawImage(place.x(), place.y() + labelHeight, shots.at(i).second);
         }
         p.end();
-        QDir().mkpath(dir);
-        QVERIFY(sheet.save(QDir(dir).filePath(name + ".png")));
+        QVERIFY(sheet.save(path));
     }
 
 private:

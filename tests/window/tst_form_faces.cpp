@@ -1,13 +1,13 @@
 // The sample form as the operator sees it on the form page: built from its bundle with every class the
 // loader makes itself, Qt's own widgets, tab and stacked widgets and a QML view, its plots indexed. With
 // ZV_SHOT_DIR set, each of its pages is written there as a PNG, named after the page and the display scale.
+#include "ShotFile.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
 #include "ZVMainWindow.h"
 #include "ZV_rcc_check.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -23,16 +23,6 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void saveShot(const QPixmap& shot, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("ZV_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    const QString scale = QString::number(shot.devicePixelRatio());
-    QVERIFY(shot.save(QDir(dir).filePath(QString("%1@%2x.png").arg(name, scale))));
 }
 
 // Whether an image shows more than one colour: something was drawn.

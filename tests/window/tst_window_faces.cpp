@@ -5,10 +5,10 @@
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
+#include "ShotFile.h"
 #include "ZVMainWindow.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,16 +27,6 @@ PacketServerInfo serverRecord(const char* description, const char* address)
     s.description = description;
     s.address = address;
     return s;
-}
-
-void saveShot(const QPixmap& shot, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("ZV_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    const QString scale = QString::number(shot.devicePixelRatio());
-    QVERIFY(shot.save(QDir(dir).filePath(QString("%1@%2x.png").arg(name, scale))));
 }
 
 // Smallest side in logical pixels that a finger hits reliably (about 7 mm on a 96 dpi panel).
