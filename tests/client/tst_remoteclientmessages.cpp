@@ -3,8 +3,10 @@
 #include "ControlPeer.h"
 #include "DesktopLayer.h"
 #include "NotificationWidget.h"
+#include "OpenPopups.h"
 #include "PeerMessages.h"
 #include "RemoteClientMessages.h"
+#include "ServerRecord.h"
 #include "ZV_packets.h"
 
 #include <QApplication>
@@ -18,16 +20,6 @@
 
 namespace {
 
-PacketServerInfo serverRecord(const char* description, const char* address)
-{
-    PacketServerInfo s;
-    s.os = ZV_Server::OS_Linux;
-    s.appVersion = "0.4.3";
-    s.description = description;
-    s.address = address;
-    return s;
-}
-
 std::unique_ptr<ControlPeer> startedPeer(const char* address, const char* description)
 {
     ControlPeer::Options options;
@@ -36,16 +28,6 @@ std::unique_ptr<ControlPeer> startedPeer(const char* address, const char* descri
     options.answerDiscovery = false;
     auto peer = std::make_unique<ControlPeer>(options);
     return peer->start() ? std::move(peer) : nullptr;
-}
-
-QList<NotificationWidget*> openPopups()
-{
-    QList<NotificationWidget*> open;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<NotificationWidget*>(w))
-            if (p->isVisible())
-                open << p;
-    return open;
 }
 
 QStringList popupTexts()

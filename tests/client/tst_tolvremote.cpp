@@ -4,6 +4,7 @@
 #include "DODPaths.h"
 #include "DesktopLayer.h"
 #include "NotificationWidget.h"
+#include "OpenPopups.h"
 #include "PeerMessages.h"
 #include "RPiWindow.h"
 #include "SessionFixture.h"
@@ -56,16 +57,6 @@ RPiWindow* panelWindow()
 int page(RPiWindow* window)
 {
     return window->findChild<QStackedWidget*>("stackedWidget")->currentIndex();
-}
-
-QList<NotificationWidget*> openPopups()
-{
-    QList<NotificationWidget*> open;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<NotificationWidget*>(w))
-            if (p->isVisible())
-                open << p;
-    return open;
 }
 
 // The tray menu's entry, as the operator picks it.

@@ -3,6 +3,7 @@
 // stacked widgets kept in the window's session.
 #include "DODPaths.h"
 #include "DialogAnswer.h"
+#include "ServerRecord.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
 #include "ZVMainWindow.h"
@@ -78,15 +79,6 @@ QByteArray pagedForm(const QString& variable = "t1")
         + item("ZVKGraphic", "plot",
                "<property name=\"variables\"><stringlist><string>" + variable + "</string></stringlist></property>")
         + item("QSlider", "slider"));
-}
-
-PacketServerInfo serverRecord(const char* description, const char* address)
-{
-    PacketServerInfo s;
-    s.appVersion = "0.4.3";
-    s.description = description;
-    s.address = address;
-    return s;
 }
 
 // Records what the window asks of its view.

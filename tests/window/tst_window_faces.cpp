@@ -5,6 +5,7 @@
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
+#include "ServerRecord.h"
 #include "ShotFile.h"
 #include "ZVMainWindow.h"
 
@@ -18,16 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-PacketServerInfo serverRecord(const char* description, const char* address)
-{
-    PacketServerInfo s;
-    s.os = ZV_Server::OS_Linux;
-    s.appVersion = "0.4.3";
-    s.description = description;
-    s.address = address;
-    return s;
-}
 
 // Smallest side in logical pixels that a finger hits reliably (about 7 mm on a 96 dpi panel).
 constexpr int touchSide = 36;

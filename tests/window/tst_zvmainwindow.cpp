@@ -4,6 +4,7 @@
 #include "DialogAnswer.h"
 #include "DisplayScale.h"
 #include "KeyForm.h"
+#include "ServerRecord.h"
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
@@ -136,7 +137,6 @@ private:
     static QLineEdit* keyField(ZVMainWindow& w) { return w.findChild<QLineEdit*>("lineKey"); }
     static ZVKButton* commitButton(ZVMainWindow& w) { return w.findChild<ZVKButton*>("buttonCommit"); }
     static QAction* menuEntry(ZVMainWindow& w, const QString& text);
-    static PacketServerInfo serverRecord(const char* description, const char* address);
 
     QString settingsPath;
     UrlCatcher desktop;
@@ -184,16 +184,6 @@ QAction* TestZVMainWindow::menuEntry(ZVMainWindow& w, const QString& text)
         if (a->text() == text)
             return a;
     return nullptr;
-}
-
-PacketServerInfo TestZVMainWindow::serverRecord(const char* description, const char* address)
-{
-    PacketServerInfo s;
-    s.os = ZV_Server::OS_Linux;
-    s.appVersion = "0.4.3";
-    s.description = description;
-    s.address = address;
-    return s;
 }
 
 void TestZVMainWindow::constructedOnTheConnectPage()
