@@ -8,6 +8,7 @@
 #include "PeerMessages.h"
 #include "RPiWindow.h"
 #include "SessionFixture.h"
+#include "TempFiles.h"
 #include "TolvRemote.h"
 #include "WaitFor.h"
 
@@ -87,8 +88,7 @@ int threadCount()
 
 QByteArray sessionFile()
 {
-    QFile f(DOD::userPath(0, "session"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readFile(DOD::userPath(0, "session"));
 }
 
 } // namespace

@@ -2,13 +2,13 @@
 // loader makes itself, Qt's own widgets, tab and stacked widgets and a QML view, its plots indexed. With
 // ZV_SHOT_DIR set, each of its pages is written there as a PNG, named after the page and the display scale.
 #include "ShotFile.h"
+#include "TempFiles.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
 #include "ZVMainWindow.h"
 #include "ZV_rcc_check.h"
 
 #include <QAbstractButton>
-#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -18,12 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Whether an image shows more than one colour: something was drawn.
 bool hasContent(const QImage& image)
