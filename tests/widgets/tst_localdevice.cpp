@@ -1,6 +1,7 @@
 #include "LocalDevice.h"
 #include "PICout.h"
 #include "ShotFile.h"
+#include "ShownWidget.h"
 
 #include <QApplication>
 #include <QSqlDatabase>
@@ -482,9 +483,7 @@ void TestLocalDevice::debugView()
 
     const QString shot = shotPath("local_device_debug.png");
     if (!shot.isEmpty()) {
-        device.resize(device.sizeHint() * 2);
-        device.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&device));
+        QVERIFY(shownAt(device, device.sizeHint() * 2));
         QVERIFY(device.grab().save(shot));
     }
 }

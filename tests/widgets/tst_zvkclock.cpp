@@ -1,4 +1,5 @@
 #include "PointerInput.h"
+#include "ShownWidget.h"
 #include "ZVKClock.h"
 
 #include <QLayout>
@@ -19,14 +20,6 @@ QWidget* hoursDial(ZVKClock& clock)
 QWidget* minutesDial(ZVKClock& clock)
 {
     return clock.findChildren<QWidget*>().at(1);
-}
-
-// Shows the clock at width × height for real input; false when its window never came up.
-bool shownAt(ZVKClock& clock, int width, int height)
-{
-    clock.resize(width, height);
-    clock.show();
-    return QTest::qWaitForWindowExposed(&clock);
 }
 
 // The radius at which a dial's outer ring of numbers ends, as the dial measures a press.
@@ -155,7 +148,7 @@ void TestZVKClock::minutesSnapUntilTheFingerMovesOn()
 {
     QFETCH(PointerInput::Kind, kind);
     ZVKClock clock;
-    QVERIFY(shownAt(clock, 600, 300));
+    QVERIFY(shownAt(clock, {600, 300}));
     QWidget* dial = minutesDial(clock);
     PointerInput input(dial, kind);
     QSignalSpy spy(&clock, &ZVKClock::timeChanged);
@@ -186,7 +179,7 @@ void TestZVKClock::minutesSnapUntilTheFingerMovesOn()
 void TestZVKClock::doubleClickTakesTheExactMinute()
 {
     ZVKClock clock;
-    QVERIFY(shownAt(clock, 600, 300));
+    QVERIFY(shownAt(clock, {600, 300}));
     QWidget* dial = minutesDial(clock);
     QSignalSpy spy(&clock, &ZVKClock::timeChanged);
     QTest::mouseDClick(clock.windowHandle(), Qt::LeftButton, {}, dial->mapTo(&clock, atMinute(dial, 43)));
@@ -198,7 +191,7 @@ void TestZVKClock::lateMinutesRoundToTheTop()
 {
     ZVKClock clock;
     clock.setTime(QTime(4, 30));
-    QVERIFY(shownAt(clock, 600, 300));
+    QVERIFY(shownAt(clock, {600, 300}));
     QWidget* dial = minutesDial(clock);
     PointerInput input(dial, PointerInput::Mouse);
     input.tap(atMinute(dial, 58));
@@ -236,7 +229,7 @@ void TestZVKClock::hoursByRingAndAngle()
     QFETCH(int, hour);
     ZVKClock clock;
     clock.setTime(QTime(5, 10));
-    QVERIFY(shownAt(clock, 800, 400));
+    QVERIFY(shownAt(clock, {800, 400}));
     QWidget* dial = hoursDial(clock);
     QSignalSpy spy(&clock, &ZVKClock::timeChanged);
     PointerInput(dial, PointerInput::Mouse).tap(onDial(dial, degrees, distance * ringRadius(dial)));
@@ -256,7 +249,7 @@ void TestZVKClock::readOnlyFollowsOnlySetTime()
     clock.setReadOnly(true);
     QVERIFY(clock.isReadOnly());
     QVERIFY(clock.property("readOnly").toBool());
-    QVERIFY(shownAt(clock, 600, 300));
+    QVERIFY(shownAt(clock, {600, 300}));
     QSignalSpy spy(&clock, &ZVKClock::timeChanged);
     PointerInput(minutesDial(clock), PointerInput::Mouse).tap(atMinute(minutesDial(clock), 20));
     PointerInput(hoursDial(clock), PointerInput::Touch)

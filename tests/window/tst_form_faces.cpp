@@ -2,6 +2,7 @@
 // loader makes itself, Qt's own widgets, tab and stacked widgets and a QML view, its plots indexed. With
 // ZV_SHOT_DIR set, each of its pages is written there as a PNG, named after the page and the display scale.
 #include "ShotFile.h"
+#include "ShownWidget.h"
 #include "TempFiles.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
@@ -55,9 +56,7 @@ void TestFormFaces::initTestCase()
     const QByteArray bundle = readFile(ZV_SAMPLE_FORM_RCC);
     QVERIFY(checkRccBundle(bundle));
     window = new ZVMainWindow;
-    window->resize(800, 480);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(shownAt(*window, {800, 480}));
     connect(window, &ZVMainWindow::formLoaded, this, [this](QObject* f, QObjectList ol) {
         form = qobject_cast<QWidget*>(f);
         objects = ol;

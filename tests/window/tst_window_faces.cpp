@@ -2,11 +2,12 @@
 // used with a finger and that no text is cut. With ZV_SHOT_DIR set, each page is also written there as a
 // PNG, named after the page, the window size and the display scale, for a person to look at (before the
 // checks, so that a failing page can be seen too).
+#include "ServerRecord.h"
+#include "ShotFile.h"
+#include "ShownWidget.h"
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
-#include "ServerRecord.h"
-#include "ShotFile.h"
 #include "ZVMainWindow.h"
 
 #include <QAbstractButton>
@@ -82,9 +83,7 @@ void TestWindowFaces::pages()
     QFETCH(QSize, size);
     const QString sizeName = QString("%1x%2").arg(size.width()).arg(size.height());
     ZVMainWindow w;
-    w.resize(size);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(shownAt(w, size));
     auto* pages = w.findChild<QStackedWidget*>("stackedWidget");
 
     // Server choice with a few servers found, one of them selected.
