@@ -1,6 +1,12 @@
 #include "ControlPeer.h"
 
+#include "PISecretBox.h"
 #include "ZV_wire.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <thread>
 
 PeerSession::PeerSession(ControlPeer* peer, int index, PIEthernet* socket) : peer(peer), number(index), socket(socket)
 {
@@ -20,6 +26,23 @@ void PeerSession::send(const PIByteArray& packet)
 {
     std::lock_guard<std::mutex> guard(sendMutex);
     framer.send(packet);
+}
+
+void PeerSession::sendPaced(const PIByteArray& packet, int pieces, int pauseMs)
+{
+    std::lock_guard<std::mutex> guard(sendMutex);
+    // The frame as the frame layer writes it, cut up before it goes out.
+    PIByteArray frame;
+    frame << ZVTCP::magic << uint32_t(framer.id) << ++framer.sendCounter;
+    frame.append(packet);
+    PIByteArray wire = PISecretBox::seal(frame, framer.getCryptKey(), PIStreamPacker::lengthSize);
+    qToLittleEndian(uint32_t(wire.size() - PIStreamPacker::lengthSize), wire.data());
+    const int piece = std::max(1, (wire.size() + pieces - 1) / std::max(1, pieces));
+    for (int at = 0; at < wire.size(); at += piece) {
+        if (at > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        socket->write(wire.mid(at, piece));
+    }
 }
 
 void PeerSession::sendRaw(const PIByteArray& bytes)

@@ -27,6 +27,9 @@ public:
     PIEthernet::Address remoteAddress() const { return socket->address(); }
     // One packet, framed and enciphered.
     void send(const PIByteArray& packet);
+    // One packet, framed and enciphered, written in that many pieces with a pause after each but the
+    // last, so that the far end sees it arrive over a while.
+    void sendPaced(const PIByteArray& packet, int pieces, int pauseMs);
     // Bytes as they are, past the frame layer.
     void sendRaw(const PIByteArray& bytes);
     void close();

@@ -2,6 +2,7 @@
 
 #include "ControlPeer.h"
 #include "ZVUISync.h"
+#include "ZV_packets.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,7 +19,9 @@
 // Plays a whole control server on a ControlPeer: answers the panel's server-record request, checks its
 // access key, serves a resource bundle and a form (or restore orders when the panel's cache digests
 // match), replays the panel's object events on its own copy of the form with the synchroniser's server
-// half and sends the resulting property diffs back, and sends the form's own changes on a schedule.
+// half and sends the resulting property diffs back, and sends the form's own changes on a schedule. On a
+// graphics connection it streams points for the variables asked for and then marks each done; it answers
+// the requests for the update package's name and for the package.
 // Create and drive it on the Qt main thread, where its form lives; the protocol answers run on the
 // peer's threads. Hooks send what a broken or hostile server sends.
 class PeerServer : public QObject, public PIObject {
@@ -37,6 +40,10 @@ public:
         bool restoredRcc = false; // the bundle went out as a restore order
         bool restoredUi = false; // the form went out as a restore order
         bool closed = false;
+        bool graphicsReady = false; // TypeReady came on a connection identified as graphics
+        std::vector<PIStringList> graphicsRequests; // the names of every TypeGraphicsRequest, in order
+        int packageNameRequests = 0;
+        int packageRequests = 0;
     };
 
     struct ObjectEvent {
@@ -61,11 +68,30 @@ public:
     // The sample form of tests/peer/forms and its bundle.
     static QByteArray sampleBundle();
     static QByteArray sampleForm();
+    // A form of plots only, for the same bundle: one variable on two plots, one plot showing a variable on
+    // two curves.
+    static QByteArray plotsForm();
     // Restore orders whatever digests the panel reports, as a server that takes the panel's cache for
     // granted does.
     void setAlwaysRestore(bool on);
     // Period of the diffs of the form's own changes; 0 (the default) sends them only on sendChanges().
     void setDiffPeriod(int ms);
+
+    // What a graphics request gets for each variable it names, in the request's order: pointsPerVariable
+    // points (x = 0, 1, ...; y = graphicValue) in batches of batchSize, then TypeGraphicDone unless
+    // markDone is false. By default 20 points in batches of 10, marked done.
+    void setGraphicsStream(int pointsPerVariable, int batchSize, bool markDone = true);
+    // The y value streamed for the variable at x.
+    static double graphicValue(const PIString& name, uint64_t x);
+    static PIByteArray graphicDataPacket(const PIString& name,
+                                         const QVector<ZV_Designer::PacketGraphicData::Point>& points);
+    static PIByteArray graphicDonePacket(const PIString& name);
+
+    // The update package that the server holds: its file name as sent (empty: none) and its contents.
+    void setPackage(const PIString& name, const QByteArray& data);
+    // The package goes out in that many pieces with a pause after each, so that a download takes a while;
+    // 1 piece (the default) sends it at once.
+    void setPackagePacing(int pieces, int pauseMs);
 
     // The server's copy of the form, null without one.
     QWidget* form() const { return ownForm.get(); }
@@ -78,6 +104,8 @@ public:
 
     // A default record for a session that never sent anything.
     Session session(int index) const;
+    // The sessions identified in the role (ZV_Server::ClientRole), in the order they opened.
+    std::vector<int> sessionsOfRole(int role) const;
     int liveSessionCount() const;
     std::vector<ObjectEvent> objectEvents() const;
     std::vector<SentDiff> sentDiffs() const;
@@ -112,6 +140,9 @@ protected:
 private:
     void packetArrived(int session, PIByteArray packet);
     void sessionEnded(int session);
+    // Peer threads.
+    void streamGraphics(int session, const PIStringList& names);
+    void sendPackage(int session);
     // Main thread.
     void serveInterface(int session);
     void replay(int session, const QByteArray& event);
@@ -123,6 +154,13 @@ private:
     mutable std::condition_variable changed;
     PIString key;
     bool alwaysRestore = false;
+    int graphicsPoints = 20;
+    int graphicsBatch = 10;
+    bool graphicsDone = true;
+    PIString packageName;
+    QByteArray packageData;
+    int packagePieces = 1;
+    int packagePauseMs = 0;
     QByteArray rcc;
     QByteArray ui;
     std::map<int, Session> sessions;
