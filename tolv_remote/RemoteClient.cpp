@@ -9,6 +9,7 @@
 #include "ZVMainWindow.h"
 #include "ZV_base.h"
 #include "ZV_buildinfo.h"
+#include "ZV_graphics_feed.h"
 #include "ZV_package_file.h"
 #include "ZV_packets.h"
 #include "ZV_passphrases.h"
@@ -495,40 +496,8 @@ void RemoteClient::grTcpDisconnectedP()
 
 void RemoteClient::grTcpReceiveEvent(PIByteArray data)
 {
-    const ZVKUiLoader* loader = window->formLoader();
-    PacketReader in(data);
-    if (!in.isOk() || !loader)
-        return;
-    switch (in.type()) {
-    case TypeGraphicData: {
-        ZV_Designer::PacketGraphicData batch;
-        in >> batch;
-        if (!in.isOk())
-            return;
-        for (const auto& place : loader->variableMap.value(batch.name.toQString())) {
-            ZVKGraphic* plot = place.first;
-            if (!plot)
-                continue;
-            for (const ZV_Designer::PacketGraphicData::Point& p : qAsConst(batch.points))
-                plot->addPoint(QPointF(double(p.x), p.y), place.second, false);
-            plot->findGraphicsRect(0, 0, 0, 0);
-            plot->update(false);
-        }
-        break;
-    }
-    case TypeGraphicDone: {
-        PIString name;
-        in >> name;
-        if (!in.isOk())
-            return;
-        const QString variable = name.toQString();
-        for (const auto& place : loader->variableMap.value(variable))
-            if (place.first)
-                place.first->graphicDone(variable);
-        break;
-    }
-    default: break;
-    }
+    if (const ZVKUiLoader* loader = window->formLoader())
+        feedGraphicsPacket(*loader, data);
 }
 
 void RemoteClient::serverRecordReceived(const PacketServerInfo& record)
