@@ -27,14 +27,34 @@ QByteArray readFile(const char* path)
 
 PeerServer::PeerServer(ControlPeer& peer) : peer(peer)
 {
+    sender = std::thread([this] {
+        std::unique_lock<std::mutex> guard(senderMutex);
+        for (;;) {
+            senderWake.wait(guard, [this] { return senderStopping || !sendTasks.empty(); });
+            if (senderStopping)
+                return;
+            std::function<void()> task = std::move(sendTasks.front());
+            sendTasks.pop_front();
+            guard.unlock();
+            task();
+            guard.lock();
+        }
+    });
     piConnectU(peer.packetReceived, this, &PeerServer::packetArrived);
     piConnectU(peer.sessionClosed, this, &PeerServer::sessionEnded);
 }
 
 PeerServer::~PeerServer()
 {
-    // The peer's threads call in until here; the form and its synchroniser go after.
+    // The peer's threads call in until here; then the sends under way end, and the form and its
+    // synchroniser go last.
     disconnectAll();
+    {
+        std::lock_guard<std::mutex> guard(senderMutex);
+        senderStopping = true;
+    }
+    senderWake.notify_all();
+    sender.join();
     sync.reset();
 }
 
@@ -130,6 +150,12 @@ void PeerServer::setPackage(const PIString& name, const QByteArray& data)
     std::lock_guard<std::mutex> guard(mutex);
     packageName = name;
     packageData = data;
+}
+
+void PeerServer::setAnswerPackageRequests(bool on)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    answerPackageRequests = on;
 }
 
 void PeerServer::setPackagePacing(int pieces, int pauseMs)
@@ -347,25 +373,44 @@ void PeerServer::packetArrived(int index, PIByteArray p)
             std::lock_guard<std::mutex> guard(mutex);
             sessions[index].graphicsRequests.push_back(names);
         }
-        changed.notify_all();
-        streamGraphics(index, names);
+        sendLater([this, index, names] { streamGraphics(index, names); });
         break;
     }
     case TypePackageNameRequest: {
         PIString name;
+        bool answer = false;
         {
             std::lock_guard<std::mutex> guard(mutex);
             ++sessions[index].packageNameRequests;
             name = packageName;
+            answer = answerPackageRequests;
         }
+        if (!answer)
+            return;
         PIByteArray body;
         body << name;
         sendTo(index, packet(TypePackageName, body));
         break;
     }
-    case TypePackageRequest: sendPackage(index); break;
+    case TypePackageRequest: {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            ++sessions[index].packageRequests;
+        }
+        sendLater([this, index] { sendPackage(index); });
+        break;
+    }
     default: break;
     }
+}
+
+void PeerServer::sendLater(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> guard(senderMutex);
+        sendTasks.push_back(std::move(task));
+    }
+    senderWake.notify_all();
 }
 
 void PeerServer::streamGraphics(int index, const PIStringList& names)
@@ -399,7 +444,8 @@ void PeerServer::sendPackage(int index)
     int pauseMs = 0;
     {
         std::lock_guard<std::mutex> guard(mutex);
-        ++sessions[index].packageRequests;
+        if (!answerPackageRequests)
+            return;
         p << int32_t(TypePackage) << packageName << PIByteArray::fromQByteArray(packageData);
         pieces = packagePieces;
         pauseMs = packagePauseMs;

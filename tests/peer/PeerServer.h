@@ -11,9 +11,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // Plays a whole control server on a ControlPeer: answers the panel's server-record request, checks its
@@ -89,6 +92,9 @@ public:
 
     // The update package that the server holds: its file name as sent (empty: none) and its contents.
     void setPackage(const PIString& name, const QByteArray& data);
+    // Off, requests for the package's name and for the package are counted but not answered, so that a test
+    // sends its own answers. On by default.
+    void setAnswerPackageRequests(bool on);
     // The package goes out in that many pieces with a pause after each, so that a download takes a while;
     // 1 piece (the default) sends it at once.
     void setPackagePacing(int pieces, int pauseMs);
@@ -140,7 +146,10 @@ protected:
 private:
     void packetArrived(int session, PIByteArray packet);
     void sessionEnded(int session);
-    // Peer threads.
+    // Long sends (point streams, packages) go out from a thread of their own, in the order they were asked
+    // for, so that the session's reading thread, which also writes out what the socket did not take at
+    // once, stays free.
+    void sendLater(std::function<void()> task);
     void streamGraphics(int session, const PIStringList& names);
     void sendPackage(int session);
     // Main thread.
@@ -159,6 +168,7 @@ private:
     bool graphicsDone = true;
     PIString packageName;
     QByteArray packageData;
+    bool answerPackageRequests = true;
     int packagePieces = 1;
     int packagePauseMs = 0;
     QByteArray rcc;
@@ -166,6 +176,12 @@ private:
     std::map<int, Session> sessions;
     std::vector<ObjectEvent> events;
     std::vector<SentDiff> diffs;
+
+    std::mutex senderMutex;
+    std::condition_variable senderWake;
+    std::deque<std::function<void()>> sendTasks;
+    bool senderStopping = false;
+    std::thread sender;
 
     // Main thread only.
     std::unique_ptr<QWidget> ownForm;
