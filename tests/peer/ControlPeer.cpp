@@ -26,6 +26,7 @@ void PeerSession::send(const PIByteArray& packet)
 {
     std::lock_guard<std::mutex> guard(sendMutex);
     framer.send(packet);
+    lastSend = std::chrono::steady_clock::now();
 }
 
 void PeerSession::sendPaced(const PIByteArray& packet, int pieces, int pauseMs)
@@ -42,6 +43,7 @@ void PeerSession::sendPaced(const PIByteArray& packet, int pieces, int pauseMs)
         if (at > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         socket->write(wire.mid(at, piece));
+        lastSend = std::chrono::steady_clock::now();
     }
 }
 
@@ -49,6 +51,19 @@ void PeerSession::sendRaw(const PIByteArray& bytes)
 {
     std::lock_guard<std::mutex> guard(sendMutex);
     socket->write(bytes);
+    lastSend = std::chrono::steady_clock::now();
+}
+
+void PeerSession::keepAlive()
+{
+    std::lock_guard<std::mutex> guard(sendMutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastSend < std::chrono::duration<double>(ZVWire::keepAliveSeconds))
+        return;
+    PIByteArray packet;
+    packet << ZVWire::keepAlivePacket;
+    framer.send(packet);
+    lastSend = now;
 }
 
 void PeerSession::close()
@@ -79,10 +94,12 @@ ControlPeer::ControlPeer(const Options& options)
     info.description = options.description;
     piConnectU(discovery.receiveEventZV, this, &ControlPeer::datagramArrived);
     piConnectU(listener.newConnection, this, &ControlPeer::connectionAccepted);
+    piConnectU(keepAliveTimer.tickEvent, this, &ControlPeer::keepSessionsAlive);
 }
 
 ControlPeer::~ControlPeer()
 {
+    keepAliveTimer.stop();
     disconnectAll();
     listener.close();
     discovery.stopRead();
@@ -97,6 +114,7 @@ bool ControlPeer::start()
         return false;
     listener.start(-1);
     discovery.startRead();
+    keepAliveTimer.start(1000);
     return true;
 }
 
@@ -230,6 +248,17 @@ void ControlPeer::recordClosed(int index)
 {
     state.change([&] { ++closedCount; });
     sessionClosed(index);
+}
+
+void ControlPeer::keepSessionsAlive(void*, int)
+{
+    std::vector<PeerSession*> all;
+    state.read([&] {
+        for (const auto& s : sessions)
+            all.push_back(s.get());
+    });
+    for (PeerSession* s : all)
+        s->keepAlive();
 }
 
 double ControlPeer::now() const

@@ -2,6 +2,7 @@
 
 #include "PIEthernet.h"
 #include "PIObject.h"
+#include "PITimer.h"
 #include "WaitFor.h"
 #include "ZV_multicast.h"
 #include "ZV_structs.h"
@@ -33,6 +34,8 @@ public:
     // Bytes as they are, past the frame layer.
     void sendRaw(const PIByteArray& bytes);
     void close();
+    // Sends a keep-alive when nothing went out for the keep-alive period, as a server does.
+    void keepAlive();
     // The frame layer, for its counters.
     ZVTCP& frameLayer() { return framer; }
 
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<PIEthernet> socket;
     ZVTCP framer;
     std::mutex sendMutex;
+    std::chrono::steady_clock::time_point lastSend = std::chrono::steady_clock::now();
 };
 
 // A scriptable control server for tests: answers discovery requests with its PacketServerInfo, accepts
@@ -114,6 +118,7 @@ private:
     void connectionAccepted(PIEthernet* socket);
     void recordPacket(PeerSession& session, PIByteArray packet);
     void recordClosed(int index);
+    void keepSessionsAlive(void*, int);
     double now() const;
 
     Options options;
@@ -128,4 +133,5 @@ private:
     std::vector<std::unique_ptr<PeerSession>> sessions;
     int closedCount = 0;
     std::chrono::steady_clock::time_point started;
+    PITimer keepAliveTimer;
 };
