@@ -338,6 +338,7 @@ void RemoteClient::setForm(QObject* f, QObjectList ol)
     if (f && !graphics.isConnected() && !graphics.isConnecting()) {
         // The server that sent the form, even when an unforced connect has named another address since.
         const PIEthernet& session = channel.tcpConnection();
+        graphicsIdentified = false;
         graphicsChannel.tcpConnect(
             session.isConnected() ? session.address() : PIEthernet::Address::resolve(lastAddress, ZVWire::sessionPort));
     }
@@ -347,7 +348,8 @@ void RemoteClient::setForm(QObject* f, QObjectList ol)
 void RemoteClient::sendGraphicsRequest()
 {
     const ZVKUiLoader* loader = window ? window->formLoader() : nullptr;
-    if (!loader || !form || !graphicsChannel.tcpConnection().isConnected() || loader->objects.isEmpty())
+    if (!loader || !form || !graphicsIdentified || !graphicsChannel.tcpConnection().isConnected()
+        || loader->objects.isEmpty())
         return;
     piCout << "---" << loader->objects.size() << loader->variables.size();
     for (ZVKGraphic* plot : loader->graphics)
@@ -488,11 +490,14 @@ void RemoteClient::grTcpConnectedP()
     body << graphicsIdentification();
     sendGraphics(TypeIdentification, body);
     sendGraphics(TypeReady);
+    graphicsIdentified = true;
     sendGraphicsRequest();
 }
 
 void RemoteClient::grTcpDisconnectedP()
-{}
+{
+    graphicsIdentified = false;
+}
 
 void RemoteClient::grTcpReceiveEvent(PIByteArray data)
 {

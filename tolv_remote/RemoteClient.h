@@ -147,6 +147,9 @@ private:
     int pumpTimerId = 0;
     bool userPackageRequest = false;
     PackageStep packageStep = PackageStep::None;
+    // The graphics connection is up and has identified: requests may follow. A connect that completes
+    // quickly reads as connected before its handler has run.
+    bool graphicsIdentified = false;
     bool keyAccepted = false;
     // Connection attempts begun, and disconnects handled: every attempt ends in exactly one disconnect,
     // so a disconnect handled while a later attempt has begun belongs to an attempt already replaced.

@@ -369,11 +369,16 @@ void PeerServer::packetArrived(int index, PIByteArray p)
         in >> names;
         if (!in.isOk())
             return;
+        bool graphics = false;
         {
             std::lock_guard<std::mutex> guard(mutex);
-            sessions[index].graphicsRequests.push_back(names);
+            Session& s = sessions[index];
+            s.graphicsRequests.push_back(names);
+            graphics = s.identified && s.identification.role == ZV_Server::RoleGraphics;
         }
-        sendLater([this, index, names] { streamGraphics(index, names); });
+        // Points only for a connection that said it is one for graphics.
+        if (graphics)
+            sendLater([this, index, names] { streamGraphics(index, names); });
         break;
     }
     case TypePackageNameRequest: {
