@@ -25,7 +25,7 @@ QByteArray patterned(int size)
 {
     QByteArray data(size, '\0');
     for (int i = 0; i < size; ++i)
-        data[i] = char((i * 131) ^ (i >> 11));
+        data[i] = char((uint32_t(i) * 131u) ^ (uint32_t(i) >> 11));
     return data;
 }
 
