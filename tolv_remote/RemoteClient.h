@@ -56,7 +56,7 @@ public:
     static void cacheData(const QByteArray& data, const QString& type);
 
     // Resets the shown form's plots and asks the server, on the graphics connection, for the form's
-    // variables; nothing without a form, a graphics connection or the form's objects.
+    // variables; nothing without a form, a graphics connection that has identified, or the form's objects.
     void sendGraphicsRequest();
 
     // The update's steps: the server's file name for the package, and the package itself. Each is taken

@@ -170,7 +170,7 @@ void TestRemoteClientUpdate::operatorsRequestShowsProgressAndHandsTheFileOver()
     QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageDownload), 20000);
     auto* progress = panel.window.findChild<ZVKSlider*>("sliderProgress");
     QVERIFY(progress);
-    // Part of the way: the bar and its caption follow the bytes received.
+    // Halfway there or so: the bar and its caption follow the bytes received.
     QTRY_VERIFY_WITH_TIMEOUT(progress->value() > progress->maximum() / 3 && progress->value() < progress->maximum(),
                              20000);
     QVERIFY(progress->maximum() > package.size());
