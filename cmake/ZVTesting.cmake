@@ -9,8 +9,10 @@ if(ZV_SANITIZE STREQUAL "address")
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 elseif(ZV_SANITIZE STREQUAL "thread")
+  # Races are looked for in our own, instrumented code: Qt and the C library are not, and their inner
+  # locks (Qt's thread pool that scales pictures, glibc's time-zone state) are out of the sanitizer's sight.
   set(ZV_SANITIZER_ENV
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
 endif()
 
 function(zv_set_test_environment name)

@@ -1,11 +1,13 @@
 // A control server for trying the panel by hand inside a loopback-only namespace:
 //   scripts/testenv.sh --net build/bin/tolv_peer [--description text] [--address ip] [--port n]
-//       [--version v] [--key text] [--form file.ui] [--bundle file.rcc] [--diff-period ms]
+//       [--version v] [--key text] [--form file.ui] [--bundle file.rcc] [--diff-period ms] [--message text]...
 //       [--points n] [--batch n] [--package file] [--package-name name]
 // It answers discovery, checks the key, serves the interface (the sample one unless given), replays the
-// panel's object events on its own copy of the form, sends the resulting diffs, streams points for the
-// plotted variables, serves the update package and prints what arrives until interrupted.
+// panel's object events on its own copy of the form, sends the resulting diffs, greets each message
+// connection with the given messages, streams points for the plotted variables, serves the update package
+// and prints what arrives until interrupted.
 #include "ControlPeer.h"
+#include "PeerMessages.h"
 #include "PeerServer.h"
 #include "ZV_packets.h"
 
@@ -57,6 +59,7 @@ int main(int argc, char** argv)
     parser.addOption({"form", "Form (.ui) to serve instead of the sample.", "file"});
     parser.addOption({"bundle", "Resource bundle (.rcc) to serve instead of the sample.", "file"});
     parser.addOption({"diff-period", "Milliseconds between diffs of the form's own changes.", "ms", "100"});
+    parser.addOption({"message", "A message for each message connection (repeatable).", "text"});
     parser.addOption({"points", "Points streamed for each plotted variable.", "n", "200"});
     parser.addOption({"batch", "Points in one batch of the stream.", "n", "50"});
     parser.addOption({"package", "Update package to serve; none unless given.", "file"});
@@ -85,6 +88,11 @@ int main(int argc, char** argv)
             parser.isSet("package-name") ? parser.value("package-name") : QFileInfo(parser.value("package")).fileName();
         server.setPackage(PIString(name), fileOr(parser.value("package"), QByteArray()));
     }
+    PeerMessages messages(peer);
+    std::vector<PacketMessage> greeting;
+    for (const QString& text : parser.values("message"))
+        greeting.push_back(PacketMessage(ZV_Server::Info, PIString(text), PIDateTime::current()));
+    messages.setGreeting(greeting);
     piConnectU(peer.sessionOpened, &peer, [&peer](int i) {
         std::cout << "session " << i << " from " << peer.session(i)->remoteAddress().toString() << std::endl;
     });

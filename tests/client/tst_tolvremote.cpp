@@ -1,0 +1,308 @@
+// The program's start-up and shutdown, run as main runs it against the whole test server: the command
+// line, the window full screen without a cursor, connected with its form shown and the server's messages
+// as pop-ups, and the order of the shutdown.
+#include "DODPaths.h"
+#include "DesktopLayer.h"
+#include "NotificationWidget.h"
+#include "PeerMessages.h"
+#include "RPiWindow.h"
+#include "SessionFixture.h"
+#include "TolvRemote.h"
+#include "WaitFor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+// The program's command line, kept alive while the program runs.
+class CommandLine {
+public:
+    explicit CommandLine(const QStringList& args)
+    {
+        storage.push_back("tolv_remote");
+        for (const QString& a : args)
+            storage.push_back(a.toStdString());
+        for (auto& s : storage)
+            pointers.push_back(&s[0]);
+        pointers.push_back(nullptr);
+    }
+    int argc() const { return int(pointers.size()) - 1; }
+    char** argv() { return pointers.data(); }
+
+private:
+    std::vector<std::string> storage;
+    std::vector<char*> pointers;
+};
+
+RPiWindow* panelWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<RPiWindow*>(w))
+            return window;
+    return nullptr;
+}
+
+int page(RPiWindow* window)
+{
+    return window->findChild<QStackedWidget*>("stackedWidget")->currentIndex();
+}
+
+QList<NotificationWidget*> openPopups()
+{
+    QList<NotificationWidget*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<NotificationWidget*>(w))
+            if (p->isVisible())
+                open << p;
+    return open;
+}
+
+// The tray menu's entry, as the operator picks it.
+void pickFromTray(RPiWindow* window, const QString& text)
+{
+    for (QAction* action : window->trayIcon()->contextMenu()->actions())
+        if (action->text() == text) {
+            action->trigger();
+            return;
+        }
+    QFAIL(qPrintable("no tray entry " + text));
+}
+
+// Threads that carry the program's name: Qt names its own (its thread pool's, QtTest's watchdog), the base
+// layer's keep the name they inherit.
+int threadCount()
+{
+    auto name = [](const QString& task) {
+        QFile comm(task + "/comm");
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll() : QByteArray();
+    };
+    const QByteArray program = name("/proc/self");
+    int count = 0;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        count += name("/proc/self/task/" + task) == program ? 1 : 0;
+    return count;
+}
+
+QByteArray sessionFile()
+{
+    QFile f(DOD::userPath(0, "session"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestTolvRemote : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startConnectQuit_data();
+    void startConnectQuit();
+    void commandLine_data();
+    void commandLine();
+    void closingTheWindowKeepsItRunning();
+    void applicationSetUp();
+
+private:
+    // Runs the program with args; during() runs once its event loop turns and must end it.
+    static int run(const QStringList& args, const std::function<void()>& during);
+};
+
+void TestTolvRemote::init()
+{
+    clearPanelFiles();
+    QFile::remove(DOD::userPath(0, "session"));
+}
+
+void TestTolvRemote::cleanup()
+{
+    qDeleteAll(openPopups());
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+int TestTolvRemote::run(const QStringList& args, const std::function<void()>& during)
+{
+    CommandLine line(args);
+    QTimer::singleShot(0, [&during] {
+        during();
+        // A check that failed returned early: the program must end all the same.
+        if (QTest::currentTestFailed())
+            QCoreApplication::exit(-1);
+    });
+    return runTolvRemote(line.argc(), line.argv());
+}
+
+void TestTolvRemote::startConnectQuit_data()
+{
+    QTest::addColumn<bool>("fromTray");
+    QTest::newRow("event loop ended, as by a critical error") << false;
+    QTest::newRow("Exit from the tray menu") << true;
+}
+
+void TestTolvRemote::startConnectQuit()
+{
+    QFETCH(bool, fromTray);
+    const int threadsBefore = threadCount();
+    auto whole = std::make_unique<Server>();
+    Server& server = *whole;
+    QVERIFY(server.started);
+    auto messages = std::make_unique<PeerMessages>(*server.peer);
+    messages->setGreeting({PacketMessage(ZV_Server::Warning, "Boiler 2 overheated"),
+                           PacketMessage(ZV_Server::Info, "Pump 1 stopped"),
+                           PacketMessage(ZV_Server::Info, "Night mode at 22:00")});
+    // Whether the session file held the window's entry when each connection of the panel closed.
+    WaitFor state;
+    std::map<int, bool> closedAfterSave;
+    piConnectU(server.peer->sessionClosed, messages.get(), [&](int i) {
+        const bool saved = sessionFile().contains("ZVMainWindow");
+        state.change([&] { closedAfterSave[i] = saved; });
+    });
+    int messageSession = -1;
+
+    const int code = run({"--address", "127.0.0.1", "--fullscreen", "--no-cursor"}, [&] {
+        RPiWindow* window = panelWindow();
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(page(window) == 4, 20000);
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isFullScreen());
+        QCOMPARE(window->geometry(), window->screen()->geometry());
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BlankCursor);
+        QCOMPARE(DesktopLayer::instance()->mainWindow.data(), window);
+        QTRY_COMPARE_WITH_TIMEOUT(openPopups().size(), 3, 20000);
+        QCOMPARE(messages->sessionCount(), 1);
+        for (int i = 0; i < server.peer->sessionCount(); ++i)
+            if (server->session(i).identification.role == ZV_Server::RoleMessages)
+                messageSession = i;
+        QCOMPARE(server.peer->closedSessionCount(), 0);
+        if (fromTray)
+            pickFromTray(window, "Exit");
+        else
+            QCoreApplication::exit(0);
+    });
+
+    QCOMPARE(code, 0);
+    // The window is gone, and with it the layer's pointer to it.
+    QVERIFY(!panelWindow());
+    QVERIFY(DesktopLayer::instance()->mainWindow.isNull());
+    const int sessions = server.peer->sessionCount();
+    QVERIFY(sessions >= 2);
+    QVERIFY(state.until([&] { return int(closedAfterSave.size()) == sessions; }));
+    // The session is written before the connections close. Exit from the tray first has the controller
+    // end its own connections; the message connection still closes only after the session is written.
+    QVERIFY(messageSession >= 0);
+    QVERIFY(state.read([&] { return closedAfterSave.at(messageSession); }));
+    if (!fromTray)
+        for (int i = 0; i < sessions; ++i)
+            QVERIFY2(state.read([&] { return closedAfterSave.at(i); }), qPrintable(QString::number(i)));
+    // The window's own entries and the switches the window adds.
+    const QSettings session(DOD::userPath(0, "session"), QSettings::IniFormat);
+    QVERIFY(session.allKeys().join(' ').contains("ZVMainWindow"));
+    QVERIFY(session.allKeys().join(' ').contains("checkAutoConnectLast"));
+    // No thread of the panel is left once the server's are gone too.
+    messages.reset();
+    whole.reset();
+    QTRY_COMPARE(threadCount(), threadsBefore);
+}
+
+void TestTolvRemote::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<bool>("noCursor");
+    QTest::newRow("short keys") << QStringList{"-a", "127.0.0.1", "-f"} << true << true << false;
+    QTest::newRow("address with =") << QStringList{"--address=127.0.0.1"} << true << false << false;
+    QTest::newRow("empty address: the window chooses") << QStringList{"--address="} << false << false << false;
+    QTest::newRow("nothing: the window chooses") << QStringList() << false << false << false;
+    QTest::newRow("no short form for no-cursor") << QStringList{"-n"} << false << false << false;
+    QTest::newRow("no-cursor alone") << QStringList{"--no-cursor"} << false << false << true;
+}
+
+// Without an address the window decides, and with both switches off (a first start) it dials nothing.
+void TestTolvRemote::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, connects);
+    QFETCH(bool, fullScreen);
+    QFETCH(bool, noCursor);
+    Server server;
+    QVERIFY(server.started);
+
+    const int code = run(args, [&] {
+        RPiWindow* window = panelWindow();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->isFullScreen(), fullScreen);
+        QCOMPARE(QApplication::overrideCursor() != nullptr, noCursor);
+        if (connects)
+            QTRY_VERIFY_WITH_TIMEOUT(page(window) == 4, 20000);
+        else
+            QTest::qWait(1500);
+        QCOMPARE(server.peer->sessionCount() > 0, connects);
+        // The event loop's code is the program's.
+        QCoreApplication::exit(7);
+    });
+    QCOMPARE(code, 7);
+}
+
+void TestTolvRemote::closingTheWindowKeepsItRunning()
+{
+    bool stillRunning = false;
+    const int code = run({}, [&] {
+        RPiWindow* window = panelWindow();
+        QVERIFY(window);
+        window->close();
+        QTest::qWait(500);
+        QVERIFY(!window->isVisible());
+        QVERIFY(window->trayIcon()->isVisible());
+        stillRunning = true;
+        pickFromTray(window, "Exit");
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(stillRunning);
+}
+
+// What the start-up sets on the application, and the bundles it takes fonts and translations from.
+void TestTolvRemote::applicationSetUp()
+{
+    const int code = run({}, [] {
+        QCOMPARE(QCoreApplication::applicationName(), QString("ZVK_Tolv_remote"));
+        QCOMPARE(QCoreApplication::organizationName(), QString("ZVK"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QString("0.4.3"));
+        QVERIFY(QCoreApplication::testAttribute(Qt::AA_UseHighDpiPixmaps));
+        QVERIFY(!QApplication::quitOnLastWindowClosed());
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QCoreApplication::exit(0);
+    });
+    QCOMPARE(code, 0);
+
+    const QStringList fonts = QDir(":/fonts/").entryList({"*.ttf"}, QDir::Files);
+    QCOMPARE(fonts.size(), 6);
+    QStringList families;
+    for (const QString& font : fonts) {
+        const int id = QFontDatabase::addApplicationFont(":/fonts/" + font);
+        QVERIFY2(id >= 0, qPrintable(font));
+        families << QFontDatabase::applicationFontFamilies(id);
+    }
+    families.removeDuplicates();
+    families.sort();
+    QCOMPARE(families, QStringList({"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}));
+    QVERIFY(QFile::exists(":/lang/tolv_remote_en.qm"));
+}
+
+QTEST_MAIN(TestTolvRemote)
+#include "tst_tolvremote.moc"

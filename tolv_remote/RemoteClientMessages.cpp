@@ -1,0 +1,126 @@
+#include "RemoteClientMessages.h"
+
+#include "Notifications.h"
+#include "ZV_base.h"
+#include "ZV_packets.h"
+#include "ZV_settings.h"
+#include "ZV_wire.h"
+
+#include <QDebug>
+#include <QTimer>
+#include <QTimerEvent>
+
+namespace {
+
+const char* const lastServerKey = "messages.last_server";
+// The identification's synchronisation version; the message connection does not synchronise a form.
+constexpr int syncVersion = 3;
+
+} // namespace
+
+RemoteClientMessages::RemoteClientMessages() : channel(true), settings("ZVK", "TolvRemote")
+{
+    channel.setID(generateID());
+    piConnectU(channel.tcpConnected, this, &RemoteClientMessages::tcpConnectedP, this);
+    piConnectU(channel.tcpDisconnected, this, &RemoteClientMessages::tcpDisconnectedP, this);
+    piConnectU(channel.tcpReceiveEvent, this, &RemoteClientMessages::tcpReceiveEvent, this);
+    piConnectU(channel.addressesChangedEvent, this, &RemoteClientMessages::addressesChangedEvent, this);
+    // The file holds the key store too.
+    restrictSettingsFile(settings);
+    lastServer =
+        PacketServerInfo::fromByteArray(PIByteArray::fromQByteArray(settings.value(lastServerKey).toByteArray()));
+    if (lastServer.isValid())
+        connect();
+    Notifications::instance()->init();
+    pumpTimerId = startTimer(pumpMs, Qt::CoarseTimer);
+    reconnectTimerId = startTimer(reconnectMs, Qt::CoarseTimer);
+}
+
+RemoteClientMessages::~RemoteClientMessages()
+{
+    killTimer(pumpTimerId);
+    killTimer(reconnectTimerId);
+    // No handler may be queued or run once the members start to go.
+    disconnectAll();
+    channel.stop();
+}
+
+bool RemoteClientMessages::readMessage(const PIByteArray& packet, PacketMessage& message)
+{
+    PacketReader in(packet);
+    if (!in.isOk() || in.type() != TypeMessage)
+        return false;
+    PacketMessage m(-1, PIString(), PIDateTime());
+    in >> m;
+    if (!in.isOk())
+        return false;
+    message = m;
+    return true;
+}
+
+void RemoteClientMessages::connectedToServer(PacketServerInfo si)
+{
+    lastServer = si;
+    channel.tcpStop();
+    if (!lastServer.address.isEmpty())
+        connect();
+}
+
+void RemoteClientMessages::disconnect()
+{
+    QTimer::singleShot(1000, this, &RemoteClientMessages::connect);
+}
+
+void RemoteClientMessages::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == pumpTimerId)
+        callQueuedEvents();
+    else if (e->timerId() == reconnectTimerId)
+        connect();
+}
+
+void RemoteClientMessages::connect()
+{
+    const PIEthernet& tcp = channel.tcpConnection();
+    if (tcp.isConnecting() || tcp.isConnected())
+        return;
+    if (lastServer.address.isEmpty())
+        return;
+    channel.tcpStop();
+    channel.tcpConnect(PIEthernet::Address(lastServer.address, ZVWire::sessionPort));
+}
+
+void RemoteClientMessages::tcpConnectedP()
+{
+    settings.setValue(lastServerKey, lastServer.toByteArray().toQByteArray());
+    PIByteArray identification;
+    identification << int32_t(TypeIdentification)
+                   << PacketIdentification::makeLocal(ZV_Server::RoleMessages, syncVersion);
+    channel.tcpSend(identification);
+    emit status(tr("Connected to ") + '"' + lastServer.description.toQString() + "\" (" + lastServer.address.toQString()
+                + ")");
+}
+
+void RemoteClientMessages::tcpDisconnectedP()
+{
+    emit status(tr("Idle"));
+}
+
+void RemoteClientMessages::tcpReceiveEvent(PIByteArray data)
+{
+    PacketMessage m;
+    if (readMessage(data, m))
+        messageReceived(m);
+}
+
+void RemoteClientMessages::addressesChangedEvent()
+{
+    connect();
+}
+
+void RemoteClientMessages::messageReceived(const PacketMessage& m)
+{
+    const QString text = QString::fromUtf8(m.text.toUTF8().toQByteArray());
+    qDebug() << "msg:" << text;
+    Notifications::instance()->notify(text);
+}

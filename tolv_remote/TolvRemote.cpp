@@ -1,0 +1,88 @@
+#include "TolvRemote.h"
+
+#include "DODPaths.h"
+#include "DODTranslations.h"
+#include "DesktopLayer.h"
+#include "PICLI.h"
+#include "RPiWindow.h"
+#include "RemoteClient.h"
+#include "RemoteClientMessages.h"
+#include "SessionManager.h"
+#include "ZV_buildinfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QScreen>
+
+int runTolvRemote(int argc, char** argv)
+{
+    QApplication::setApplicationName("ZVK_Tolv_remote");
+    QApplication::setOrganizationName("ZVK");
+    QApplication::setApplicationVersion(ZV_VERSION);
+    // The program's bundles live in a static library: register them by name.
+    Q_INIT_RESOURCE(ui_tools);
+    Q_INIT_RESOURCE(fonts);
+    Q_INIT_RESOURCE(lang);
+    DOD::loadTranslations(QString());
+
+    const QStringList fonts = QDir(":/fonts/").entryList({"*.ttf"}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& font : fonts)
+        QFontDatabase::addApplicationFont(":/fonts/" + font);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QApplication::setWindowIcon(QIcon(":/icons/ZV_tolv_remote.png"));
+    // The tray icon keeps the program running.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QString address;
+    PICLI cli(argc, argv);
+    cli.addArgument("address", 'a', true);
+    cli.addArgument("fullscreen", 'f');
+    cli.addArgument("no-cursor");
+    if (cli.hasArgument("address"))
+        address = cli.argumentValue("address").toQString();
+
+    // Deleted explicitly below, before the objects that follow go in reverse order of creation.
+    auto* window = new RPiWindow;
+    RemoteClient client(window);
+    QObject::connect(&client, &RemoteClient::packageExists, window, &ZVMainWindow::packageExists);
+    QObject::connect(&client, &RemoteClient::packageReady, window, &ZVMainWindow::packageReady);
+
+    SessionManager session(DOD::userPath(0, "session"));
+
+    DesktopLayer::instance()->mainWindow = window;
+    DesktopLayer::instance()->setTolvTray(window->trayIcon());
+    RemoteClientMessages messages;
+    QObject::connect(&client, &RemoteClient::serverConnected, &messages, &RemoteClientMessages::connectedToServer);
+
+    session.addWindow(window);
+    window->addToExternalSession(session);
+    session.load(false);
+
+    client.start();
+    if (cli.hasArgument("fullscreen")) {
+        // Covers the screen also where no window manager takes the full-screen state, as on a bare kiosk
+        // display.
+        window->setGeometry(window->screen()->geometry());
+        window->showFullScreen();
+    } else
+        window->show();
+    if (cli.hasArgument("no-cursor"))
+        QApplication::setOverrideCursor(Qt::BlankCursor);
+    if (address.isEmpty())
+        window->init();
+    else
+        client.connect(PIString(address), true);
+
+    const int code = QApplication::exec();
+
+    window->saveSession();
+    session.save();
+    session.clear(true);
+    messages.disconnect();
+    client.stop();
+    client.setForm(nullptr, QObjectList());
+    delete window;
+    return code;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// The program inside the application that main has created: names the application, loads translations and
+// fonts, reads the command line, sets up the window, the controller, the session and the message service,
+// runs the event loop and takes everything down in order. Returns the event loop's exit code.
+int runTolvRemote(int argc, char** argv);
