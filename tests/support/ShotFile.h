@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
-#include <QtTest>
 #include <QtGlobal>
+#include <QtTest>
 
 // With ZV_SHOT_DIR set, writes what the widget shows to <dir>/<name>@<scale>x.png for a person to look at.
 inline void saveShot(QWidget* widget, const QString& name)
