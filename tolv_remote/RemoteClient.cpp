@@ -4,10 +4,13 @@
 #include "PICout.h"
 #include "PICrypt.h"
 #include "PIVersion.h"
+#include "ZVKGraphic.h"
+#include "ZVKUiLoader.h"
 #include "ZVMainWindow.h"
 #include "ZV_base.h"
 #include "ZV_buildinfo.h"
-#include "ZV_packages.h"
+#include "ZV_graphics_feed.h"
+#include "ZV_package_file.h"
 #include "ZV_packets.h"
 #include "ZV_passphrases.h"
 #include "ZV_settings.h"
@@ -37,14 +40,18 @@ PIByteArray bytes(const QByteArray& data)
     return PIByteArray::fromQByteArray(data);
 }
 
-// The folder that update packages are written to; it ends with "/".
+// The folder that update packages are written to, created at once; it ends with "/".
 PIString makePackageDir()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    base = base.isEmpty() ? QCoreApplication::applicationDirPath() : base + "/ZVK";
-    const QString dir = base + "/packages/Tolv_remote/";
+    const QString dir = packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                                      QCoreApplication::applicationDirPath());
     QDir().mkpath(dir);
     return PIString(dir);
+}
+
+PacketIdentification graphicsIdentification()
+{
+    return PacketIdentification::makeLocal(ZV_Server::RoleGraphics, ZVUISync::syncVersion);
 }
 
 } // namespace
@@ -68,6 +75,9 @@ RemoteClient::RemoteClient(ZVMainWindow* window) : channel(false), graphicsChann
     piConnectU(channel.tcpReceiveEvent, this, &RemoteClient::tcpReceiveEvent, this);
     piConnectU(channel.broadcastReceiveEvent, this, &RemoteClient::broadcastReceiveEvent, this);
     piConnectU(channel.addressesChangedEvent, this, &RemoteClient::addressesChangedEvent, this);
+    piConnectU(graphicsChannel.tcpConnected, this, &RemoteClient::grTcpConnectedP, this);
+    piConnectU(graphicsChannel.tcpDisconnected, this, &RemoteClient::grTcpDisconnectedP, this);
+    piConnectU(graphicsChannel.tcpReceiveEvent, this, &RemoteClient::grTcpReceiveEvent, this);
     QObject::connect(window, &ZVMainWindow::connectRequest, this, &RemoteClient::connectRequest);
     QObject::connect(window, &ZVMainWindow::disconnectRequest, this, &RemoteClient::disconnectRequest);
     QObject::connect(window, &ZVMainWindow::downloadPackageRequest, this, &RemoteClient::packageRequest);
@@ -175,6 +185,7 @@ void RemoteClient::cacheData(const QByteArray& data, const QString& type)
 void RemoteClient::tcpConnectedP()
 {
     userPackageRequest = false;
+    packageStep = PackageStep::None;
     channel.stopRead();
     serverInfo.address = channel.tcpConnection().address().ipString();
     qDebug() << "connected to" << serverInfo.description.toQString();
@@ -201,6 +212,7 @@ void RemoteClient::tcpDisconnectedP()
         serverInfo = PacketServerInfo();
         serverName = QString();
         userPackageRequest = false;
+        packageStep = PackageStep::None;
         return;
     }
     channel.tcpStop();
@@ -212,6 +224,7 @@ void RemoteClient::tcpDisconnectedP()
     serverInfo = PacketServerInfo();
     serverName = QString();
     userPackageRequest = false;
+    packageStep = PackageStep::None;
     start();
 }
 
@@ -268,6 +281,20 @@ void RemoteClient::tcpReceiveEvent(PIByteArray data)
             serverRecordReceived(record);
         break;
     }
+    case TypePackageName: {
+        PIString name;
+        in >> name;
+        if (in.isOk())
+            packageNameReceived(name);
+        break;
+    }
+    case TypePackage: {
+        ZVPackages::Package package;
+        in >> package.name >> package.data;
+        if (in.isOk())
+            packageReceived(package);
+        break;
+    }
     default: break;
     }
 }
@@ -305,6 +332,31 @@ void RemoteClient::setForm(QObject* f, QObjectList ol)
 {
     form = f;
     sync.setObjectList(ol);
+    // A connection that is up (a second form in one session) or on its way is kept: the request below,
+    // or the one sent when it opens, carries the new form's names.
+    const PIEthernet& graphics = graphicsChannel.tcpConnection();
+    if (f && !graphics.isConnected() && !graphics.isConnecting()) {
+        // The server that sent the form, even when an unforced connect has named another address since.
+        const PIEthernet& session = channel.tcpConnection();
+        graphicsIdentified = false;
+        graphicsChannel.tcpConnect(
+            session.isConnected() ? session.address() : PIEthernet::Address::resolve(lastAddress, ZVWire::sessionPort));
+    }
+    sendGraphicsRequest();
+}
+
+void RemoteClient::sendGraphicsRequest()
+{
+    const ZVKUiLoader* loader = window ? window->formLoader() : nullptr;
+    if (!loader || !form || !graphicsIdentified || !graphicsChannel.tcpConnection().isConnected()
+        || loader->objects.isEmpty())
+        return;
+    piCout << "---" << loader->objects.size() << loader->variables.size();
+    for (ZVKGraphic* plot : loader->graphics)
+        plot->reset();
+    PIByteArray body;
+    body << PIStringList::fromQStringList(loader->variables);
+    sendGraphics(TypeGraphicsRequest, body);
 }
 
 void RemoteClient::keyProbe(QString key)
@@ -330,10 +382,58 @@ void RemoteClient::disconnectRequest()
 void RemoteClient::packageRequest()
 {
     userPackageRequest = true;
+    packageStep = PackageStep::Name;
     setStatus(tr("Updating package ..."));
     window->packageUpdating();
     piCout << className() << "request package name";
     send(TypePackageNameRequest);
+}
+
+void RemoteClient::packageNameReceived(const PIString& name)
+{
+    piCout << className() << "packageNameReceived" << name;
+    if (packageStep != PackageStep::Name)
+        return;
+    packageStep = PackageStep::None;
+    const QString path = packagePath(name);
+    if (path.isEmpty()) {
+        setStatus(tr("No package on server"));
+        window->packageNoSuchOnServer(userPackageRequest);
+        return;
+    }
+    if (packageFileExists(path) && !userPackageRequest) {
+        setStatus(tr("New package already downloaded"));
+        emit packageReady(path, false);
+        return;
+    }
+    // The operator gets a fresh copy; a link in the file's place is not a package and goes as well.
+    removePackageFile(path);
+    if (!userPackageRequest && !window->askForDownloadNewPackage())
+        return;
+    piCout << className() << "request package";
+    packageStep = PackageStep::Package;
+    send(TypePackageRequest);
+    window->packageDownloadStarted();
+}
+
+void RemoteClient::packageReceived(const ZVPackages::Package& package)
+{
+    piCout << className() << "packageReceived" << package.data.size();
+    qDebug() << "packageReceived" << package.data.size();
+    if (packageStep != PackageStep::Package)
+        return;
+    packageStep = PackageStep::None;
+    window->packageDownloadFinished();
+    const QString path = packagePath(package.name);
+    if (path.isEmpty())
+        return;
+    // A package that is not stored whole is not handed over: the desktop would get a missing or cut file.
+    if (!storePackageFile(path, reinterpret_cast<const char*>(package.data.constData()), package.data.size())) {
+        setStatus(tr("Package not saved"));
+        window->serverError(tr("Can`t save package to\n\"%1\"").arg(path), false);
+        return;
+    }
+    emit packageReady(path, userPackageRequest);
 }
 
 void RemoteClient::exited()
@@ -366,6 +466,43 @@ void RemoteClient::send(int32_t type, const PIByteArray& body)
     packet << type;
     packet.append(body);
     channel.tcpSend(packet);
+}
+
+void RemoteClient::sendGraphics(int32_t type, const PIByteArray& body)
+{
+    PIByteArray packet;
+    packet << type;
+    packet.append(body);
+    graphicsChannel.tcpSend(packet);
+}
+
+QString RemoteClient::packagePath(const PIString& name) const
+{
+    const QString file = packageFileName(name.toQString());
+    return file.isEmpty() ? QString() : packageDir.toQString() + file;
+}
+
+void RemoteClient::grTcpConnectedP()
+{
+    graphicsChannel.stopRead();
+    qDebug() << "graphics connected to" << serverInfo.description.toQString();
+    PIByteArray body;
+    body << graphicsIdentification();
+    sendGraphics(TypeIdentification, body);
+    sendGraphics(TypeReady);
+    graphicsIdentified = true;
+    sendGraphicsRequest();
+}
+
+void RemoteClient::grTcpDisconnectedP()
+{
+    graphicsIdentified = false;
+}
+
+void RemoteClient::grTcpReceiveEvent(PIByteArray data)
+{
+    if (const ZVKUiLoader* loader = window->formLoader())
+        feedGraphicsPacket(*loader, data);
 }
 
 void RemoteClient::serverRecordReceived(const PacketServerInfo& record)

@@ -6,10 +6,12 @@
 #include "ZVUISync.h"
 #include "ZV_client_channel.h"
 #include "ZV_keystore.h"
+#include "ZV_packages.h"
 #include "ZV_structs.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QSettings>
 #include <QString>
 
@@ -53,6 +55,16 @@ public:
     static QByteArray restoreData(const QString& type);
     static void cacheData(const QByteArray& data, const QString& type);
 
+    // Resets the shown form's plots and asks the server, on the graphics connection, for the form's
+    // variables; nothing without a form, a graphics connection that has identified, or the form's objects.
+    void sendGraphicsRequest();
+
+    // The update's steps: the server's file name for the package, and the package itself. Each is taken
+    // only as the answer to the request sent before it. Of a name, only the part after its last "/" is
+    // joined to the package folder.
+    void packageNameReceived(const PIString& name);
+    void packageReceived(const ZVPackages::Package& package);
+
     // Handlers of the interface channel's events, queued and run on the main thread.
     void tcpConnectedP();
     void tcpDisconnectedP();
@@ -60,11 +72,19 @@ public:
     void broadcastReceiveEvent(PIByteArray data);
     void addressesChangedEvent();
 
+    // Handlers of the graphics channel's events: identification, then points and completion reports for
+    // the shown form's plots. A lost graphics connection leaves the session alone.
+    void grTcpConnectedP();
+    void grTcpDisconnectedP();
+    void grTcpReceiveEvent(PIByteArray data);
+
 public slots:
     // Starts discovery reception; one request goes out at once.
     void start();
     void reconnect();
-    // The shown form and its objects, handed to the synchroniser; a null form and an empty list reset it.
+    // The shown form and its objects, handed to the synchroniser; a form opens the graphics connection
+    // (when it is not open yet) and asks for the form's variables. A null form and an empty list reset the
+    // synchroniser and dial nothing.
     void setForm(QObject* f, QObjectList ol);
     // Sends the key the operator typed, whatever the session's state.
     void keyProbe(QString key);
@@ -84,6 +104,7 @@ signals:
     void packageExists(QString path);
     void packageDownloadStarted();
     void packageDownloadFinished();
+    // A package file is stored in the package folder; forced is true when the operator asked for it.
     void packageReady(QString path, bool forced);
     void statusChanged(QString text);
 
@@ -94,15 +115,23 @@ private slots:
     void objectEvent(QByteArray data);
 
 private:
+    // The update answer the controller waits for; the server's answers are taken only in their step.
+    enum class PackageStep : int { None, Name, Package };
+
     // One packet on the interface connection: the type, then the body.
     void send(int32_t type, const PIByteArray& body = PIByteArray());
+    // One packet on the graphics connection.
+    void sendGraphics(int32_t type, const PIByteArray& body = PIByteArray());
+    // The file in the package folder for a name the server sent; empty when the name counts as none.
+    QString packagePath(const PIString& name) const;
     void serverRecordReceived(const PacketServerInfo& record);
     void keyVerdict(bool accepted);
     void bundleReceived(const QByteArray& bundle);
     void formReceived(const QByteArray& compressed);
 
     ZVMainWindow* window;
-    QObject* form = nullptr;
+    // The window deletes the form when the session ends, without setting another.
+    QPointer<QObject> form;
     QString currentKey;
     QString serverName;
     ZVUISync sync;
@@ -117,6 +146,10 @@ private:
     QSettings settings;
     int pumpTimerId = 0;
     bool userPackageRequest = false;
+    PackageStep packageStep = PackageStep::None;
+    // The graphics connection is up and has identified: requests may follow. A connect that completes
+    // quickly reads as connected before its handler has run.
+    bool graphicsIdentified = false;
     bool keyAccepted = false;
     // Connection attempts begun, and disconnects handled: every attempt ends in exactly one disconnect,
     // so a disconnect handled while a later attempt has begun belongs to an attempt already replaced.

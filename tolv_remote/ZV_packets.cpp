@@ -58,7 +58,22 @@ PacketReader& PacketReader::record(Record& v)
 PacketReader& PacketReader::operator>>(uint8_t& v) { return field(v); }
 PacketReader& PacketReader::operator>>(int32_t& v) { return field(v); }
 PacketReader& PacketReader::operator>>(PIString& v) { return field(v); }
-PacketReader& PacketReader::operator>>(PIByteArray& v) { return field(v); }
+PacketReader& PacketReader::operator>>(PIByteArray& v)
+{
+    if (!ok)
+        return *this;
+    // A field that ends the packet (the file of TypePackage) keeps sharing the packet's bytes instead of
+    // being copied: a large package is held in memory once.
+    PIByteArray tail = body;
+    int32_t n = 0;
+    tail >> n;
+    if (!tail.readFailed() && n == tail.size()) {
+        v = tail;
+        body.clear();
+        return *this;
+    }
+    return field(v);
+}
 PacketReader& PacketReader::operator>>(PIStringList& v) { return field(v); }
 PacketReader& PacketReader::operator>>(PacketIdentification& v) { return record(v); }
 PacketReader& PacketReader::operator>>(PacketServerInfo& v) { return record(v); }

@@ -20,10 +20,15 @@
 #include <memory>
 #include <vector>
 
-// The panel as the program builds it: the main window, then the session controller for it.
+// The panel as the program builds it: the main window, then the session controller for it, connected as
+// the program connects them.
 class Panel {
 public:
-    Panel() : client(&window) {}
+    Panel() : client(&window)
+    {
+        QObject::connect(&client, &RemoteClient::packageReady, &window, &ZVMainWindow::packageReady);
+        QObject::connect(&client, &RemoteClient::packageExists, &window, &ZVMainWindow::packageExists);
+    }
 
     int page() const { return window.findChild<QStackedWidget*>("stackedWidget")->currentIndex(); }
     QString status() const { return window.findChild<QLabel*>("labelStatus")->text(); }
@@ -57,6 +62,16 @@ public:
     }
 
     PeerServer* operator->() const { return whole.get(); }
+
+    // The n-th connection (counted from 0) that identified in the role; -1 while there is none.
+    int sessionOfRole(int role, int n = 0) const
+    {
+        const std::vector<int> found = whole->sessionsOfRole(role);
+        return n >= 0 && n < int(found.size()) ? found[size_t(n)] : -1;
+    }
+    int interfaceSession(int n = 0) const { return sessionOfRole(ZV_Server::RoleGui, n); }
+    int graphicsSession(int n = 0) const { return sessionOfRole(ZV_Server::RoleGraphics, n); }
+    int interfaceSessionCount() const { return int(whole->sessionsOfRole(ZV_Server::RoleGui).size()); }
 
     // The packets of one session with the given type, in arrival order, type included.
     std::vector<PIByteArray> packets(int session, int type) const

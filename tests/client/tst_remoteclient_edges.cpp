@@ -89,7 +89,9 @@ private slots:
     void addressChangeRestartsAConnectingAttempt();
 
 private:
-    static bool goLive(Panel& panel, Server& server, int session, const char* address = "127.0.0.1");
+    // Connects the panel and waits until the interface went out on the server's n-th interface connection
+    // (counted from 0).
+    static bool goLive(Panel& panel, Server& server, int n, const char* address = "127.0.0.1");
 
     BoxWatch boxes;
 };
@@ -113,10 +115,10 @@ void TestRemoteClientEdges::cleanup()
     boxes.clear();
 }
 
-bool TestRemoteClientEdges::goLive(Panel& panel, Server& server, int session, const char* address)
+bool TestRemoteClientEdges::goLive(Panel& panel, Server& server, int n, const char* address)
 {
     panel.client.connectRequest(address, true);
-    return QTest::qWaitFor([&] { return server->session(session).live; }, 20000);
+    return QTest::qWaitFor([&] { return server->session(server.interfaceSession(n)).live; }, 20000);
 }
 
 void TestRemoteClientEdges::versionCheck_data()
@@ -139,6 +141,8 @@ void TestRemoteClientEdges::versionCheck()
     PacketServerInfo info = server.peer->serverInfo();
     info.appVersion = PIString(version);
     server.peer->setServerInfo(info);
+    // The operator declines the package the update offers (the watch answers Cancel): no key goes out.
+    server->setPackage("ZVK_Tolv_remote_0.5.0_Linux_x86_64.deb", "package");
     Panel panel;
     QSignalSpy statuses(&panel.client, &RemoteClient::statusChanged);
     panel.client.connectRequest("127.0.0.1", true);
@@ -148,8 +152,10 @@ void TestRemoteClientEdges::versionCheck()
     QTest::qWait(200);
     QVERIFY(server.packets(0, update ? TypeKeyProbe : TypePackageNameRequest).empty());
     if (update) {
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{"New package available, download from server?"}, 20000);
         QCOMPARE(statuses.count(), 1);
         QCOMPARE(statuses[0][0].toString(), QString("Updating package ..."));
+        QVERIFY(server.packets(0, TypePackageRequest).empty());
     }
 }
 
@@ -225,8 +231,9 @@ void TestRemoteClientEdges::emptyStoredKeyIsSentAsEmptyText()
     QCOMPARE(storedKeys(), expected);
     Panel next;
     QVERIFY(goLive(next, server, 1));
-    QCOMPARE(server.packets(1, TypeKeyProbe).size(), size_t(1));
-    QCOMPARE(server.packets(1, TypeKeyProbe)[0].toHex(), QByteArray("0200000000000000"));
+    const int second = server.interfaceSession(1);
+    QCOMPARE(server.packets(second, TypeKeyProbe).size(), size_t(1));
+    QCOMPARE(server.packets(second, TypeKeyProbe)[0].toHex(), QByteArray("0200000000000000"));
 }
 
 void TestRemoteClientEdges::damagedKeyStoreGivesAnEmptyStoreAndIsRewritten()
@@ -277,7 +284,7 @@ void TestRemoteClientEdges::forcedConnectDialsTheNewAddress()
     QCOMPARE(QSettings("ZVK", "TolvRemote").value("last_connect_ip").toString(), QString("127.0.0.2"));
     // The dropped session does not bring the panel back to the server it left.
     QTest::qWait(1000);
-    QCOMPARE(a.peer->sessionCount(), 1);
+    QCOMPARE(a.interfaceSessionCount(), 1);
     QVERIFY(!b->session(0).closed);
     QCOMPARE(panel.page(), int(Panel::PageForm));
     QCOMPARE(panel.status(), QString("Connected to \"Peer B\" (127.0.0.2)"));
@@ -303,7 +310,7 @@ void TestRemoteClientEdges::emptyAddressDoesNothing()
     panel.client.reconnect(); // the last address is still the server's
     QTest::qWait(300);
     QVERIFY(!server->session(0).closed);
-    QCOMPARE(server.peer->sessionCount(), 1);
+    QCOMPARE(server.interfaceSessionCount(), 1);
     QCOMPARE(panel.status(), before);
 }
 
@@ -453,7 +460,8 @@ void TestRemoteClientEdges::hostileServerChangesNothing()
     QCOMPARE(server->session(0).keys.size(), size_t(1));
     // Nothing was answered.
     for (size_t i = sent; i < server.peer->packets().size(); ++i)
-        QCOMPARE(PacketReader(server.peer->packets()[i].data).type(), int(TypeKeepAlive));
+        if (server.peer->packets()[i].session == 0)
+            QCOMPARE(PacketReader(server.peer->packets()[i].data).type(), int(TypeKeepAlive));
 }
 
 void TestRemoteClientEdges::brokenFormReplacingAShownOneThenADiff()
@@ -492,7 +500,7 @@ void TestRemoteClientEdges::syncVersionFailureEndsTheSession()
     QTRY_COMPARE(panel.page(), int(Panel::PageConnect));
     QVERIFY(!panel.autoConnectLast()->isChecked());
     QTest::qWait(1000);
-    QCOMPARE(server.peer->sessionCount(), 1);
+    QCOMPARE(server.interfaceSessionCount(), 1);
 }
 
 void TestRemoteClientEdges::addressChangeRestartsAConnectingAttempt()

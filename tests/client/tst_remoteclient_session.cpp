@@ -125,8 +125,9 @@ private slots:
     void keyTextsNeverReachALog();
 
 private:
-    // Connects the panel to the server and waits until the interface went out to it.
-    static bool goLive(Panel& panel, Server& server, int session);
+    // Connects the panel to the server and waits until the interface went out on the server's n-th
+    // interface connection (counted from 0).
+    static bool goLive(Panel& panel, Server& server, int n);
     // The first session against a server with the key "sesame": the empty key refused, "sesame" typed.
     static bool firstSessionWithTypedKey(Panel& panel, Server& server);
 
@@ -153,10 +154,10 @@ void TestRemoteClientSession::cleanup()
     boxes.clear();
 }
 
-bool TestRemoteClientSession::goLive(Panel& panel, Server& server, int session)
+bool TestRemoteClientSession::goLive(Panel& panel, Server& server, int n)
 {
     panel.client.connectRequest("127.0.0.1", true);
-    return QTest::qWaitFor([&] { return server->session(session).live; }, 20000);
+    return QTest::qWaitFor([&] { return server->session(server.interfaceSession(n)).live; }, 20000);
 }
 
 bool TestRemoteClientSession::firstSessionWithTypedKey(Panel& panel, Server& server)
@@ -262,7 +263,7 @@ void TestRemoteClientSession::nextConnectionSendsTheStoredKeyAndRestoresTheCache
     // A new start of the panel: the controller reads the cache when it is built.
     Panel next;
     QVERIFY(goLive(next, server, 1));
-    const PeerServer::Session session = server->session(1);
+    const PeerServer::Session session = server->session(server.interfaceSession(1));
     QCOMPARE(session.keys.size(), size_t(1));
     QCOMPARE(session.keys[0].toQString(), QString("sesame"));
     QVERIFY(next.page() != Panel::PageKey);
@@ -352,7 +353,7 @@ void TestRemoteClientSession::theServedFormIsShownAndRestoredAfterARestart()
     Panel next;
     next.window.show();
     QVERIFY(goLive(next, server, 1));
-    QVERIFY(server->session(1).restoredUi);
+    QVERIFY(server->session(server.interfaceSession(1)).restoredUi);
     QTRY_COMPARE_WITH_TIMEOUT(next.page(), int(Panel::PageForm), 20000);
     auto* start = next.window.findChild<ZVKButton*>("buttonStart");
     QVERIFY(start);
@@ -408,7 +409,7 @@ void TestRemoteClientSession::killedPeerReturnsThePanelToDiscoveryAndItReconnect
 
     Server back;
     QVERIFY(back.started);
-    QTRY_VERIFY_WITH_TIMEOUT(back->session(back.peer->sessionCount() - 1).live, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(back->session(back.interfaceSession()).live, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
 }
 
@@ -452,7 +453,7 @@ void TestRemoteClientSession::keyTextsNeverReachALog()
         }
         Panel next;
         QVERIFY(goLive(next, server, 1));
-        QCOMPARE(server->session(1).keys[0].toQString(), QString("sesame"));
+        QCOMPARE(server->session(server.interfaceSession(1)).keys[0].toQString(), QString("sesame"));
         log = capture.text();
     }
     QVERIFY(log.contains("save key"));

@@ -55,6 +55,7 @@ private slots:
     void packageName_data();
     void packageName();
     void packageLeavesTargetsAloneWhenRejected();
+    void packageFileEndingThePacketIsNotCopied();
     void readsStopAfterARejection();
     void graphicData_data();
     void graphicData();
@@ -219,6 +220,32 @@ void TestZVPackets::packageLeavesTargetsAloneWhenRejected()
         QVERIFY(!r.isOk());
         QCOMPARE(f.toQByteArray(), QByteArray("kept"));
     }
+}
+
+void TestZVPackets::packageFileEndingThePacketIsNotCopied()
+{
+    const QByteArray contents(1 << 20, 'p');
+    PIByteArray body;
+    body << PIString("tolv.deb") << PIByteArray::fromQByteArray(contents);
+    const PIByteArray whole = packet(TypePackage, body);
+    PIString name;
+    PIByteArray file;
+    PacketReader in(whole);
+    in >> name >> file;
+    QVERIFY(in.isOk());
+    QCOMPARE(file.toQByteArray(), contents);
+    QVERIFY(in.rest().isEmpty());
+    // The file's bytes are the packet's own: a large package is held once.
+    QVERIFY(file.constData() > whole.constData() && file.constData() < whole.constData() + whole.size());
+
+    // Bytes after the file are left over, as after any field.
+    PIByteArray longer = whole;
+    longer.append(bytes({7, 8}));
+    PacketReader after(longer);
+    after >> name >> file;
+    QVERIFY(after.isOk());
+    QCOMPARE(file.toQByteArray(), contents);
+    QCOMPARE(after.rest(), bytes({7, 8}));
 }
 
 void TestZVPackets::readsStopAfterARejection()

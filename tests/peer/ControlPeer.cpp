@@ -1,6 +1,12 @@
 #include "ControlPeer.h"
 
+#include "PISecretBox.h"
 #include "ZV_wire.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <thread>
 
 PeerSession::PeerSession(ControlPeer* peer, int index, PIEthernet* socket) : peer(peer), number(index), socket(socket)
 {
@@ -20,12 +26,44 @@ void PeerSession::send(const PIByteArray& packet)
 {
     std::lock_guard<std::mutex> guard(sendMutex);
     framer.send(packet);
+    lastSend = std::chrono::steady_clock::now();
+}
+
+void PeerSession::sendPaced(const PIByteArray& packet, int pieces, int pauseMs)
+{
+    std::lock_guard<std::mutex> guard(sendMutex);
+    // The frame as the frame layer writes it, cut up before it goes out.
+    PIByteArray frame;
+    frame << ZVTCP::magic << uint32_t(framer.id) << ++framer.sendCounter;
+    frame.append(packet);
+    PIByteArray wire = PISecretBox::seal(frame, framer.getCryptKey(), PIStreamPacker::lengthSize);
+    qToLittleEndian(uint32_t(wire.size() - PIStreamPacker::lengthSize), wire.data());
+    const int piece = std::max(1, (wire.size() + pieces - 1) / std::max(1, pieces));
+    for (int at = 0; at < wire.size(); at += piece) {
+        if (at > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        socket->write(wire.mid(at, piece));
+        lastSend = std::chrono::steady_clock::now();
+    }
 }
 
 void PeerSession::sendRaw(const PIByteArray& bytes)
 {
     std::lock_guard<std::mutex> guard(sendMutex);
     socket->write(bytes);
+    lastSend = std::chrono::steady_clock::now();
+}
+
+void PeerSession::keepAlive()
+{
+    std::lock_guard<std::mutex> guard(sendMutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastSend < std::chrono::duration<double>(ZVWire::keepAliveSeconds))
+        return;
+    PIByteArray packet;
+    packet << ZVWire::keepAlivePacket;
+    framer.send(packet);
+    lastSend = now;
 }
 
 void PeerSession::close()
@@ -56,10 +94,12 @@ ControlPeer::ControlPeer(const Options& options)
     info.description = options.description;
     piConnectU(discovery.receiveEventZV, this, &ControlPeer::datagramArrived);
     piConnectU(listener.newConnection, this, &ControlPeer::connectionAccepted);
+    piConnectU(keepAliveTimer.tickEvent, this, &ControlPeer::keepSessionsAlive);
 }
 
 ControlPeer::~ControlPeer()
 {
+    keepAliveTimer.stop();
     disconnectAll();
     listener.close();
     discovery.stopRead();
@@ -74,6 +114,7 @@ bool ControlPeer::start()
         return false;
     listener.start(-1);
     discovery.startRead();
+    keepAliveTimer.start(1000);
     return true;
 }
 
@@ -207,6 +248,17 @@ void ControlPeer::recordClosed(int index)
 {
     state.change([&] { ++closedCount; });
     sessionClosed(index);
+}
+
+void ControlPeer::keepSessionsAlive(void*, int)
+{
+    std::vector<PeerSession*> all;
+    state.read([&] {
+        for (const auto& s : sessions)
+            all.push_back(s.get());
+    });
+    for (PeerSession* s : all)
+        s->keepAlive();
 }
 
 double ControlPeer::now() const

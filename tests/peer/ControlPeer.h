@@ -2,6 +2,7 @@
 
 #include "PIEthernet.h"
 #include "PIObject.h"
+#include "PITimer.h"
 #include "WaitFor.h"
 #include "ZV_multicast.h"
 #include "ZV_structs.h"
@@ -27,9 +28,14 @@ public:
     PIEthernet::Address remoteAddress() const { return socket->address(); }
     // One packet, framed and enciphered.
     void send(const PIByteArray& packet);
+    // One packet, framed and enciphered, written in that many pieces with a pause after each but the
+    // last, so that the far end sees it arrive over a while.
+    void sendPaced(const PIByteArray& packet, int pieces, int pauseMs);
     // Bytes as they are, past the frame layer.
     void sendRaw(const PIByteArray& bytes);
     void close();
+    // Sends a keep-alive when nothing went out for the keep-alive period, as a server does.
+    void keepAlive();
     // The frame layer, for its counters.
     ZVTCP& frameLayer() { return framer; }
 
@@ -42,6 +48,7 @@ private:
     std::unique_ptr<PIEthernet> socket;
     ZVTCP framer;
     std::mutex sendMutex;
+    std::chrono::steady_clock::time_point lastSend = std::chrono::steady_clock::now();
 };
 
 // A scriptable control server for tests: answers discovery requests with its PacketServerInfo, accepts
@@ -111,6 +118,7 @@ private:
     void connectionAccepted(PIEthernet* socket);
     void recordPacket(PeerSession& session, PIByteArray packet);
     void recordClosed(int index);
+    void keepSessionsAlive(void*, int);
     double now() const;
 
     Options options;
@@ -125,4 +133,5 @@ private:
     std::vector<std::unique_ptr<PeerSession>> sessions;
     int closedCount = 0;
     std::chrono::steady_clock::time_point started;
+    PITimer keepAliveTimer;
 };

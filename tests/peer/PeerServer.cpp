@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTimerEvent>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // A property diff of no object: the encoding of an empty map.
@@ -24,14 +27,34 @@ QByteArray readFile(const char* path)
 
 PeerServer::PeerServer(ControlPeer& peer) : peer(peer)
 {
+    sender = std::thread([this] {
+        std::unique_lock<std::mutex> guard(senderMutex);
+        for (;;) {
+            senderWake.wait(guard, [this] { return senderStopping || !sendTasks.empty(); });
+            if (senderStopping)
+                return;
+            std::function<void()> task = std::move(sendTasks.front());
+            sendTasks.pop_front();
+            guard.unlock();
+            task();
+            guard.lock();
+        }
+    });
     piConnectU(peer.packetReceived, this, &PeerServer::packetArrived);
     piConnectU(peer.sessionClosed, this, &PeerServer::sessionEnded);
 }
 
 PeerServer::~PeerServer()
 {
-    // The peer's threads call in until here; the form and its synchroniser go after.
+    // The peer's threads call in until here; then the sends under way end, and the form and its
+    // synchroniser go last.
     disconnectAll();
+    {
+        std::lock_guard<std::mutex> guard(senderMutex);
+        senderStopping = true;
+    }
+    senderWake.notify_all();
+    sender.join();
     sync.reset();
 }
 
@@ -72,6 +95,11 @@ QByteArray PeerServer::sampleForm()
     return readFile(ZV_SAMPLE_FORM_UI);
 }
 
+QByteArray PeerServer::plotsForm()
+{
+    return readFile(ZV_PLOTS_FORM_UI);
+}
+
 void PeerServer::setAlwaysRestore(bool on)
 {
     std::lock_guard<std::mutex> guard(mutex);
@@ -85,11 +113,73 @@ void PeerServer::setDiffPeriod(int ms)
     diffTimerId = ms > 0 ? startTimer(ms) : 0;
 }
 
+void PeerServer::setGraphicsStream(int pointsPerVariable, int batchSize, bool markDone)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    graphicsPoints = std::max(0, pointsPerVariable);
+    graphicsBatch = std::max(1, batchSize);
+    graphicsDone = markDone;
+}
+
+double PeerServer::graphicValue(const PIString& name, uint64_t x)
+{
+    // A level of its own for every name, and a slow wave on it.
+    return double(name.hash() % 50) + 10.0 * std::sin(double(x) / 8.0);
+}
+
+PIByteArray PeerServer::graphicDataPacket(const PIString& name,
+                                          const QVector<ZV_Designer::PacketGraphicData::Point>& points)
+{
+    ZV_Designer::PacketGraphicData batch;
+    batch.name = name;
+    batch.points = points;
+    PIByteArray body;
+    body << batch;
+    return packet(TypeGraphicData, body);
+}
+
+PIByteArray PeerServer::graphicDonePacket(const PIString& name)
+{
+    PIByteArray body;
+    body << name;
+    return packet(TypeGraphicDone, body);
+}
+
+void PeerServer::setPackage(const PIString& name, const QByteArray& data)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    packageName = name;
+    packageData = data;
+}
+
+void PeerServer::setAnswerPackageRequests(bool on)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    answerPackageRequests = on;
+}
+
+void PeerServer::setPackagePacing(int pieces, int pauseMs)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    packagePieces = std::max(1, pieces);
+    packagePauseMs = std::max(0, pauseMs);
+}
+
 PeerServer::Session PeerServer::session(int index) const
 {
     std::lock_guard<std::mutex> guard(mutex);
     const auto it = sessions.find(index);
     return it == sessions.end() ? Session() : it->second;
+}
+
+std::vector<int> PeerServer::sessionsOfRole(int role) const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    std::vector<int> found;
+    for (const auto& s : sessions)
+        if (s.second.identified && s.second.identification.role == role)
+            found.push_back(s.first);
+    return found;
 }
 
 int PeerServer::liveSessionCount() const
@@ -251,6 +341,10 @@ void PeerServer::packetArrived(int index, PIByteArray p)
         {
             std::lock_guard<std::mutex> guard(mutex);
             Session& s = sessions[index];
+            if (s.identified && s.identification.role == ZV_Server::RoleGraphics) {
+                s.graphicsReady = true;
+                return;
+            }
             if (!s.accepted || s.ready)
                 return;
             s.ready = true;
@@ -270,8 +364,104 @@ void PeerServer::packetArrived(int index, PIByteArray p)
             this, [this, index, event] { replay(index, event); }, Qt::QueuedConnection);
         break;
     }
+    case TypeGraphicsRequest: {
+        PIStringList names;
+        in >> names;
+        if (!in.isOk())
+            return;
+        bool graphics = false;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            Session& s = sessions[index];
+            s.graphicsRequests.push_back(names);
+            graphics = s.identified && s.identification.role == ZV_Server::RoleGraphics;
+        }
+        // Points only for a connection that said it is one for graphics.
+        if (graphics)
+            sendLater([this, index, names] { streamGraphics(index, names); });
+        break;
+    }
+    case TypePackageNameRequest: {
+        PIString name;
+        bool answer = false;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            ++sessions[index].packageNameRequests;
+            name = packageName;
+            answer = answerPackageRequests;
+        }
+        if (!answer)
+            return;
+        PIByteArray body;
+        body << name;
+        sendTo(index, packet(TypePackageName, body));
+        break;
+    }
+    case TypePackageRequest: {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            ++sessions[index].packageRequests;
+        }
+        sendLater([this, index] { sendPackage(index); });
+        break;
+    }
     default: break;
     }
+}
+
+void PeerServer::sendLater(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> guard(senderMutex);
+        sendTasks.push_back(std::move(task));
+    }
+    senderWake.notify_all();
+}
+
+void PeerServer::streamGraphics(int index, const PIStringList& names)
+{
+    int points = 0;
+    int batch = 0;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        points = graphicsPoints;
+        batch = graphicsBatch;
+        done = graphicsDone;
+    }
+    for (const PIString& name : names) {
+        for (int first = 0; first < points; first += batch) {
+            QVector<ZV_Designer::PacketGraphicData::Point> part;
+            for (int x = first; x < std::min(points, first + batch); ++x)
+                part.append({uint64_t(x), graphicValue(name, uint64_t(x))});
+            sendTo(index, graphicDataPacket(name, part));
+        }
+        if (done)
+            sendTo(index, graphicDonePacket(name));
+    }
+}
+
+void PeerServer::sendPackage(int index)
+{
+    // Written straight into the packet: a large package is copied once.
+    PIByteArray p;
+    int pieces = 1;
+    int pauseMs = 0;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (!answerPackageRequests)
+            return;
+        p << int32_t(TypePackage) << packageName << PIByteArray::fromQByteArray(packageData);
+        pieces = packagePieces;
+        pauseMs = packagePauseMs;
+    }
+    PeerSession* s = peer.session(index);
+    if (!s)
+        return;
+    if (pieces > 1)
+        s->sendPaced(p, pieces, pauseMs);
+    else
+        s->send(p);
 }
 
 void PeerServer::sessionEnded(int index)

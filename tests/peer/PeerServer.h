@@ -2,6 +2,7 @@
 
 #include "ControlPeer.h"
 #include "ZVUISync.h"
+#include "ZV_packets.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,15 +11,20 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // Plays a whole control server on a ControlPeer: answers the panel's server-record request, checks its
 // access key, serves a resource bundle and a form (or restore orders when the panel's cache digests
 // match), replays the panel's object events on its own copy of the form with the synchroniser's server
-// half and sends the resulting property diffs back, and sends the form's own changes on a schedule.
+// half and sends the resulting property diffs back, and sends the form's own changes on a schedule. On a
+// graphics connection it streams points for the variables asked for and then marks each done; it answers
+// the requests for the update package's name and for the package.
 // Create and drive it on the Qt main thread, where its form lives; the protocol answers run on the
 // peer's threads. Hooks send what a broken or hostile server sends.
 class PeerServer : public QObject, public PIObject {
@@ -37,6 +43,10 @@ public:
         bool restoredRcc = false; // the bundle went out as a restore order
         bool restoredUi = false; // the form went out as a restore order
         bool closed = false;
+        bool graphicsReady = false; // TypeReady came on a connection identified as graphics
+        std::vector<PIStringList> graphicsRequests; // the names of every TypeGraphicsRequest, in order
+        int packageNameRequests = 0;
+        int packageRequests = 0;
     };
 
     struct ObjectEvent {
@@ -61,11 +71,33 @@ public:
     // The sample form of tests/peer/forms and its bundle.
     static QByteArray sampleBundle();
     static QByteArray sampleForm();
+    // A form of plots only, for the same bundle: one variable on two plots, one plot showing a variable on
+    // two curves.
+    static QByteArray plotsForm();
     // Restore orders whatever digests the panel reports, as a server that takes the panel's cache for
     // granted does.
     void setAlwaysRestore(bool on);
     // Period of the diffs of the form's own changes; 0 (the default) sends them only on sendChanges().
     void setDiffPeriod(int ms);
+
+    // What a graphics request gets for each variable it names, in the request's order: pointsPerVariable
+    // points (x = 0, 1, ...; y = graphicValue) in batches of batchSize, then TypeGraphicDone unless
+    // markDone is false. By default 20 points in batches of 10, marked done.
+    void setGraphicsStream(int pointsPerVariable, int batchSize, bool markDone = true);
+    // The y value streamed for the variable at x.
+    static double graphicValue(const PIString& name, uint64_t x);
+    static PIByteArray graphicDataPacket(const PIString& name,
+                                         const QVector<ZV_Designer::PacketGraphicData::Point>& points);
+    static PIByteArray graphicDonePacket(const PIString& name);
+
+    // The update package that the server holds: its file name as sent (empty: none) and its contents.
+    void setPackage(const PIString& name, const QByteArray& data);
+    // Off, requests for the package's name and for the package are counted but not answered, so that a test
+    // sends its own answers. On by default.
+    void setAnswerPackageRequests(bool on);
+    // The package goes out in that many pieces with a pause after each, so that a download takes a while;
+    // 1 piece (the default) sends it at once.
+    void setPackagePacing(int pieces, int pauseMs);
 
     // The server's copy of the form, null without one.
     QWidget* form() const { return ownForm.get(); }
@@ -78,6 +110,8 @@ public:
 
     // A default record for a session that never sent anything.
     Session session(int index) const;
+    // The sessions identified in the role (ZV_Server::ClientRole), in the order they opened.
+    std::vector<int> sessionsOfRole(int role) const;
     int liveSessionCount() const;
     std::vector<ObjectEvent> objectEvents() const;
     std::vector<SentDiff> sentDiffs() const;
@@ -112,6 +146,12 @@ protected:
 private:
     void packetArrived(int session, PIByteArray packet);
     void sessionEnded(int session);
+    // Long sends (point streams, packages) go out from a thread of their own, in the order they were asked
+    // for, so that the session's reading thread, which also writes out what the socket did not take at
+    // once, stays free.
+    void sendLater(std::function<void()> task);
+    void streamGraphics(int session, const PIStringList& names);
+    void sendPackage(int session);
     // Main thread.
     void serveInterface(int session);
     void replay(int session, const QByteArray& event);
@@ -123,11 +163,25 @@ private:
     mutable std::condition_variable changed;
     PIString key;
     bool alwaysRestore = false;
+    int graphicsPoints = 20;
+    int graphicsBatch = 10;
+    bool graphicsDone = true;
+    PIString packageName;
+    QByteArray packageData;
+    bool answerPackageRequests = true;
+    int packagePieces = 1;
+    int packagePauseMs = 0;
     QByteArray rcc;
     QByteArray ui;
     std::map<int, Session> sessions;
     std::vector<ObjectEvent> events;
     std::vector<SentDiff> diffs;
+
+    std::mutex senderMutex;
+    std::condition_variable senderWake;
+    std::deque<std::function<void()>> sendTasks;
+    bool senderStopping = false;
+    std::thread sender;
 
     // Main thread only.
     std::unique_ptr<QWidget> ownForm;

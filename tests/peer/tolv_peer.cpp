@@ -1,9 +1,11 @@
 // A control server for trying the panel by hand inside a loopback-only namespace:
 //   scripts/testenv.sh --net build/bin/tolv_peer [--description text] [--address ip] [--port n]
 //       [--version v] [--key text] [--form file.ui] [--bundle file.rcc] [--diff-period ms] [--message text]...
+//       [--points n] [--batch n] [--package file] [--package-name name]
 // It answers discovery, checks the key, serves the interface (the sample one unless given), replays the
 // panel's object events on its own copy of the form, sends the resulting diffs, greets each message
-// connection with the given messages and prints what arrives until interrupted.
+// connection with the given messages, streams points for the plotted variables, serves the update package
+// and prints what arrives until interrupted.
 #include "ControlPeer.h"
 #include "PeerMessages.h"
 #include "PeerServer.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <iostream>
@@ -57,6 +60,11 @@ int main(int argc, char** argv)
     parser.addOption({"bundle", "Resource bundle (.rcc) to serve instead of the sample.", "file"});
     parser.addOption({"diff-period", "Milliseconds between diffs of the form's own changes.", "ms", "100"});
     parser.addOption({"message", "A message for each message connection (repeatable).", "text"});
+    parser.addOption({"points", "Points streamed for each plotted variable.", "n", "200"});
+    parser.addOption({"batch", "Points in one batch of the stream.", "n", "50"});
+    parser.addOption({"package", "Update package to serve; none unless given.", "file"});
+    parser.addOption(
+        {"package-name", "File name the package is offered under (the file's own name by default).", "name"});
     parser.process(app);
 
     ControlPeer::Options options;
@@ -74,6 +82,12 @@ int main(int argc, char** argv)
                              fileOr(parser.value("form"), PeerServer::sampleForm())))
         std::cerr << "the form cannot be built; it is served all the same" << std::endl;
     server.setDiffPeriod(parser.value("diff-period").toInt());
+    server.setGraphicsStream(parser.value("points").toInt(), parser.value("batch").toInt());
+    if (parser.isSet("package")) {
+        const QString name =
+            parser.isSet("package-name") ? parser.value("package-name") : QFileInfo(parser.value("package")).fileName();
+        server.setPackage(PIString(name), fileOr(parser.value("package"), QByteArray()));
+    }
     PeerMessages messages(peer);
     std::vector<PacketMessage> greeting;
     for (const QString& text : parser.values("message"))
@@ -87,6 +101,9 @@ int main(int argc, char** argv)
         // Key texts stay off the screen, also the test server's.
         if (p.size() >= 4 && PacketReader(p).type() == TypeKeyProbe)
             std::cout << "session " << i << " key probe of " << p.size() - 4 << " bytes" << std::endl;
+        else if (p.size() > 64)
+            std::cout << "session " << i << " packet " << p.left(64).toHex().constData() << "... (" << p.size()
+                      << " bytes)" << std::endl;
         else
             std::cout << "session " << i << " packet " << p.toHex().constData() << std::endl;
     });

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 // Closes every message box that opens while it lives, with the box's default button (its first button
-// when it has none), and keeps the texts, so that a modal box never blocks a test and a test can tell
-// which boxes came.
+// when it has none) unless the box offers the button chosen with answerWith, and keeps the texts, so that
+// a modal box never blocks a test and a test can tell which boxes came.
 class BoxWatch {
 public:
     BoxWatch()
@@ -22,7 +22,9 @@ public:
                     continue;
                 box->setProperty(seenMark, true);
                 shown << box->text();
-                QAbstractButton* answer = box->defaultButton();
+                QAbstractButton* answer = box->button(chosen);
+                if (!answer)
+                    answer = box->defaultButton();
                 if (!answer && !box->buttons().isEmpty())
                     answer = box->buttons().first();
                 if (answer)
@@ -38,9 +40,12 @@ public:
     // The texts of the boxes closed so far, in order.
     QStringList texts() const { return shown; }
     void clear() { shown.clear(); }
+    // The button pressed on every later box that has it (a question answered Yes); NoButton for the default.
+    void answerWith(QMessageBox::StandardButton button) { chosen = button; }
 
 private:
     static constexpr const char* seenMark = "_boxwatch_seen_";
     QTimer poll;
     QStringList shown;
+    QMessageBox::StandardButton chosen = QMessageBox::NoButton;
 };

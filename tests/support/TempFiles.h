@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -32,4 +33,16 @@ inline bool touchFiles(const QDir& dir, const QStringList& relativePaths)
         if (!writeFile(dir.filePath(relative), QByteArray()))
             return false;
     return true;
+}
+
+// Every entry below the folder, links and hidden ones included, as sorted paths relative to it.
+inline QStringList entriesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
 }

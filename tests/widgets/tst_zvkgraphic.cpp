@@ -1,10 +1,10 @@
 // The plot of server variables: its variables table, the loading spinner between reset and the last
 // graphicDone, and points fed the way the graphics connection feeds them.
 #include "DisplayScale.h"
+#include "PlotProbe.h"
 #include "ShownWidget.h"
 #include "ZVKGraphic.h"
 
-#include <QAbstractEventDispatcher>
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QtTest>
@@ -41,12 +41,6 @@ QList<QPair<ZVKGraphic*, int>> curvesOf(ZVKGraphic* plot, const QString& name)
 bool isSpinnerBlue(const QColor& c)
 {
     return c.blue() > c.red() + 60 && c.blue() > c.green() + 20;
-}
-
-// The spinner turns on the only timer the plot registers on itself.
-bool spinnerTimerRuns(ZVKGraphic& plot)
-{
-    return !QAbstractEventDispatcher::instance()->registeredTimers(&plot).isEmpty();
 }
 
 // The drawing area as it is drawn now.

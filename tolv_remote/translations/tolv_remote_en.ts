@@ -54,6 +54,23 @@
         <source>Get UI ...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No package on server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New package already downloaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Package not saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can`t save package to
+&quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RemoteClientMessages</name>

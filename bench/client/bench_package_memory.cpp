@@ -1,0 +1,132 @@
+// Resident memory of the panel while a 200 MiB update package downloads from the peer program, which runs
+// as a process of its own so that only the panel's memory is counted. Printed beside the memory that one
+// copy of the package takes in the same process, measured in the same run: the download should hold the
+// package about once (the frame being received, deciphered in place and handed on without copies).
+// Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_package_memory
+#include "RemoteClient.h"
+#include "ZVKUiLoader.h"
+#include "ZVMainWindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr qint64 packageSize = 200LL << 20;
+
+// Kibibytes of the process's resident set now (VmRSS) and at its peak since the last reset (VmHWM).
+qint64 statusField(const char* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+qint64 residentKiB()
+{
+    return statusField("VmRSS:");
+}
+
+qint64 peakKiB()
+{
+    return statusField("VmHWM:");
+}
+
+// Starts the peak anew from the present resident set.
+bool resetPeak()
+{
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+double mib(qint64 kib)
+{
+    return kib / 1024.0;
+}
+
+// What one copy of the package adds to the resident set.
+qint64 oneCopyKiB()
+{
+    resetPeak();
+    const qint64 before = residentKiB();
+    {
+        QByteArray copy(int(packageSize), '\x5a');
+        copy[int(packageSize) - 1] = '\x01';
+    }
+    return peakKiB() - before;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+
+    // A package of 200 MiB on disk for the peer program to serve.
+    QTemporaryDir dir;
+    const QString packagePath = dir.filePath("package.deb");
+    QFile package(packagePath);
+    if (!package.open(QIODevice::WriteOnly) || !package.resize(packageSize)) {
+        std::fprintf(stderr, "cannot lay out the package\n");
+        return 1;
+    }
+    package.close();
+    QProcess peer;
+    peer.start(ZV_PEER_PROGRAM, {"--package", packagePath, "--package-name", "ZVK_Tolv_remote_0.4.4_Linux_x86_64.deb"});
+    if (!QTest::qWaitFor([&] { return peer.readAllStandardOutput().contains("listening on"); }, 20000)) {
+        std::fprintf(stderr, "the peer program did not start\n");
+        return 1;
+    }
+
+    ZVMainWindow window;
+    RemoteClient client(&window);
+    window.resize(800, 480);
+    window.show();
+    client.connectRequest("127.0.0.1", true);
+    if (!QTest::qWaitFor([&] { return window.formLoader() && !window.formLoader()->objects.isEmpty(); }, 20000)) {
+        std::fprintf(stderr, "the form was not shown\n");
+        return 1;
+    }
+    QTest::qWait(500);
+
+    const qint64 copy = oneCopyKiB();
+    QSignalSpy ready(&client, &RemoteClient::packageReady);
+    const qint64 before = residentKiB();
+    resetPeak();
+    client.packageRequest();
+    if (!QTest::qWaitFor([&] { return ready.count() == 1; }, 120000)) {
+        std::fprintf(stderr, "the package did not arrive\n");
+        return 1;
+    }
+    const qint64 peak = peakKiB();
+    QTest::qWait(500);
+    const qint64 after = residentKiB();
+    const qint64 stored = QFileInfo(ready[0][0].toString()).size();
+    peer.terminate();
+    peer.waitForFinished(20000);
+
+    std::printf("package of %.0f MiB (%s whole on disk):\n", double(packageSize >> 20),
+                stored == packageSize ? "stored" : "NOT stored");
+    std::printf("  one copy of it in memory             %8.1f MiB\n", mib(copy));
+    std::printf("  resident before the download         %8.1f MiB\n", mib(before));
+    std::printf("  peak growth while it downloads       %8.1f MiB  (%.2f copies)\n", mib(peak - before),
+                double(peak - before) / double(copy));
+    std::printf("  left over after it was stored        %8.1f MiB\n", mib(after - before));
+    return stored == packageSize ? 0 : 1;
+}
