@@ -1,5 +1,6 @@
 #include "DODPaths.h"
 #include "PICrypt.h"
+#include "PanelSettings.h"
 #include "RemoteClient.h"
 #include "TempFiles.h"
 #include "ZV_base.h"
@@ -40,8 +41,7 @@ private:
 
 void TestInterfaceCache::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
+    nameAsThePanel();
     // The test runs in its own HOME; a phrase of its own shows the key follows the setting.
     QSettings("ZVK", "TolvRemote").setValue("crypt/cache", "test_cache_phrase");
 }

@@ -5,6 +5,7 @@
 #include "DODPaths.h"
 #include "DialogAnswer.h"
 #include "FormText.h"
+#include "PanelSettings.h"
 #include "ServerRecord.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
@@ -102,8 +103,7 @@ private:
 
 void TestFormHosting::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
+    nameAsThePanel();
     qRegisterMetaType<QObjectList>("QObjectList");
     QVERIFY(!checkBundle("plain").isEmpty());
 }

@@ -2,6 +2,7 @@
 // used with a finger and that no text is cut. With ZV_SHOT_DIR set, each page is also written there as a
 // PNG, named after the page, the window size and the display scale, for a person to look at (before the
 // checks, so that a failing page can be seen too).
+#include "PanelSettings.h"
 #include "ServerRecord.h"
 #include "ShotFile.h"
 #include "ShownWidget.h"
@@ -41,8 +42,7 @@ private:
 
 void TestWindowFaces::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
+    nameAsThePanel();
     QSettings("ZVK", "TolvRemote").clear();
 }
 

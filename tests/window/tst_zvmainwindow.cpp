@@ -4,6 +4,7 @@
 #include "DialogAnswer.h"
 #include "DisplayScale.h"
 #include "KeyForm.h"
+#include "PanelSettings.h"
 #include "ServerRecord.h"
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
@@ -144,8 +145,7 @@ private:
 
 void TestZVMainWindow::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
+    nameAsThePanel();
     settingsPath = QSettings("ZVK", "TolvRemote").fileName();
     QVERIFY(settingsPath.startsWith(QDir::homePath())); // the test's own HOME
     QDesktopServices::setUrlHandler("file", &desktop, "open");
@@ -153,12 +153,7 @@ void TestZVMainWindow::initTestCase()
 
 void TestZVMainWindow::init()
 {
-    {
-        QSettings settings("ZVK", "TolvRemote");
-        settings.clear();
-        settings.sync();
-    }
-    QFile::remove(settingsPath);
+    clearPanelSettings();
     desktop.urls.clear();
 }
 
