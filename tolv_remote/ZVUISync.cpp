@@ -228,6 +228,18 @@ void invokeWithValue(QObject* object, const char* method, const QVariant& value)
     }
 }
 
+// The slot of ours that takes a signal's arguments: signalInt(int) for valueChanged(int), signalVoid() for
+// clicked().
+QString receivingSlot(const QString& signature)
+{
+    QString name;
+    QString arguments;
+    ZVUISync::parseSignature(signature, &name, &arguments);
+    QString typeWord = arguments.isEmpty() ? QStringLiteral("void") : arguments;
+    typeWord[0] = typeWord[0].toUpper();
+    return QStringLiteral("signal%1(%2)").arg(typeWord, arguments);
+}
+
 } // namespace
 
 ZVUISync::ZVUISync()
@@ -385,12 +397,7 @@ const ZVUISync::ClassInfo& ZVUISync::classInfo(const QMetaObject* meta)
     }
     const QStringList signalRow = classSignals.value(info.className);
     for (const QString& signature : signalRow) {
-        QString name;
-        QString arguments;
-        parseSignature(signature, &name, &arguments);
-        QString typeWord = arguments.isEmpty() ? QStringLiteral("void") : arguments;
-        typeWord[0] = typeWord[0].toUpper();
-        const QByteArray slot = QStringLiteral("signal%1(%2)").arg(typeWord, arguments).toLatin1();
+        const QByteArray slot = receivingSlot(signature).toLatin1();
         const int signalIndex = meta->indexOfSignal(signature.toLatin1().constData());
         const int slotIndex = staticMetaObject.indexOfSlot(slot.constData());
         if (signalIndex < 0 || slotIndex < 0) {
@@ -544,12 +551,8 @@ void ZVUISync::connectObjectList()
             QMetaObject::connect(object, connection.first, this, connection.second, Qt::DirectConnection);
         // Connected by name all the same, so that Qt reports the signal the class lacks.
         for (const QString& signature : info.unknownSignals) {
-            QString name;
-            QString arguments;
-            parseSignature(signature, &name, &arguments);
-            QString typeWord = arguments.isEmpty() ? QStringLiteral("void") : arguments;
-            typeWord[0] = typeWord[0].toUpper();
-            const QByteArray slot = QStringLiteral("1signal%1(%2)").arg(typeWord, arguments).toLatin1();
+            // SLOT() and SIGNAL() mark the names with "1" and "2".
+            const QByteArray slot = "1" + receivingSlot(signature).toLatin1();
             const QByteArray signal = "2" + signature.toLatin1();
             connect(object, signal.constData(), this, slot.constData(), Qt::DirectConnection);
         }

@@ -6,6 +6,7 @@
 //     with their spread.
 //   - memory: the resident size of both after one minute of idling, the panel connected with its form.
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_app
+#include "BenchSpread.h"
 #include "SessionFixture.h"
 
 #include <QApplication>
@@ -14,27 +15,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
 const int rounds = 5;
-
-struct Spread {
-    double median = 0;
-    double low = 0;
-    double high = 0;
-};
-
-Spread spread(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    if (samples.empty())
-        return Spread();
-    return {samples[samples.size() / 2], samples.front(), samples.back()};
-}
 
 QString besideMe(const char* program)
 {
@@ -134,7 +120,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const Spread b = spread(bare), p = spread(panel);
+    const BenchSpread b = BenchSpread::of(bare), p = BenchSpread::of(panel);
     std::printf("cold start over %d rounds, in ms (median, lowest .. highest):\n", rounds);
     std::printf("  bare QApplication with one QWidget   %8.1f  (%.1f .. %.1f)\n", b.median, b.low, b.high);
     std::printf("  tolv_remote to its connected form    %8.1f  (%.1f .. %.1f)  %.1f x the bare start\n", p.median,

@@ -1,12 +1,12 @@
 // Feeds whatever the graphics connection may carry to the plots of a form of plots. The first input byte
 // picks the packet type (a point batch, a completion report, or the input taken whole as a packet), the
 // rest is the body. A batch never adds more points to a curve than the bytes could hold.
+#include "FuzzApplication.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
 #include "ZV_graphics_feed.h"
 #include "ZV_packets.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 
@@ -14,27 +14,13 @@
 
 namespace {
 
-void ignoreMessages(QtMsgType, const QMessageLogContext&, const QString&)
-{}
-
 ZVKUiLoader* loader = nullptr;
 
 } // namespace
 
-// Font configuration keeps caches that it never frees; that is not ours to report.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(ignoreMessages);
-    static int argc = 1;
-    static char name[] = "fuzz_graphics_feed";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    startFuzzApplication("fuzz_graphics_feed");
     QFile file(ZV_PLOTS_FORM_UI);
     if (!file.open(QIODevice::ReadOnly))
         std::abort();

@@ -1,37 +1,18 @@
 // Feeds arbitrary form text to the form loader: it builds what it can, records and indexes it, and the
 // form is deleted again.
+#include "FuzzApplication.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
 
-#include <QApplication>
 #include <QBuffer>
 
 #include <cstdint>
 #include <memory>
 
-namespace {
-
-void ignoreMessages(QtMsgType, const QMessageLogContext&, const QString&)
-{}
-
-} // namespace
-
-// Font configuration keeps caches that it never frees; that is not ours to report.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
-    qInstallMessageHandler(ignoreMessages);
-    static int argc = 1;
-    static char name[] = "fuzz_form_loader";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    Q_UNUSED(app);
+    startFuzzApplication("fuzz_form_loader");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the bundle check. What it accepts is then handed to Qt's resource parser from
 // memory that ends right before an unreadable page, and its whole tree is walked and read, so a read past
 // the bundle that the check let through crashes the run.
+#include "FuzzApplication.h"
 #include "ZV_rcc_check.h"
 
 #include <QDirIterator>
@@ -37,14 +38,11 @@ private:
     size_t length;
 };
 
-void ignoreMessages(QtMsgType, const QMessageLogContext&, const QString&)
-{}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qInstallMessageHandler(ignoreMessages);
+    ignoreQtMessages();
     return 0;
 }
 

@@ -1,12 +1,12 @@
 // Feeds arbitrary bytes to one reader of the synchroniser (ENTRY: applyDiff or receiveObjectEvent), set up
 // on a form that holds one widget of every standard class the synchroniser knows and the library's own
 // widgets, whose setters take what a diff or an event carries.
+#include "FuzzApplication.h"
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
 #include "ZVUISync.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -41,27 +41,13 @@ T* named(QWidget* parent, const char* name)
     return widget;
 }
 
-void ignoreMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 } // namespace
-
-// Font configuration keeps caches that it never frees; that is not ours to report.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
 
 // Everything lives until the process ends and stays reachable, so the leak check at exit has nothing to say.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(ignoreMessages);
-    static int argc = 1;
-    static char name[] = "fuzz_sync";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    startFuzzApplication("fuzz_sync");
     static QWidget* form = new QWidget;
-    Q_UNUSED(app);
     form->setObjectName("form");
     QList<QObject*> objects = {form};
     objects << named<QLabel>(form, "label") << named<QLineEdit>(form, "edit") << named<QPushButton>(form, "button")

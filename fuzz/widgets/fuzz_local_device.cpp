@@ -2,12 +2,13 @@
 // and a command text. Input: a length byte and that many bytes of answer text, a length byte and that many
 // bytes of command text, then the received bytes. Slots come in ascending order, one per captured byte at
 // most; a command gives at most one byte per piece.
+#include "FuzzApplication.h"
 #include "LocalDevice.h"
 #include "PICout.h"
 
-#include <QApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QVariant>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +18,6 @@ namespace {
 
 LocalDevice* device = nullptr;
 QList<int> reportedSlots;
-
-void ignoreMessages(QtMsgType, const QMessageLogContext&, const QString&)
-{}
 
 QString takeText(const uint8_t*& data, size_t& size)
 {
@@ -34,22 +32,11 @@ QString takeText(const uint8_t*& data, size_t& size)
 
 } // namespace
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 // Everything lives until the process ends and stays reachable, so the leak check at exit has nothing to say.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(ignoreMessages);
+    startFuzzApplication("fuzz_local_device");
     piDebug = false;
-    static int argc = 1;
-    static char name[] = "fuzz_local_device";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    Q_UNUSED(app);
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE");
     db.setDatabaseName(":memory:");
     db.open();

@@ -1,34 +1,16 @@
 // Draws the library's pictures into the folder given as the only argument: those of the widgets, bundled
-// with widgets.qrc, and the shared icons and splash, bundled with shared.qrc. The build runs it. Shapes
-// only, no text, so no display or font is needed.
-#include <QDir>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
+// with widgets.qrc, and the shared icons and splash, bundled with shared.qrc. The build runs it.
+#include "draw_pictures.h"
+
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRadialGradient>
 
 #include <cmath>
-#include <cstdio>
-#include <functional>
+
+using namespace pictures;
 
 namespace {
-
-QImage blank(int width = 16, int height = 16)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-QLinearGradient verticalGradient(const QColor& top, const QColor& bottom, qreal height)
-{
-    QLinearGradient gradient(0, 0, 0, height);
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    return gradient;
-}
 
 // A thick line with round ends.
 void drawStroke(QPainter& p, QPointF from, QPointF to, qreal width, const QColor& colour)
@@ -48,14 +30,6 @@ QColor withAlpha(QColor colour, qreal alpha)
 {
     colour.setAlphaF(alpha);
     return colour;
-}
-
-// The rounded tile that the application icons stand on.
-void drawTile(QPainter& p, const QColor& top, const QColor& bottom)
-{
-    p.setPen(Qt::NoPen);
-    p.setBrush(verticalGradient(top, bottom, 128));
-    p.drawRoundedRect(QRectF(4, 4, 120, 120), 22, 22);
 }
 
 // A plug body with two pins pointing right, its cable leaving to the left.
@@ -84,12 +58,10 @@ void drawSocket(QPainter& p, double x, const QColor& body)
 // A plug beside its socket, apart or joined.
 QImage plugPicture(qreal socketX, qreal plugX, const QColor& colour)
 {
-    QImage image = blank();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawSocket(p, socketX, colour);
-    drawPlug(p, plugX, colour);
-    return image;
+    return drawn(16, 16, [&](QPainter& p) {
+        drawSocket(p, socketX, colour);
+        drawPlug(p, plugX, colour);
+    });
 }
 
 QImage connected()
@@ -105,108 +77,98 @@ QImage disconnected()
 // An eye, struck through.
 QImage invisible()
 {
-    QImage image = blank();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath eye;
-    eye.moveTo(1, 8);
-    eye.quadTo(8, 0.5, 15, 8);
-    eye.quadTo(8, 15.5, 1, 8);
-    p.setPen(QPen(QColor(40, 40, 40), 1.2));
-    p.setBrush(QColor(250, 250, 250));
-    p.drawPath(eye);
-    p.setBrush(QColor(70, 110, 190));
-    p.drawEllipse(QPointF(8, 8), 2.6, 2.6);
-    p.setPen(QPen(QColor(255, 255, 255), 3.6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
-    p.setPen(QPen(QColor(200, 40, 40), 1.8, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
-    return image;
+    return drawn(16, 16, [](QPainter& p) {
+        QPainterPath eye;
+        eye.moveTo(1, 8);
+        eye.quadTo(8, 0.5, 15, 8);
+        eye.quadTo(8, 15.5, 1, 8);
+        p.setPen(QPen(QColor(40, 40, 40), 1.2));
+        p.setBrush(QColor(250, 250, 250));
+        p.drawPath(eye);
+        p.setBrush(QColor(70, 110, 190));
+        p.drawEllipse(QPointF(8, 8), 2.6, 2.6);
+        p.setPen(QPen(QColor(255, 255, 255), 3.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+        p.setPen(QPen(QColor(200, 40, 40), 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+    });
 }
 
 // The toolkit's badge: a ring with a tail on a teal tile.
 QImage toolkitIcon()
 {
-    QImage image = blank(128, 128);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawTile(p, QColor(38, 166, 154), QColor(0, 105, 92));
-    p.setPen(QPen(Qt::white, 14));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QPointF(60, 60), 31, 31);
-    drawStroke(p, QPointF(74, 74), QPointF(100, 100), 14, Qt::white);
-    return image;
+    return drawn(128, 128, [](QPainter& p) {
+        drawTile(p, QColor(38, 166, 154), QColor(0, 105, 92), 22);
+        p.setPen(QPen(Qt::white, 14));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(60, 60), 31, 31);
+        drawStroke(p, QPointF(74, 74), QPointF(100, 100), 14, Qt::white);
+    });
 }
 
 // The interface designer: a pencil over a layout grid.
 QImage designerIcon()
 {
-    QImage image = blank(128, 128);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawTile(p, QColor(255, 167, 38), QColor(230, 81, 0));
-    for (qreal at : {44, 84}) {
-        drawStroke(p, QPointF(at, 20), QPointF(at, 108), 3, withAlpha(Qt::white, 0.55));
-        drawStroke(p, QPointF(20, at), QPointF(108, at), 3, withAlpha(Qt::white, 0.55));
-    }
-    // Along the diagonal from the lower left to the upper right: x is the length from the tip, y across.
-    p.translate(34, 94);
-    p.rotate(-45);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(66, 66, 66));
-    p.drawRect(QRectF(14, -9, 66, 18));
-    p.setBrush(QColor(239, 154, 154));
-    p.drawRect(QRectF(80, -9, 12, 18));
-    p.setBrush(QColor(255, 224, 178));
-    p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(14, -9), QPointF(14, 9)}));
-    p.setBrush(QColor(33, 33, 33));
-    p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(5, -3.2), QPointF(5, 3.2)}));
-    return image;
+    return drawn(128, 128, [](QPainter& p) {
+        drawTile(p, QColor(255, 167, 38), QColor(230, 81, 0), 22);
+        for (qreal at : {44, 84}) {
+            drawStroke(p, QPointF(at, 20), QPointF(at, 108), 3, withAlpha(Qt::white, 0.55));
+            drawStroke(p, QPointF(20, at), QPointF(108, at), 3, withAlpha(Qt::white, 0.55));
+        }
+        // Along the diagonal from the lower left to the upper right: x is the length from the tip, y across.
+        p.translate(34, 94);
+        p.rotate(-45);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(66, 66, 66));
+        p.drawRect(QRectF(14, -9, 66, 18));
+        p.setBrush(QColor(239, 154, 154));
+        p.drawRect(QRectF(80, -9, 12, 18));
+        p.setBrush(QColor(255, 224, 178));
+        p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(14, -9), QPointF(14, 9)}));
+        p.setBrush(QColor(33, 33, 33));
+        p.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(5, -3.2), QPointF(5, 3.2)}));
+    });
 }
 
 // A panel of lamps, a switch and a slider on a dark gradient.
 QImage splash()
 {
-    QImage image = blank(480, 270);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(image.rect(), verticalGradient(QColor(26, 35, 66), QColor(8, 12, 28), 270));
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(Qt::white, 0.06));
-    p.drawRoundedRect(QRectF(24, 24, 432, 222), 18, 18);
-    const QColor lamps[] = {QColor(255, 202, 40), QColor(102, 187, 106), QColor(239, 83, 80)};
-    for (int i = 0; i < 3; ++i) {
-        const QPointF centre(110 + i * 70, 92);
-        fillCircle(p, centre, 30, withAlpha(lamps[i], 0.25));
-        fillCircle(p, centre, 20, lamps[i]);
-        fillCircle(p, centre - QPointF(6, 6), 6, withAlpha(Qt::white, 0.5));
-    }
-    p.setBrush(QColor(102, 187, 106));
-    p.drawRoundedRect(QRectF(318, 66, 96, 52), 26, 26);
-    fillCircle(p, QPointF(388, 92), 21, QColor(245, 245, 245));
-    drawStroke(p, QPointF(80, 188), QPointF(400, 188), 10, withAlpha(Qt::white, 0.25));
-    drawStroke(p, QPointF(80, 188), QPointF(290, 188), 10, QColor(66, 165, 245));
-    fillCircle(p, QPointF(290, 188), 16, QColor(245, 245, 245));
-    return image;
+    return drawn(480, 270, [](QPainter& p) {
+        p.fillRect(QRect(0, 0, 480, 270), verticalGradient(QColor(26, 35, 66), QColor(8, 12, 28), 270));
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(Qt::white, 0.06));
+        p.drawRoundedRect(QRectF(24, 24, 432, 222), 18, 18);
+        const QColor lamps[] = {QColor(255, 202, 40), QColor(102, 187, 106), QColor(239, 83, 80)};
+        for (int i = 0; i < 3; ++i) {
+            const QPointF centre(110 + i * 70, 92);
+            fillCircle(p, centre, 30, withAlpha(lamps[i], 0.25));
+            fillCircle(p, centre, 20, lamps[i]);
+            fillCircle(p, centre - QPointF(6, 6), 6, withAlpha(Qt::white, 0.5));
+        }
+        p.setBrush(QColor(102, 187, 106));
+        p.drawRoundedRect(QRectF(318, 66, 96, 52), 26, 26);
+        fillCircle(p, QPointF(388, 92), 21, QColor(245, 245, 245));
+        drawStroke(p, QPointF(80, 188), QPointF(400, 188), 10, withAlpha(Qt::white, 0.25));
+        drawStroke(p, QPointF(80, 188), QPointF(290, 188), 10, QColor(66, 165, 245));
+        fillCircle(p, QPointF(290, 188), 16, QColor(245, 245, 245));
+    });
 }
 
 // A chevron pointing left, dark with a light rim so that it reads on light and dark tabs alike; drawn
 // tall (1 : 1.8) because the tab bar shows it in a strip of its own height.
 QImage arrowLeft()
 {
-    QImage image = blank(36, 64);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath chevron;
-    chevron.moveTo(26, 10);
-    chevron.lineTo(10, 32);
-    chevron.lineTo(26, 54);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(255, 255, 255), 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPath(chevron);
-    p.setPen(QPen(QColor(45, 45, 45), 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPath(chevron);
-    return image;
+    return drawn(36, 64, [](QPainter& p) {
+        QPainterPath chevron;
+        chevron.moveTo(26, 10);
+        chevron.lineTo(10, 32);
+        chevron.lineTo(26, 54);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(255, 255, 255), 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(chevron);
+        p.setPen(QPen(QColor(45, 45, 45), 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(chevron);
+    });
 }
 
 QImage arrowRight()
@@ -218,62 +180,55 @@ QImage arrowRight()
 QImage progress()
 {
     const int side = 128;
-    QImage image = blank(side, side);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre(side / 2.0, side / 2.0);
-    const double radius = side * 0.36, thickness = side * 0.13;
-    // The rim behind the ring keeps it visible on a white and on a dark canvas.
-    p.setPen(QPen(QColor(255, 255, 255, 200), thickness + 6));
-    p.drawEllipse(centre, radius, radius);
-    QConicalGradient fade(centre, 0);
-    fade.setColorAt(0.0, QColor(30, 110, 210));
-    fade.setColorAt(0.85, QColor(30, 110, 210, 0));
-    fade.setColorAt(1.0, QColor(30, 110, 210, 0));
-    p.setPen(QPen(QBrush(fade), thickness, Qt::SolidLine, Qt::FlatCap));
-    p.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 0, 300 * 16);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(30, 110, 210));
-    p.drawEllipse(QPointF(centre.x() + radius, centre.y()), thickness / 2, thickness / 2);
-    return image;
+    return drawn(side, side, [](QPainter& p) {
+        const QPointF centre(side / 2.0, side / 2.0);
+        const double radius = side * 0.36, thickness = side * 0.13;
+        // The rim behind the ring keeps it visible on a white and on a dark canvas.
+        p.setPen(QPen(QColor(255, 255, 255, 200), thickness + 6));
+        p.drawEllipse(centre, radius, radius);
+        QConicalGradient fade(centre, 0);
+        fade.setColorAt(0.0, QColor(30, 110, 210));
+        fade.setColorAt(0.85, QColor(30, 110, 210, 0));
+        fade.setColorAt(1.0, QColor(30, 110, 210, 0));
+        p.setPen(QPen(QBrush(fade), thickness, Qt::SolidLine, Qt::FlatCap));
+        p.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 0, 300 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 110, 210));
+        p.drawEllipse(QPointF(centre.x() + radius, centre.y()), thickness / 2, thickness / 2);
+    });
 }
 
 // A device box with a small display, two lamps and a cable leaving at the bottom; 64 pixels square.
 QImage localDevice()
 {
-    QImage image = blank(64, 64);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(40, 40, 40), 2.4, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(32, 50), QPointF(32, 62));
-    p.setPen(QPen(QColor(40, 40, 40), 2.0));
-    p.setBrush(QColor(84, 104, 132));
-    p.drawRoundedRect(QRectF(5, 8, 54, 42), 6, 6);
-    p.setBrush(QColor(160, 214, 168));
-    p.drawRoundedRect(QRectF(12, 15, 40, 16), 2.5, 2.5);
-    p.setPen(QPen(QColor(40, 90, 50), 1.6));
-    p.drawLine(QPointF(16, 23), QPointF(36, 23));
-    p.setPen(QPen(QColor(40, 40, 40), 1.2));
-    p.setBrush(QColor(60, 170, 70));
-    p.drawEllipse(QPointF(17, 41), 3.2, 3.2);
-    p.setBrush(QColor(240, 190, 40));
-    p.drawEllipse(QPointF(27, 41), 3.2, 3.2);
-    p.setBrush(QColor(200, 200, 200));
-    p.drawRoundedRect(QRectF(38, 38, 14, 6), 2, 2);
-    return image;
+    return drawn(64, 64, [](QPainter& p) {
+        p.setPen(QPen(QColor(40, 40, 40), 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(32, 50), QPointF(32, 62));
+        p.setPen(QPen(QColor(40, 40, 40), 2.0));
+        p.setBrush(QColor(84, 104, 132));
+        p.drawRoundedRect(QRectF(5, 8, 54, 42), 6, 6);
+        p.setBrush(QColor(160, 214, 168));
+        p.drawRoundedRect(QRectF(12, 15, 40, 16), 2.5, 2.5);
+        p.setPen(QPen(QColor(40, 90, 50), 1.6));
+        p.drawLine(QPointF(16, 23), QPointF(36, 23));
+        p.setPen(QPen(QColor(40, 40, 40), 1.2));
+        p.setBrush(QColor(60, 170, 70));
+        p.drawEllipse(QPointF(17, 41), 3.2, 3.2);
+        p.setBrush(QColor(240, 190, 40));
+        p.drawEllipse(QPointF(27, 41), 3.2, 3.2);
+        p.setBrush(QColor(200, 200, 200));
+        p.drawRoundedRect(QRectF(38, 38, 14, 6), 2, 2);
+    });
 }
 
 // A square lamp layer, drawn in a 100 × 100 frame whatever its size in pixels. The four layers of a
 // lamp line up: unlit lamp, lit lamp, glowing wire alone, halo alone, each on a transparent ground.
 QImage lampLayer(int side, const std::function<void(QPainter&)>& draw)
 {
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(side / 100.0, side / 100.0);
-    draw(p);
-    return image;
+    return drawn(side, side, [&](QPainter& p) {
+        p.scale(side / 100.0, side / 100.0);
+        draw(p);
+    });
 }
 
 QRadialGradient radial(QPointF centre, qreal radius, QPointF focus,
@@ -504,42 +459,18 @@ QImage spotHalo()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    const struct {
-        const char* name;
-        QImage image;
-    } pictures[] = {
-        {"connected.png", connected()},
-        {"disconnected.png", disconnected()},
-        {"invisible.png", invisible()},
-        {"qt.png", toolkitIcon()},
-        {"ZV_designer.png", designerIcon()},
-        {"splash.png", splash()},
-        {"arrow-left.png", arrowLeft()},
-        {"arrow-right.png", arrowRight()},
-        {"progress.png", progress()},
-        {"local_device.png", localDevice()},
-        {"light_bulb_0.png", bulbUnlit()},
-        {"light_bulb_100.png", bulbLit()},
-        {"light_bulb_w.png", bulbWire()},
-        {"light_bulb_h.png", bulbHalo()},
-        {"light_led_0.png", ledUnlit()},
-        {"light_led_100.png", ledLit()},
-        {"light_led_w.png", ledWire()},
-        {"light_led_h.png", ledHalo()},
-        {"light_spot_0.png", spotUnlit()},
-        {"light_spot_100.png", spotLit()},
-        {"light_spot_h.png", spotHalo()},
-    };
-    for (const auto& picture : pictures) {
-        if (!picture.image.save(out.filePath(QString::fromLatin1(picture.name)), "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", picture.name);
-            return 1;
-        }
-    }
-    return 0;
+    return writePictures(argc, argv,
+                         {
+                             {"connected.png", connected()},      {"disconnected.png", disconnected()},
+                             {"invisible.png", invisible()},      {"qt.png", toolkitIcon()},
+                             {"ZV_designer.png", designerIcon()}, {"splash.png", splash()},
+                             {"arrow-left.png", arrowLeft()},     {"arrow-right.png", arrowRight()},
+                             {"progress.png", progress()},        {"local_device.png", localDevice()},
+                             {"light_bulb_0.png", bulbUnlit()},   {"light_bulb_100.png", bulbLit()},
+                             {"light_bulb_w.png", bulbWire()},    {"light_bulb_h.png", bulbHalo()},
+                             {"light_led_0.png", ledUnlit()},     {"light_led_100.png", ledLit()},
+                             {"light_led_w.png", ledWire()},      {"light_led_h.png", ledHalo()},
+                             {"light_spot_0.png", spotUnlit()},   {"light_spot_100.png", spotLit()},
+                             {"light_spot_h.png", spotHalo()},
+                         });
 }

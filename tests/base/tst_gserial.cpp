@@ -350,10 +350,9 @@ void TestPIGSerial::pinHeldForWireTime()
 
     const microseconds wireTime(PIGSerial::transmitTime(bytes, speed, stopBits == 2));
     const auto held = pinHolds.front().second.at - pinHolds.front().first.at;
-    QVERIFY2(held >= wireTime,
-             qPrintable(QString("held %1 us").arg(std::chrono::duration_cast<microseconds>(held).count())));
-    QVERIFY2(held < wireTime + lateness,
-             qPrintable(QString("held %1 us").arg(std::chrono::duration_cast<microseconds>(held).count())));
+    const QString heldFor = QString("held %1 us").arg(std::chrono::duration_cast<microseconds>(held).count());
+    QVERIFY2(held >= wireTime, qPrintable(heldFor));
+    QVERIFY2(held < wireTime + lateness, qPrintable(heldFor));
     QVERIFY(serial.close());
 }
 

@@ -5,11 +5,11 @@
 #include "DisplayScale.h"
 #include "NotificationWidget.h"
 #include "Notifications.h"
+#include "ShotFile.h"
 #include "prefSize.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -22,11 +22,9 @@ namespace {
 
 void saveShot(const QImage& shot, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("ZV_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QVERIFY(shot.save(QDir(dir).filePath(QString("%1@%2.png").arg(name).arg(appScale(), 0, 'f', 1))));
+    const QString path = shotPath(QString("%1@%2.png").arg(name).arg(appScale(), 0, 'f', 1));
+    if (!path.isEmpty())
+        QVERIFY(shot.save(path));
 }
 
 // Lets queued placements and deferred deletions run.

@@ -1,6 +1,8 @@
 #include "DODPaths.h"
 #include "PICrypt.h"
+#include "PanelSettings.h"
 #include "RemoteClient.h"
+#include "TempFiles.h"
 #include "ZV_base.h"
 
 #include <QDir>
@@ -13,19 +15,6 @@ namespace {
 
 const QByteArray formXml = "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><class>Boiler</class>"
                            "<widget class=\"QWidget\" name=\"Boiler\"/></ui>\n";
-
-QByteArray fileContent(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeContent(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-}
 
 } // namespace
 
@@ -52,8 +41,7 @@ private:
 
 void TestInterfaceCache::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
+    nameAsThePanel();
     // The test runs in its own HOME; a phrase of its own shows the key follows the setting.
     QSettings("ZVK", "TolvRemote").setValue("crypt/cache", "test_cache_phrase");
 }
@@ -103,7 +91,7 @@ void TestInterfaceCache::formIsEncipheredOnDisk()
     QVERIFY(QFileInfo(QDir::homePath() + "/ZVK").isDir());
     QCOMPARE(QFileInfo(cacheFile("ui")).fileName(), QString("form_ui"));
 
-    const QByteArray stored = fileContent(cacheFile("ui"));
+    const QByteArray stored = readFile(cacheFile("ui"));
     // Nonce and tag, then exactly the data's length: no header, no length field.
     QCOMPARE(stored.size(), formXml.size() + PICrypt::nonceSize + PICrypt::tagSize);
     QVERIFY(!stored.contains("<ui"));
@@ -124,9 +112,9 @@ void TestInterfaceCache::bundleRoundTrip()
     QCOMPARE(restored, bundle);
     QCOMPARE(dataHash(PIByteArray::fromQByteArray(restored)), dataHash(PIByteArray::fromQByteArray(bundle)));
     // Enciphering twice gives different files for the same data (a fresh nonce each time).
-    const QByteArray first = fileContent(cacheFile("rcc"));
+    const QByteArray first = readFile(cacheFile("rcc"));
     RemoteClient::cacheData(bundle, "rcc");
-    QVERIFY(fileContent(cacheFile("rcc")) != first);
+    QVERIFY(readFile(cacheFile("rcc")) != first);
 }
 
 void TestInterfaceCache::rewriteReplacesTheWholeFile()
@@ -167,14 +155,14 @@ void TestInterfaceCache::tamperedFileGivesEmpty()
     QFETCH(int, keep);
     QFETCH(QByteArray, replace);
     RemoteClient::cacheData(formXml, "ui");
-    QByteArray stored = fileContent(cacheFile("ui"));
+    QByteArray stored = readFile(cacheFile("ui"));
     if (flip >= 0)
         stored[flip] = char(stored.at(flip) ^ 0x10);
     if (keep >= 0)
         stored.truncate(keep);
     if (!replace.isNull())
         stored = replace;
-    writeContent(cacheFile("ui"), stored);
+    QVERIFY(writeFile(cacheFile("ui"), stored));
     const QByteArray restored = RemoteClient::restoreData("ui");
     QVERIFY(restored.isEmpty());
 }
@@ -182,7 +170,7 @@ void TestInterfaceCache::tamperedFileGivesEmpty()
 void TestInterfaceCache::fileOfAnotherKeyGivesEmpty()
 {
     const PIByteArray otherKey = PICrypt::hash("KDP_fenwo");
-    writeContent(cacheFile("rcc"), PICrypt::crypt(PIByteArray::fromQByteArray("bundle"), otherKey).toQByteArray());
+    QVERIFY(writeFile(cacheFile("rcc"), PICrypt::crypt(PIByteArray::fromQByteArray("bundle"), otherKey).toQByteArray()));
     QVERIFY(RemoteClient::restoreData("rcc").isEmpty());
 }
 

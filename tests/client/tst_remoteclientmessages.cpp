@@ -3,8 +3,10 @@
 #include "ControlPeer.h"
 #include "DesktopLayer.h"
 #include "NotificationWidget.h"
+#include "OpenPopups.h"
 #include "PeerMessages.h"
 #include "RemoteClientMessages.h"
+#include "ServerRecord.h"
 #include "ZV_packets.h"
 
 #include <QApplication>
@@ -18,16 +20,6 @@
 
 namespace {
 
-PacketServerInfo serverRecord(const char* description, const char* address)
-{
-    PacketServerInfo s;
-    s.os = ZV_Server::OS_Linux;
-    s.appVersion = "0.4.3";
-    s.description = description;
-    s.address = address;
-    return s;
-}
-
 std::unique_ptr<ControlPeer> startedPeer(const char* address, const char* description)
 {
     ControlPeer::Options options;
@@ -36,16 +28,6 @@ std::unique_ptr<ControlPeer> startedPeer(const char* address, const char* descri
     options.answerDiscovery = false;
     auto peer = std::make_unique<ControlPeer>(options);
     return peer->start() ? std::move(peer) : nullptr;
-}
-
-QList<NotificationWidget*> openPopups()
-{
-    QList<NotificationWidget*> open;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<NotificationWidget*>(w))
-            if (p->isVisible())
-                open << p;
-    return open;
 }
 
 QStringList popupTexts()
@@ -57,9 +39,15 @@ QStringList popupTexts()
     return texts;
 }
 
+// The server the message connection dials at its next start.
 QByteArray storedServer()
 {
     return QSettings("ZVK", "TolvRemote").value("messages.last_server").toByteArray();
+}
+
+void storeServer(const PacketServerInfo& server)
+{
+    QSettings("ZVK", "TolvRemote").setValue("messages.last_server", server.toByteArray().toQByteArray());
 }
 
 } // namespace
@@ -86,7 +74,6 @@ private slots:
     void floodNeitherStallsNorPilesUp();
 
 private:
-    static bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
     static PIEthernet& tcp(RemoteClientMessages& m) { return const_cast<PIEthernet&>(m.channel.tcpConnection()); }
     static bool isUp(RemoteClientMessages& m) { return m.channel.tcpConnection().isConnected(); }
 
@@ -110,18 +97,6 @@ void TestRemoteClientMessages::cleanup()
         delete p;
 }
 
-bool TestRemoteClientMessages::pumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
 void TestRemoteClientMessages::firstStartDialsNothing()
 {
     auto peer = startedPeer("127.0.0.1", "Hall A");
@@ -136,8 +111,7 @@ void TestRemoteClientMessages::storedServerDialsAtStart()
 {
     auto peer = startedPeer("127.0.0.1", "Hall A");
     QVERIFY(peer);
-    QSettings("ZVK", "TolvRemote")
-        .setValue("messages.last_server", serverRecord("Hall A", "127.0.0.1").toByteArray().toQByteArray());
+    storeServer(serverRecord("Hall A", "127.0.0.1"));
     RemoteClientMessages messages;
     QSignalSpy status(&messages, &RemoteClientMessages::status);
     QVERIFY(peer->waitForSessions(1, 10000));
@@ -179,7 +153,7 @@ void TestRemoteClientMessages::messagesBecomePopups()
                         PacketMessage(-1, "no type, no time"), PacketMessage(ZV_Server::Info, "")});
     RemoteClientMessages messages;
     messages.connectedToServer(serverRecord("Hall A", "127.0.0.1"));
-    QVERIFY(pumpUntil([&] { return server.sessionCount() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return server.sessionCount() == 1; }, 10000));
     QTRY_COMPARE_WITH_TIMEOUT(popupTexts(), QStringList({"Boiler 2 overheated", "no type, no time"}), 10000);
 
     QCOMPARE(server.send(PacketMessage(ZV_Server::Error, "Pump 1 stopped", PIDateTime::current())), 1);
@@ -214,7 +188,7 @@ void TestRemoteClientMessages::badPacketsAreDropped()
     PeerMessages server(*peer);
     RemoteClientMessages messages;
     messages.connectedToServer(serverRecord("Hall A", "127.0.0.1"));
-    QVERIFY(pumpUntil([&] { return server.sessionCount() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return server.sessionCount() == 1; }, 10000));
     peer->session(0)->send(PIByteArray::fromQByteArray(packet));
     server.send(PacketMessage(ZV_Server::Info, "after it"));
     QTRY_COMPARE_WITH_TIMEOUT(popupTexts(), QStringList({"after it"}), 10000);
@@ -253,8 +227,7 @@ void TestRemoteClientMessages::emptyAddressEndsAndDialsNothing()
 
 void TestRemoteClientMessages::retriesEveryTenSeconds()
 {
-    QSettings("ZVK", "TolvRemote")
-        .setValue("messages.last_server", serverRecord("Hall A", "127.0.0.1").toByteArray().toQByteArray());
+    storeServer(serverRecord("Hall A", "127.0.0.1"));
     RemoteClientMessages messages;
     QSignalSpy status(&messages, &RemoteClientMessages::status);
     // Nobody listens yet: the first attempt fails at once.
@@ -264,7 +237,7 @@ void TestRemoteClientMessages::retriesEveryTenSeconds()
     sinceFailure.start();
     auto peer = startedPeer("127.0.0.1", "Hall A");
     QVERIFY(peer);
-    QVERIFY(pumpUntil([&] { return peer->sessionCount() == 1; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return peer->sessionCount() == 1; }, 15000));
     // Not before the retry.
     QVERIFY2(sinceFailure.elapsed() > 5000, qPrintable(QString::number(sinceFailure.elapsed())));
 }
@@ -296,8 +269,7 @@ void TestRemoteClientMessages::followsTheLastServerAcrossARestart()
 
 void TestRemoteClientMessages::addressChangeDialsAtOnce()
 {
-    QSettings("ZVK", "TolvRemote")
-        .setValue("messages.last_server", serverRecord("Hall A", "127.0.0.1").toByteArray().toQByteArray());
+    storeServer(serverRecord("Hall A", "127.0.0.1"));
     RemoteClientMessages messages;
     QSignalSpy status(&messages, &RemoteClientMessages::status);
     QTRY_COMPARE_WITH_TIMEOUT(status.count(), 1, 10000); // failed: nobody listens
@@ -307,7 +279,7 @@ void TestRemoteClientMessages::addressChangeDialsAtOnce()
     t.start();
     // Raised on the channel's thread when the host's addresses change.
     std::thread([&] { messages.channel.addressesChangedEvent(); }).join();
-    QVERIFY(pumpUntil([&] { return peer->sessionCount() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return peer->sessionCount() == 1; }, 10000));
     QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
 }
 
@@ -334,7 +306,7 @@ void TestRemoteClientMessages::floodNeitherStallsNorPilesUp()
     PeerMessages server(*peer);
     RemoteClientMessages messages;
     messages.connectedToServer(serverRecord("Hall A", "127.0.0.1"));
-    QVERIFY(pumpUntil([&] { return server.sessionCount() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return server.sessionCount() == 1; }, 10000));
 
     const int count = 10000;
     std::atomic<bool> sent{false};

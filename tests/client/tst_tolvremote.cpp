@@ -4,9 +4,11 @@
 #include "DODPaths.h"
 #include "DesktopLayer.h"
 #include "NotificationWidget.h"
+#include "OpenPopups.h"
 #include "PeerMessages.h"
 #include "RPiWindow.h"
 #include "SessionFixture.h"
+#include "TempFiles.h"
 #include "TolvRemote.h"
 #include "WaitFor.h"
 
@@ -58,16 +60,6 @@ int page(RPiWindow* window)
     return window->findChild<QStackedWidget*>("stackedWidget")->currentIndex();
 }
 
-QList<NotificationWidget*> openPopups()
-{
-    QList<NotificationWidget*> open;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<NotificationWidget*>(w))
-            if (p->isVisible())
-                open << p;
-    return open;
-}
-
 // The tray menu's entry, as the operator picks it.
 void pickFromTray(RPiWindow* window, const QString& text)
 {
@@ -96,8 +88,7 @@ int threadCount()
 
 QByteArray sessionFile()
 {
-    QFile f(DOD::userPath(0, "session"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readFile(DOD::userPath(0, "session"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // their variable, completion reports, and packets that must change nothing.
 #include "PeerServer.h"
 #include "PlotProbe.h"
+#include "ShownWidget.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
 #include "ZV_graphics_feed.h"
@@ -74,9 +75,7 @@ void TestZVGraphicsFeed::init()
     form.reset(loader->load(&buffer));
     QVERIFY(form);
     QCOMPARE(loader->graphics.size(), 3);
-    form->resize(800, 480);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(shownAt(*form, {800, 480}));
 }
 
 void TestZVGraphicsFeed::cleanup()

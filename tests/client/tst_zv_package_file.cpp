@@ -6,12 +6,6 @@
 
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool store(const QString& path, const QByteArray& data)
 {
     return storePackageFile(path, data.constData(), data.size());
@@ -100,7 +94,7 @@ void TestZVPackageFile::storedWholeAndNotExecutable()
     for (int i = 0; i < data.size(); ++i)
         data[i] = char(i * 7);
     QVERIFY(store(path, data));
-    QCOMPARE(contents(path), data);
+    QCOMPARE(readFile(path), data);
     const QFile::Permissions permissions = QFileInfo(path).permissions();
     QVERIFY(permissions.testFlag(QFile::ReadOwner));
     QVERIFY(permissions.testFlag(QFile::WriteOwner));
@@ -119,7 +113,7 @@ void TestZVPackageFile::storeReplacesAFileAndALinkButNotWhatTheLinkNamed()
     const QString path = folder + "/pkg.deb";
     QVERIFY(writeFile(path, "old package"));
     QVERIFY(store(path, "new package"));
-    QCOMPARE(contents(path), QByteArray("new package"));
+    QCOMPARE(readFile(path), QByteArray("new package"));
 
     // A link in the package's place, to a file outside the folder.
     const QString outside = dir.filePath("victim");
@@ -128,8 +122,8 @@ void TestZVPackageFile::storeReplacesAFileAndALinkButNotWhatTheLinkNamed()
     QVERIFY(QFile::link(outside, path));
     QVERIFY(store(path, "fresh package"));
     QVERIFY(!QFileInfo(path).isSymLink());
-    QCOMPARE(contents(path), QByteArray("fresh package"));
-    QCOMPARE(contents(outside), QByteArray("keep me"));
+    QCOMPARE(readFile(path), QByteArray("fresh package"));
+    QCOMPARE(readFile(outside), QByteArray("keep me"));
 
     // A dangling link to a file that does not exist yet: nothing is created where it points.
     const QString planted = dir.filePath("planted");

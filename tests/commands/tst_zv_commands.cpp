@@ -1,3 +1,4 @@
+#include "TempFiles.h"
 #include "ZV_commands.h"
 
 #include <QCoreApplication>
@@ -76,12 +77,6 @@ bool writeDatabase(const QString& path, const QList<Property>& properties, const
     }
     QSqlDatabase::removeDatabase("fixture");
     return ok;
-}
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
 }
 
 QStringList deviceNames(const ZVCommands& c)

@@ -11,6 +11,7 @@
 #include "QPointEdit.h"
 #include "QRectEdit.h"
 #include "SpinSlider.h"
+#include "SyncPair.h"
 #include "TouchButtFrame.h"
 #include "TouchButton.h"
 #include "TouchSlider.h"
@@ -69,7 +70,7 @@ struct Form {
 
 } // namespace
 
-class TestDodSync : public QObject {
+class TestDodSync : public QObject, private SyncPair<Form> {
     Q_OBJECT
 private slots:
     void init();
@@ -79,12 +80,6 @@ private slots:
     void spinSliderValueIsCoalesced();
     void serverChangesArriveWithoutEcho();
     void untabledClassesAreLeftAlone();
-
-private:
-    Form* panelForm = nullptr;
-    Form* serverForm = nullptr;
-    ZVUISync* panel = nullptr;
-    ZVUISync* server = nullptr;
 };
 
 namespace {
@@ -97,26 +92,16 @@ void collectWarnings(QtMsgType, const QMessageLogContext&, const QString& text)
 
 void TestDodSync::init()
 {
-    panelForm = new Form;
-    serverForm = new Form;
-    panel = new ZVUISync;
-    server = new ZVUISync;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
-    panel->setObjectList(panelForm->objects());
-    server->setObjectList(serverForm->objects());
+    makePair();
     qInstallMessageHandler(previous);
-    connect(panel, &ZVUISync::objectEvent, server, &ZVUISync::receiveObjectEvent);
-    panelForm->window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panelForm->window));
+    QVERIFY(showPanelForm());
 }
 
 void TestDodSync::cleanup()
 {
-    delete panel;
-    delete server;
-    delete panelForm;
-    delete serverForm;
+    deletePair();
 }
 
 void TestDodSync::everyTabledPropertyExists()

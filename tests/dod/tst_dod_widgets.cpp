@@ -12,6 +12,7 @@
 #include "QPointEdit.h"
 #include "QRectEdit.h"
 #include "ShotFile.h"
+#include "ShownWidget.h"
 #include "SpinSlider.h"
 #include "TouchButtFrame.h"
 #include "TouchButton.h"
@@ -422,9 +423,7 @@ void TestDodWidgets::touchSliderJumpsToTheFinger()
 {
     TouchSlider slider;
     slider.setRange(0, 100);
-    slider.resize(400, slider.sizeHint().height());
-    slider.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    QVERIFY(shownAt(slider, {400, slider.sizeHint().height()}));
     QSignalSpy values(&slider, &QSlider::valueChanged);
     const int half = slider.sizeHint().height() / 2, y = slider.height() / 2;
     const int length = slider.width() - 2 * half;
@@ -529,9 +528,7 @@ void TestDodWidgets::formWithEveryWidgetShot()
     auto* configView = new QPIConfigWidget(nullptr, &config, true);
     configView->setMinimumHeight(5 * fontHeight(configView));
     layout->addRow("QPIConfigWidget", configView);
-    form.resize(620, form.sizeHint().height());
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(shownAt(form, {620, form.sizeHint().height()}));
     // Every row fits: nothing is squeezed below what it asks for.
     for (QWidget* w : form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (w->isVisible())

@@ -1,5 +1,6 @@
 #include "Graphic.h"
 #include "ShotFile.h"
+#include "ShownWidget.h"
 
 #include <QDoubleSpinBox>
 #include <QPainter>
@@ -41,9 +42,7 @@ namespace {
 struct ShownGraphic {
     ShownGraphic()
     {
-        graphic.resize(500, 360);
-        graphic.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&graphic));
+        QVERIFY(shownAt(graphic, {500, 360}));
         QCoreApplication::processEvents();
     }
     Graphic graphic;

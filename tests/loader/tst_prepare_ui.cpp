@@ -1,5 +1,7 @@
 // The server side's form preparation: icon and QML file references rewritten into resource paths, the
 // collection file written, and the bundle compiled by Qt's resource compiler so that the form loads from it.
+#include "FormText.h"
+#include "TempFiles.h"
 #include "ZVKUiLoader.h"
 #include "ZV_rcc_check.h"
 
@@ -16,19 +18,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 bool writePicture(const QString& path, const QColor& colour)
 {
@@ -50,15 +39,6 @@ QString quickView(const QString& name, const QString& url)
     return QString("<item><widget class=\"QQuickWidget\" name=\"%1\"><property name=\"source\"><url><string>%2"
                    "</string></url></property></widget></item>")
         .arg(name, url);
-}
-
-QByteArray form(const QString& items)
-{
-    return QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>Form</class>"
-                   "<widget class=\"QWidget\" name=\"Form\"><layout class=\"QVBoxLayout\" name=\"layout\">%1"
-                   "</layout></widget></ui>\n")
-        .arg(items)
-        .toUtf8();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The structure check of resource bundles: what Qt's compiler writes passes and registers, and bundles
 // whose header, tree, names or data point outside themselves are refused for the reason that applies.
+#include "CheckBundles.h"
 #include "ZV_rcc_check.h"
 
 #include <QFile>
@@ -8,12 +9,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray bundleFile(const QString& name)
-{
-    QFile file(QString(ZV_CHECK_BUNDLES) + "/check_" + name + ".rcc");
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void put32(QByteArray& bytes, qint64 at, quint32 value)
 {
@@ -93,8 +88,8 @@ void TestRccCheck::wellFormedBundles()
 {
     QFETCH(QString, variant);
     QFETCH(bool, hasFiles);
-    const QString path = QString(ZV_CHECK_BUNDLES) + "/check_" + variant + ".rcc";
-    const QByteArray bytes = bundleFile(variant);
+    const QString path = checkBundlePath(variant);
+    const QByteArray bytes = checkBundle(variant);
     QVERIFY(!bytes.isEmpty());
     QString problem;
     QVERIFY2(checkRccBundle(bytes, &problem), qPrintable(problem));
@@ -116,7 +111,7 @@ void TestRccCheck::malformedBundles_data()
     QTest::addColumn<QByteArray>("bundle");
     QTest::addColumn<QString>("problem");
 
-    const QByteArray v2 = bundleFile("plain"), v3 = bundleFile("v3");
+    const QByteArray v2 = checkBundle("plain"), v3 = checkBundle("v3");
     QVERIFY(!v2.isEmpty() && !v3.isEmpty());
     const Layout at(v2);
     const int sub = at.named("sub"), deep = at.named("deep"), a = at.named("a.txt"), b = at.named("b.txt");
@@ -210,7 +205,7 @@ void TestRccCheck::bundleCutAnywhere_data()
 void TestRccCheck::bundleCutAnywhere()
 {
     QFETCH(QString, variant);
-    const QByteArray bytes = bundleFile(variant);
+    const QByteArray bytes = checkBundle(variant);
     QVERIFY(checkRccBundle(bytes));
     for (int size = 0; size < bytes.size(); ++size)
         QVERIFY2(!checkRccBundle(bytes.left(size)), qPrintable(QString("cut to %1 bytes").arg(size)));

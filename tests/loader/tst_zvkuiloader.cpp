@@ -1,5 +1,7 @@
 // The form loader on forms written here and on Designer forms this project did not write: which classes it
 // makes itself, what it records, how it indexes plots, and that it builds other forms as Qt's loader does.
+#include "CheckBundles.h"
+#include "FormText.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
 
@@ -23,21 +25,6 @@
 #include <memory>
 
 namespace {
-
-// A form whose top-level QWidget "Form" holds the given elements in a vertical layout.
-QByteArray form(const QString& elements)
-{
-    return QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>Form</class>"
-                   "<widget class=\"QWidget\" name=\"Form\"><layout class=\"QVBoxLayout\" name=\"layout\">%1"
-                   "</layout></widget></ui>")
-        .arg(elements)
-        .toUtf8();
-}
-
-QString item(const QString& className, const QString& name, const QString& inside = QString())
-{
-    return QString("<item><widget class=\"%1\" name=\"%2\">%3</widget></item>").arg(className, name, inside);
-}
 
 QString plot(const QString& name, const QStringList& variables)
 {
@@ -134,7 +121,7 @@ private:
 
 void TestZVKUiLoader::initTestCase()
 {
-    QVERIFY(QResource::registerResource(QString(ZV_CHECK_BUNDLES) + "/check_qml.rcc"));
+    QVERIFY(QResource::registerResource(checkBundlePath("qml")));
     // The comparison with Qt's loader needs the unscaled display that main() asks for.
     QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
     // Designer forms from Debian's Qt examples, copied in rather than kept in the repository.

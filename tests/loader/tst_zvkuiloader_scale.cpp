@@ -1,5 +1,6 @@
 // Icon sizes of a built form follow the display scale. CTest runs this program at 96, 120 and 144 dpi
 // (QT_FONT_DPI), scales 1, 1.25 and 1.5; each run takes the rows of its own scale.
+#include "FormText.h"
 #include "ZVKUiLoader.h"
 
 #include <QApplication>
@@ -13,17 +14,14 @@
 
 namespace {
 
-QByteArray form(const QString& className, const QString& iconSize)
+// A form holding one widget of className, called "scaled", with the icon size WxH when one is given.
+QByteArray scaledForm(const QString& className, const QString& iconSize)
 {
     const QString size = iconSize.isEmpty() ? QString()
                                             : QString("<property name=\"iconSize\"><size><width>%1</width><height>%2"
                                                       "</height></size></property>")
                                                   .arg(iconSize.section('x', 0, 0), iconSize.section('x', 1, 1));
-    return QString(
-               "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"Form\"><layout class=\"QVBoxLayout\" "
-               "name=\"layout\"><item><widget class=\"%1\" name=\"scaled\">%2</widget></item></layout></widget></ui>")
-        .arg(className, size)
-        .toUtf8();
+    return form(item(className, "scaled", size));
 }
 
 // The icon size a class has when the form does not set one.
@@ -82,7 +80,7 @@ void TestZVKUiLoaderScale::iconSizes()
     QFETCH(QSize, expected);
     ZVKUiLoader loader;
     QBuffer buffer;
-    buffer.setData(form(className, formSize));
+    buffer.setData(scaledForm(className, formSize));
     buffer.open(QIODevice::ReadOnly);
     std::unique_ptr<QWidget> top(loader.load(&buffer, nullptr));
     QVERIFY(top);

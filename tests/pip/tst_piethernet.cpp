@@ -103,6 +103,21 @@ private:
     std::vector<std::unique_ptr<ClientProbe>> probes;
 };
 
+// A listener that accepts nothing and whose queue is full: it drops new handshakes, so a connect hangs.
+class FullListener {
+public:
+    FullListener()
+    {
+        filler1.connect(false);
+        filler2.connect(false);
+    }
+
+private:
+    Server server{false, 0};
+    PIEthernet filler1{PIEthernet::TCP_Client, local().toString()};
+    PIEthernet filler2{PIEthernet::TCP_Client, local().toString()};
+};
+
 // Relays each block the device's thread reads as an event, as a stream packer and a channel do.
 class Relay : public PIObject {
 public:
@@ -269,11 +284,7 @@ void TestPIEthernet::writeRefusedUnlessConnected()
 
 void TestPIEthernet::connectRefusedWhileAttemptActive()
 {
-    Server server(false, 0);
-    PIEthernet filler1(PIEthernet::TCP_Client, local().toString());
-    PIEthernet filler2(PIEthernet::TCP_Client, local().toString());
-    filler1.connect(false);
-    filler2.connect(false);
+    FullListener listener;
     PIEthernet client(PIEthernet::TCP_Client, local().toString());
     QVERIFY(client.connect(true));
     QVERIFY(!client.connect(true));
@@ -334,12 +345,7 @@ void TestPIEthernet::disconnectedOnceWhenConnectRefused()
 
 void TestPIEthernet::disconnectedOnceWhenConnectTimesOut()
 {
-    // A listener that accepts nothing and whose queue is full drops new handshakes: connect hangs.
-    Server server(false, 0);
-    PIEthernet filler1(PIEthernet::TCP_Client, local().toString());
-    PIEthernet filler2(PIEthernet::TCP_Client, local().toString());
-    filler1.connect(false);
-    filler2.connect(false);
+    FullListener listener;
     PIEthernet client(PIEthernet::TCP_Client, local().toString());
     ClientProbe probe(client);
     QElapsedTimer clock;
@@ -355,11 +361,7 @@ void TestPIEthernet::disconnectedOnceWhenConnectTimesOut()
 
 void TestPIEthernet::disconnectedOnceWhenClosedWhileConnecting()
 {
-    Server server(false, 0);
-    PIEthernet filler1(PIEthernet::TCP_Client, local().toString());
-    PIEthernet filler2(PIEthernet::TCP_Client, local().toString());
-    filler1.connect(false);
-    filler2.connect(false);
+    FullListener listener;
     PIEthernet client(PIEthernet::TCP_Client, local().toString());
     ClientProbe probe(client);
     client.connect(true);

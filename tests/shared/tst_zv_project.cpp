@@ -1,5 +1,6 @@
 #include "BlockItem.h"
 #include "ChunkStream.h"
+#include "TempFiles.h"
 #include "ZV_project.h"
 
 #include <QApplication>
@@ -73,18 +74,6 @@ QByteArray fileWith(const QByteArray& chunkData)
 QByteArray fileWith(const ChunkStream& chunks)
 {
     return fileWith(chunks.data());
-}
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

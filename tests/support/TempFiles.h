@@ -1,6 +1,6 @@
 #pragma once
 
-// Files that tests lay out in a temporary folder.
+// Files that tests lay out in a temporary folder and read back.
 
 #include <QByteArray>
 #include <QDir>
@@ -10,21 +10,28 @@
 #include <QString>
 #include <QStringList>
 
-// Writes the whole content, replacing the file; false when it cannot be written completely.
+// Writes the whole content, replacing the file, with the folders it needs; false when it cannot be written
+// completely.
 inline bool writeFile(const QString& path, const QByteArray& content)
 {
+    QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+// The whole file; empty when it cannot be read.
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Creates empty files at paths relative to dir, with the folders they need.
 inline bool touchFiles(const QDir& dir, const QStringList& relativePaths)
 {
-    for (const QString& relative : relativePaths) {
-        const QString path = dir.filePath(relative);
-        if (!dir.mkpath(QFileInfo(path).path()) || !writeFile(path, QByteArray()))
+    for (const QString& relative : relativePaths)
+        if (!writeFile(dir.filePath(relative), QByteArray()))
             return false;
-    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "PIString.h"
 #include "PointerInput.h"
 #include "SpinSlider.h"
+#include "SyncPair.h"
 #include "SyncWire.h"
 #include "ZVKButton.h"
 #include "ZVKClock.h"
@@ -111,7 +112,7 @@ struct TabbedForm {
 
 } // namespace
 
-class TestZVUISyncWidgets : public QObject {
+class TestZVUISyncWidgets : public QObject, private SyncPair<Form> {
     Q_OBJECT
 private slots:
     void init();
@@ -133,33 +134,17 @@ private slots:
     void enumValuesOutsideTheirEnum();
     void valueAndRangeOfOneDiff_data();
     void valueAndRangeOfOneDiff();
-
-private:
-    Form* panelForm = nullptr;
-    Form* serverForm = nullptr;
-    ZVUISync* panel = nullptr;
-    ZVUISync* server = nullptr;
 };
 
 void TestZVUISyncWidgets::init()
 {
-    panelForm = new Form;
-    serverForm = new Form;
-    panel = new ZVUISync;
-    server = new ZVUISync;
-    panel->setObjectList(panelForm->objects());
-    server->setObjectList(serverForm->objects());
-    connect(panel, &ZVUISync::objectEvent, server, &ZVUISync::receiveObjectEvent);
-    panelForm->window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panelForm->window));
+    makePair();
+    QVERIFY(showPanelForm());
 }
 
 void TestZVUISyncWidgets::cleanup()
 {
-    delete panel;
-    delete server;
-    delete panelForm;
-    delete serverForm;
+    deletePair();
 }
 
 void TestZVUISyncWidgets::switchTapReachesServer()

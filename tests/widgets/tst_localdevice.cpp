@@ -1,8 +1,9 @@
 #include "LocalDevice.h"
 #include "PICout.h"
+#include "ShotFile.h"
+#include "ShownWidget.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -205,11 +206,9 @@ void TestLocalDevice::initialState()
     device.render(&face, QPoint(), QRegion(), QWidget::DrawChildren);
     QCOMPARE(face.pixelColor(230 - 28 - 24, 8 + 24) != QColor(Qt::white), true);
     QCOMPARE(face.pixelColor(230 - 10, 8 + 24), QColor(Qt::white));
-    const QString shots = qEnvironmentVariable("ZV_SHOT_DIR");
-    if (!shots.isEmpty()) {
-        QDir().mkpath(shots);
-        QVERIFY(face.save(QDir(shots).filePath("local_device_face.png")));
-    }
+    const QString shot = shotPath("local_device_face.png");
+    if (!shot.isEmpty())
+        QVERIFY(face.save(shot));
 
     // Before any device is loaded, there is nothing to send but an empty packet and nothing matches.
     QStringList* events = record(device);
@@ -482,13 +481,10 @@ void TestLocalDevice::debugView()
     // The label shows markup from the database as text.
     QCOMPARE(device.findChild<QLabel*>()->textFormat(), Qt::PlainText);
 
-    const QString shots = qEnvironmentVariable("ZV_SHOT_DIR");
-    if (!shots.isEmpty()) {
-        device.resize(device.sizeHint() * 2);
-        device.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&device));
-        QDir().mkpath(shots);
-        QVERIFY(device.grab().save(QDir(shots).filePath("local_device_debug.png")));
+    const QString shot = shotPath("local_device_debug.png");
+    if (!shot.isEmpty()) {
+        QVERIFY(shownAt(device, device.sizeHint() * 2));
+        QVERIFY(device.grab().save(shot));
     }
 }
 

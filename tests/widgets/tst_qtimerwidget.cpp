@@ -1,4 +1,5 @@
 #include "QTimerWidget.h"
+#include "ShownWidget.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -255,9 +256,7 @@ void TestQTimerWidget::neverShown()
     auto* label = new QWidget(&form);
     layout->addWidget(timer);
     layout->addWidget(label);
-    form.resize(200, 200);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(shownAt(form, {200, 200}));
     QVERIFY(label->isVisible());
     QVERIFY(!timer->isVisible());
     // Showing it again hides it again.

@@ -11,9 +11,10 @@
 #include "ZVKThermometer.h"
 
 #include "DisplayScale.h"
+#include "ShotFile.h"
+#include "ShownWidget.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -29,8 +30,8 @@ public:
     void add(const QString& label, const QImage& image) { shots.append({label, image}); }
     void save(const QString& name) const
     {
-        const QString dir = qEnvironmentVariable("ZV_SHOT_DIR");
-        if (dir.isEmpty())
+        const QString path = shotPath(name + ".png");
+        if (path.isEmpty())
             return;
         // Rows of at most about 1000 pixels, so that a viewer shows the pixels unscaled.
         const int labelHeight = 18, gap = 12, rowLimit = 1000;
@@ -58,8 +59,7 @@ public:
             p.drawImage(place.x(), place.y() + labelHeight, shots.at(i).second);
         }
         p.end();
-        QDir().mkpath(dir);
-        QVERIFY(sheet.save(QDir(dir).filePath(name + ".png")));
+        QVERIFY(sheet.save(path));
     }
 
 private:
@@ -139,9 +139,7 @@ void TestWidgetFaces::buttonStates()
     b.setAnimated(false);
     b.setText("Pump");
     b.resize(140, 90);
-    panel.resize(140, 90);
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(shownAt(panel, {140, 90}));
     const QPoint face(70, 14); // above the text, inside the face
 
     QImage gray = render(b);
@@ -186,9 +184,7 @@ void TestWidgetFaces::sliderFaces()
     s.setTitle("Dimmer %v %");
     s.setMaximum(100);
     s.setValue(64);
-    s.resize(465, 81);
-    s.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    QVERIFY(shownAt(s, {465, 81}));
     sheet.add("0..100 at 64", render(s));
 
     s.setMinimum(-50);
@@ -205,9 +201,7 @@ void TestWidgetFaces::sliderFaces()
     inside.setTitleInsideBar(true);
     inside.setShowDecInc(false);
     inside.setValue(120);
-    inside.resize(465, 81);
-    inside.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&inside));
+    QVERIFY(shownAt(inside, {465, 81}));
     sheet.add("caption in the bar", render(inside));
 
     ZVKSlider progress;
@@ -217,9 +211,7 @@ void TestWidgetFaces::sliderFaces()
     progress.setMaximum(4096);
     progress.setValue(1500);
     progress.setTitle("Downloading: 1.5 KiB / 4.0 KiB");
-    progress.resize(465, 81);
-    progress.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    QVERIFY(shownAt(progress, {465, 81}));
     sheet.add("read-only progress", render(progress));
     sheet.save("zvkslider");
 }
@@ -228,9 +220,7 @@ void TestWidgetFaces::switchFaces()
 {
     ContactSheet sheet;
     ZVKSwitch s;
-    s.resize(120, 44);
-    s.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    QVERIFY(shownAt(s, {120, 44}));
     const QPoint leftEnd(20, 22), rightEnd(100, 22);
 
     const QImage off = render(s);
@@ -297,9 +287,7 @@ void TestWidgetFaces::lightFaces()
 {
     ContactSheet sheet;
     ZVKLight light;
-    light.resize(160, 160);
-    light.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&light));
+    QVERIFY(shownAt(light, {160, 160}));
     // On the ring: the top (the middle of the range), its lower left end and its lower right end.
     const QPoint top(80, 12), lowLeft(35, 128), lowRight(125, 128);
 
@@ -405,9 +393,7 @@ void TestWidgetFaces::clockFaces()
 {
     ContactSheet sheet;
     ZVKClock clock;
-    clock.resize(340, 170);
-    clock.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&clock));
+    QVERIFY(shownAt(clock, {340, 170}));
     sheet.add("new, 00:00", render(clock));
 
     clock.setTime(QTime(13, 5));
@@ -450,9 +436,7 @@ void TestWidgetFaces::thermometerFaces()
 {
     ContactSheet sheet;
     ZVKThermometer t;
-    t.resize(120, 300);
-    t.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&t));
+    QVERIFY(shownAt(t, {120, 300}));
     // The bulb's centre, a point in the tube just above the bulb and one near the top of the scale.
     const QPoint bulb(60, 273), lowTube(60, 240), highTube(66, 25);
 
@@ -539,9 +523,7 @@ void TestWidgetFaces::oneFamily()
     grid->addWidget(light, 2, 0);
     grid->addWidget(clock, 2, 1);
     grid->addWidget(thermometer, 0, 2, 3, 1);
-    form.resize(720, 420);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(shownAt(form, {720, 420}));
     QTRY_COMPARE(light->shownLevel(), 60.0);
     QTRY_COMPARE(thermometer->shownValue(), 21.0f);
     QTRY_VERIFY(qAbs(clock->minuteHandAngle() - float(30 / 60.0 * 2 * M_PI)) < 1e-5f);
@@ -564,9 +546,7 @@ void TestWidgetFaces::tabWidgetFaces()
     }
     auto* bar = qobject_cast<ZVKTabBar*>(tabs.tabBar());
     const double scale = appScale(&tabs);
-    tabs.resize(qRound(360 * scale), qRound(160 * scale));
-    tabs.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(shownAt(tabs, {qRound(360 * scale), qRound(160 * scale)}));
     QVERIFY(bar->isWide());
     sheet.add("top, at the start", render(tabs));
 
@@ -599,9 +579,7 @@ void TestWidgetFaces::graphicFaces()
     ZVKGraphic plot;
     plot.setVariables({"t1=Boiler", "t2=Return"});
     const double scale = appScale(&plot);
-    plot.resize(qRound(480 * scale), qRound(320 * scale));
-    plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QVERIFY(shownAt(plot, {qRound(480 * scale), qRound(320 * scale)}));
     plot.reset();
     for (int i = 0; i < 120; ++i) {
         plot.addPoint(QPointF(i, 60 + 8 * std::sin(i / 15.0)), 0, false);

@@ -1,4 +1,5 @@
 #include "PointerInput.h"
+#include "ShownWidget.h"
 #include "ZVKClock.h"
 
 #include <QLayout>
@@ -147,9 +148,7 @@ void TestZVKClock::minutesSnapUntilTheFingerMovesOn()
 {
     QFETCH(PointerInput::Kind, kind);
     ZVKClock clock;
-    clock.resize(600, 300);
-    clock.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&clock));
+    QVERIFY(shownAt(clock, {600, 300}));
     QWidget* dial = minutesDial(clock);
     PointerInput input(dial, kind);
     QSignalSpy spy(&clock, &ZVKClock::timeChanged);
@@ -180,9 +179,7 @@ void TestZVKClock::minutesSnapUntilTheFingerMovesOn()
 void TestZVKClock::doubleClickTakesTheExactMinute()
 {
     ZVKClock clock;
-    clock.resize(600, 300);
-    clock.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&clock));
+    QVERIFY(shownAt(clock, {600, 300}));
     QWidget* dial = minutesDial(clock);
     QSignalSpy spy(&clock, &ZVKClock::timeChanged);
     QTest::mouseDClick(clock.windowHandle(), Qt::LeftButton, {}, dial->mapTo(&clock, atMinute(dial, 43)));
@@ -194,9 +191,7 @@ void TestZVKClock::lateMinutesRoundToTheTop()
 {
     ZVKClock clock;
     clock.setTime(QTime(4, 30));
-    clock.resize(600, 300);
-    clock.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&clock));
+    QVERIFY(shownAt(clock, {600, 300}));
     QWidget* dial = minutesDial(clock);
     PointerInput input(dial, PointerInput::Mouse);
     input.tap(atMinute(dial, 58));
@@ -234,9 +229,7 @@ void TestZVKClock::hoursByRingAndAngle()
     QFETCH(int, hour);
     ZVKClock clock;
     clock.setTime(QTime(5, 10));
-    clock.resize(800, 400);
-    clock.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&clock));
+    QVERIFY(shownAt(clock, {800, 400}));
     QWidget* dial = hoursDial(clock);
     QSignalSpy spy(&clock, &ZVKClock::timeChanged);
     PointerInput(dial, PointerInput::Mouse).tap(onDial(dial, degrees, distance * ringRadius(dial)));
@@ -256,9 +249,7 @@ void TestZVKClock::readOnlyFollowsOnlySetTime()
     clock.setReadOnly(true);
     QVERIFY(clock.isReadOnly());
     QVERIFY(clock.property("readOnly").toBool());
-    clock.resize(600, 300);
-    clock.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&clock));
+    QVERIFY(shownAt(clock, {600, 300}));
     QSignalSpy spy(&clock, &ZVKClock::timeChanged);
     PointerInput(minutesDial(clock), PointerInput::Mouse).tap(atMinute(minutesDial(clock), 20));
     PointerInput(hoursDial(clock), PointerInput::Touch)

@@ -2,6 +2,7 @@
 // graphicDone, and points fed the way the graphics connection feeds them.
 #include "DisplayScale.h"
 #include "PlotProbe.h"
+#include "ShownWidget.h"
 #include "ZVKGraphic.h"
 
 #include <QMetaProperty>
@@ -174,9 +175,7 @@ void TestZVKGraphic::resetShowsTheSpinnerUntilEveryVariableIsDone()
 {
     ZVKGraphic plot;
     plot.setVariables({"t1=Boiler", "t2=Return"});
-    plot.resize(500, 360);
-    plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QVERIFY(shownAt(plot, {500, 360}));
     plot.addPoint(QPointF(1, 20), 0, false);
     plot.addPoint(QPointF(1, 30), 1, false);
     QCOMPARE(spinnerPixels(plot), 0);
@@ -239,9 +238,7 @@ void TestZVKGraphic::completion()
 void TestZVKGraphic::plotWithoutEntriesNeverCompletes()
 {
     ZVKGraphic plot;
-    plot.resize(500, 360);
-    plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QVERIFY(shownAt(plot, {500, 360}));
     plot.reset();
     plot.graphicDone("anything");
     QTest::qWait(100);
@@ -253,9 +250,7 @@ void TestZVKGraphic::spinnerTurnsInTheUpperRightCorner()
 {
     ZVKGraphic plot;
     plot.setVariables({"t1"});
-    plot.resize(500, 360);
-    plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QVERIFY(shownAt(plot, {500, 360}));
     plot.reset();
     QTRY_VERIFY(spinnerPixels(plot) > 20);
     // Nothing of it anywhere else: the left half of the drawing area stays clear.
@@ -275,9 +270,7 @@ void TestZVKGraphic::pointsFedAsTheGraphicsConnectionFeedsThem()
     ZVKGraphic plot;
     // One variable on two curves: each batch goes to both.
     plot.setVariables({"flow=Flow", "t1=Boiler", "flow=Flow again"});
-    plot.resize(500, 360);
-    plot.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QVERIFY(shownAt(plot, {500, 360}));
     plot.reset();
 
     const quint64 huge = quint64(1) << 63;

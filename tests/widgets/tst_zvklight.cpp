@@ -1,5 +1,6 @@
 #include "DisplayScale.h"
 #include "PointerInput.h"
+#include "ShownWidget.h"
 #include "ZVKLight.h"
 
 #include <QSignalSpy>
@@ -352,9 +353,7 @@ void TestZVKLight::tapAndRingDrag()
 {
     QFETCH(PointerInput::Kind, kind);
     ZVKLight light;
-    light.resize(200, 200);
-    light.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&light));
+    QVERIFY(shownAt(light, {200, 200}));
     PointerInput input(&light, kind);
     SignalLog log(&light);
     const QPoint centre(100, 100);
@@ -399,9 +398,7 @@ void TestZVKLight::dragIntoTheGap()
     QFETCH(double, angle);
     QFETCH(double, level);
     ZVKLight light;
-    light.resize(400, 400);
-    light.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&light));
+    QVERIFY(shownAt(light, {400, 400}));
     light.setLevel(50);
     PointerInput input(&light, PointerInput::Mouse);
     input.press(QPoint(200, 15));
@@ -428,9 +425,7 @@ void TestZVKLight::ringIgnoresDragWhenBinaryOrReadOnly()
     ZVKLight light;
     light.setBinary(binary);
     light.setReadOnly(!binary);
-    light.resize(200, 200);
-    light.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&light));
+    QVERIFY(shownAt(light, {200, 200}));
     PointerInput input(&light, PointerInput::Mouse);
     SignalLog log(&light);
     input.press(QPoint(100, 1));

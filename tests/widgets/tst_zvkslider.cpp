@@ -1,5 +1,6 @@
 #include "DisplayScale.h"
 #include "MouseEvents.h"
+#include "ShownWidget.h"
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
 
@@ -582,9 +583,7 @@ void TestZVKSlider::pointerInput()
 {
     ZVKSlider s;
     bar(s)->setFixedWidth(300);
-    s.resize(800, 100);
-    s.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    QVERIFY(shownAt(s, {800, 100}));
     QCOMPARE(bar(s)->width(), 300);
 
     QVERIFY(press(bar(s), 150));
@@ -604,9 +603,7 @@ void TestZVKSlider::readOnlyAndDisabledPointer()
 {
     ZVKSlider s;
     bar(s)->setFixedWidth(300);
-    s.resize(800, 100);
-    s.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    QVERIFY(shownAt(s, {800, 100}));
     s.setValue(10);
 
     s.setReadOnly(true);

@@ -1,4 +1,5 @@
 #include "PointerInput.h"
+#include "ShownWidget.h"
 #include "ZVKThermometer.h"
 
 #include <QMouseEvent>
@@ -194,9 +195,7 @@ void TestZVKThermometer::touchAlongTheTube()
     for (PointerInput::Kind kind : {PointerInput::Mouse, PointerInput::Touch}) {
         ZVKThermometer t;
         t.setValue(-13);
-        t.resize(size);
-        t.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&t));
+        QVERIFY(shownAt(t, size));
         PointerInput(&t, kind).tap(QPoint(size.width() / 2, y));
         QVERIFY2(std::fabs(t.value() - value) < 0.01, qPrintable(QString::number(t.value())));
     }
@@ -213,9 +212,7 @@ void TestZVKThermometer::dragAlongTheTube()
 {
     QFETCH(PointerInput::Kind, kind);
     ZVKThermometer t;
-    t.resize(120, 300);
-    t.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&t));
+    QVERIFY(shownAt(t, {120, 300}));
     QSignalSpy spy(&t, &ZVKThermometer::valueChanged);
     PointerInput input(&t, kind);
     // y 130 is the middle (0); each pixel is 100 / 233.3 of the scale.
@@ -236,9 +233,7 @@ void TestZVKThermometer::dragAlongTheTube()
 void TestZVKThermometer::ignoredInput()
 {
     ZVKThermometer t;
-    t.resize(120, 300);
-    t.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&t));
+    QVERIFY(shownAt(t, {120, 300}));
     QSignalSpy spy(&t, &ZVKThermometer::valueChanged);
     // A move with no button held, as a hovering pointer would send.
     QMouseEvent hover(QEvent::MouseMove, QPointF(60, 60), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -255,9 +250,7 @@ void TestZVKThermometer::ignoredInput()
     // Too small for a scale: only the outline, and touches do nothing.
     ZVKThermometer small;
     small.setValue(10);
-    small.resize(30, 7);
-    small.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&small));
+    QVERIFY(shownAt(small, {30, 7}));
     QSignalSpy smallSpy(&small, &ZVKThermometer::valueChanged);
     PointerInput(&small, PointerInput::Mouse).tap(QPoint(15, 1));
     QCOMPARE(smallSpy.count(), 0);

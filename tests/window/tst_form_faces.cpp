@@ -1,14 +1,15 @@
 // The sample form as the operator sees it on the form page: built from its bundle with every class the
 // loader makes itself, Qt's own widgets, tab and stacked widgets and a QML view, its plots indexed. With
 // ZV_SHOT_DIR set, each of its pages is written there as a PNG, named after the page and the display scale.
+#include "ShotFile.h"
+#include "ShownWidget.h"
+#include "TempFiles.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
 #include "ZVMainWindow.h"
 #include "ZV_rcc_check.h"
 
 #include <QAbstractButton>
-#include <QDir>
-#include <QFile>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -18,22 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void saveShot(const QPixmap& shot, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("ZV_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    const QString scale = QString::number(shot.devicePixelRatio());
-    QVERIFY(shot.save(QDir(dir).filePath(QString("%1@%2x.png").arg(name, scale))));
-}
 
 // Whether an image shows more than one colour: something was drawn.
 bool hasContent(const QImage& image)
@@ -71,9 +56,7 @@ void TestFormFaces::initTestCase()
     const QByteArray bundle = readFile(ZV_SAMPLE_FORM_RCC);
     QVERIFY(checkRccBundle(bundle));
     window = new ZVMainWindow;
-    window->resize(800, 480);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(shownAt(*window, {800, 480}));
     connect(window, &ZVMainWindow::formLoaded, this, [this](QObject* f, QObjectList ol) {
         form = qobject_cast<QWidget*>(f);
         objects = ol;

@@ -1,8 +1,12 @@
 // The main window taking in a server's interface: the resource bundle, the form built, placed and
 // reported, a form replacing another, a form that cannot be built, and the pages of the form's tab and
 // stacked widgets kept in the window's session.
+#include "CheckBundles.h"
 #include "DODPaths.h"
 #include "DialogAnswer.h"
+#include "FormText.h"
+#include "PanelSettings.h"
+#include "ServerRecord.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
 #include "ZVMainWindow.h"
@@ -26,28 +30,12 @@
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray checkBundle(const QString& name)
-{
-    return readFile(QString(ZV_CHECK_BUNDLES) + "/check_" + name + ".rcc");
-}
-
 int fileMode(const QString& path)
 {
     struct stat st;
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
-}
-
-QString item(const QString& className, const QString& name, const QString& inside = QString())
-{
-    return QString("<item><widget class=\"%1\" name=\"%2\">%3</widget></item>").arg(className, name, inside);
 }
 
 QString pages(int count)
@@ -60,15 +48,6 @@ QString pages(int count)
     return text;
 }
 
-QByteArray form(const QString& elements)
-{
-    return QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>Form</class>"
-                   "<widget class=\"QWidget\" name=\"Form\"><layout class=\"QVBoxLayout\" name=\"layout\">%1"
-                   "</layout></widget></ui>")
-        .arg(elements)
-        .toUtf8();
-}
-
 // Two tab widgets (one of them the system's own) and a stacked widget, with a plot and a slider.
 QByteArray pagedForm(const QString& variable = "t1")
 {
@@ -78,15 +57,6 @@ QByteArray pagedForm(const QString& variable = "t1")
         + item("ZVKGraphic", "plot",
                "<property name=\"variables\"><stringlist><string>" + variable + "</string></stringlist></property>")
         + item("QSlider", "slider"));
-}
-
-PacketServerInfo serverRecord(const char* description, const char* address)
-{
-    PacketServerInfo s;
-    s.appVersion = "0.4.3";
-    s.description = description;
-    s.address = address;
-    return s;
 }
 
 // Records what the window asks of its view.
@@ -133,8 +103,7 @@ private:
 
 void TestFormHosting::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
+    nameAsThePanel();
     qRegisterMetaType<QObjectList>("QObjectList");
     QVERIFY(!checkBundle("plain").isEmpty());
 }

@@ -1,5 +1,6 @@
 // The kiosk window: its bands along the left edge from "tolv.conf", the screen button's press, the pointer
 // poll and the idle timer.
+#include "PanelSettings.h"
 #include "RPiWindow.h"
 #include "StderrCapture.h"
 
@@ -54,8 +55,7 @@ private:
 
 void TestRPiWindow::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
+    nameAsThePanel();
     QVERIFY(folder.isValid());
     // "tolv.conf" is read from the working folder.
     QVERIFY(QDir::setCurrent(folder.path()));

@@ -2,13 +2,16 @@
 // used with a finger and that no text is cut. With ZV_SHOT_DIR set, each page is also written there as a
 // PNG, named after the page, the window size and the display scale, for a person to look at (before the
 // checks, so that a failing page can be seen too).
+#include "PanelSettings.h"
+#include "ServerRecord.h"
+#include "ShotFile.h"
+#include "ShownWidget.h"
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
 #include "ZVMainWindow.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,26 +21,6 @@
 #include <QtTest>
 
 namespace {
-
-PacketServerInfo serverRecord(const char* description, const char* address)
-{
-    PacketServerInfo s;
-    s.os = ZV_Server::OS_Linux;
-    s.appVersion = "0.4.3";
-    s.description = description;
-    s.address = address;
-    return s;
-}
-
-void saveShot(const QPixmap& shot, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("ZV_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    const QString scale = QString::number(shot.devicePixelRatio());
-    QVERIFY(shot.save(QDir(dir).filePath(QString("%1@%2x.png").arg(name, scale))));
-}
 
 // Smallest side in logical pixels that a finger hits reliably (about 7 mm on a 96 dpi panel).
 constexpr int touchSide = 36;
@@ -59,8 +42,7 @@ private:
 
 void TestWindowFaces::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
+    nameAsThePanel();
     QSettings("ZVK", "TolvRemote").clear();
 }
 
@@ -101,9 +83,7 @@ void TestWindowFaces::pages()
     QFETCH(QSize, size);
     const QString sizeName = QString("%1x%2").arg(size.width()).arg(size.height());
     ZVMainWindow w;
-    w.resize(size);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(shownAt(w, size));
     auto* pages = w.findChild<QStackedWidget*>("stackedWidget");
 
     // Server choice with a few servers found, one of them selected.

@@ -4,6 +4,8 @@
 #include "DialogAnswer.h"
 #include "DisplayScale.h"
 #include "KeyForm.h"
+#include "PanelSettings.h"
+#include "ServerRecord.h"
 #include "ZVKButton.h"
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
@@ -136,7 +138,6 @@ private:
     static QLineEdit* keyField(ZVMainWindow& w) { return w.findChild<QLineEdit*>("lineKey"); }
     static ZVKButton* commitButton(ZVMainWindow& w) { return w.findChild<ZVKButton*>("buttonCommit"); }
     static QAction* menuEntry(ZVMainWindow& w, const QString& text);
-    static PacketServerInfo serverRecord(const char* description, const char* address);
 
     QString settingsPath;
     UrlCatcher desktop;
@@ -144,8 +145,7 @@ private:
 
 void TestZVMainWindow::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
+    nameAsThePanel();
     settingsPath = QSettings("ZVK", "TolvRemote").fileName();
     QVERIFY(settingsPath.startsWith(QDir::homePath())); // the test's own HOME
     QDesktopServices::setUrlHandler("file", &desktop, "open");
@@ -153,12 +153,7 @@ void TestZVMainWindow::initTestCase()
 
 void TestZVMainWindow::init()
 {
-    {
-        QSettings settings("ZVK", "TolvRemote");
-        settings.clear();
-        settings.sync();
-    }
-    QFile::remove(settingsPath);
+    clearPanelSettings();
     desktop.urls.clear();
 }
 
@@ -184,16 +179,6 @@ QAction* TestZVMainWindow::menuEntry(ZVMainWindow& w, const QString& text)
         if (a->text() == text)
             return a;
     return nullptr;
-}
-
-PacketServerInfo TestZVMainWindow::serverRecord(const char* description, const char* address)
-{
-    PacketServerInfo s;
-    s.os = ZV_Server::OS_Linux;
-    s.appVersion = "0.4.3";
-    s.description = description;
-    s.address = address;
-    return s;
 }
 
 void TestZVMainWindow::constructedOnTheConnectPage()

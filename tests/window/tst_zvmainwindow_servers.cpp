@@ -3,6 +3,7 @@
 // switches' place in the application's session.
 #include "ControlPeer.h"
 #include "DialogAnswer.h"
+#include "PanelSettings.h"
 #include "SessionManager.h"
 #include "ZVKButton.h"
 #include "ZVKSwitch.h"
@@ -114,20 +115,14 @@ private:
 
 void TestZVMainWindowServers::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
+    nameAsThePanel();
     settingsPath = QSettings("ZVK", "TolvRemote").fileName();
     QVERIFY(settingsPath.startsWith(QDir::homePath()));
 }
 
 void TestZVMainWindowServers::init()
 {
-    {
-        QSettings settings("ZVK", "TolvRemote");
-        settings.clear();
-        settings.sync();
-    }
-    QFile::remove(settingsPath);
+    clearPanelSettings();
 }
 
 void TestZVMainWindowServers::cleanup()
