@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlPeer.h"
+#include "PanelSettings.h"
 #include "DODPaths.h"
 #include "PeerServer.h"
 #include "RemoteClient.h"
@@ -9,6 +10,7 @@
 #include "ZVMainWindow.h"
 #include "ZV_packets.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -88,12 +90,17 @@ public:
     bool started = false;
 };
 
+// Names the application as the program does; closing a message box never ends it, as in the program.
+inline void startAsThePanel()
+{
+    nameAsThePanel();
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
 // The settings and the interface cache start empty for every test of a program.
 inline void clearPanelFiles()
 {
-    QSettings settings("ZVK", "TolvRemote");
-    settings.clear();
-    settings.sync();
+    clearPanelSettings();
     for (const char* entry : {"form_ui", "form_rcc"}) {
         const QString path = DOD::userPath(1, entry);
         QFile::remove(path);

@@ -98,10 +98,7 @@ private:
 
 void TestRemoteClientEdges::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
-    // As the program runs: closing a message box never ends it.
-    QApplication::setQuitOnLastWindowClosed(false);
+    startAsThePanel();
 }
 
 void TestRemoteClientEdges::init()

@@ -63,9 +63,7 @@ private:
 
 void TestRemoteClientGraphics::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
-    QApplication::setQuitOnLastWindowClosed(false);
+    startAsThePanel();
 }
 
 void TestRemoteClientGraphics::init()

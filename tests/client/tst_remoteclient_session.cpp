@@ -136,10 +136,7 @@ private:
 
 void TestRemoteClientSession::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
-    // As the program runs: closing a message box never ends it.
-    QApplication::setQuitOnLastWindowClosed(false);
+    startAsThePanel();
 }
 
 void TestRemoteClientSession::init()

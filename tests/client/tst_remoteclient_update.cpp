@@ -113,9 +113,7 @@ private:
 
 void TestRemoteClientUpdate::initTestCase()
 {
-    QCoreApplication::setOrganizationName("ZVK");
-    QCoreApplication::setApplicationName("ZVK_Tolv_remote");
-    QApplication::setQuitOnLastWindowClosed(false);
+    startAsThePanel();
 }
 
 void TestRemoteClientUpdate::init()
