@@ -23,7 +23,7 @@ const char* const hashName = "_zvk_hash_";
 const int flushInterval = 100;
 
 // The smallest encodings of a diff's records; they bound the counts a diff may claim.
-const qint64 objectRecordMinSize = 8;   // object hash, property count
+const qint64 objectRecordMinSize = 8; // object hash, property count
 const qint64 propertyRecordMinSize = 9; // property hash, value type, null flag
 
 QString classNameOf(const QObject* object)
@@ -79,10 +79,8 @@ bool isDiffValueType(quint32 type)
     case QMetaType::QLine:
     case QMetaType::QLineF:
     case QMetaType::QColor:
-    case QMetaType::QSizePolicy:
-        return true;
-    default:
-        return false;
+    case QMetaType::QSizePolicy: return true;
+    default: return false;
     }
 }
 
@@ -97,10 +95,8 @@ bool isEventValueType(quint32 type)
     case QMetaType::QString:
     case QMetaType::QDate:
     case QMetaType::QTime:
-    case QMetaType::QDateTime:
-        return true;
-    default:
-        return false;
+    case QMetaType::QDateTime: return true;
+    default: return false;
     }
 }
 
@@ -134,8 +130,7 @@ bool readDiff(const QByteArray& bytes, DiffRecords& diff)
         quint32 objectHash = 0;
         quint32 propertyCount = 0;
         stream >> objectHash >> propertyCount;
-        if (stream.status() != QDataStream::Ok
-            || propertyCount > device->bytesAvailable() / propertyRecordMinSize)
+        if (stream.status() != QDataStream::Ok || propertyCount > device->bytesAvailable() / propertyRecordMinSize)
             return false;
         ZVUISync::PropertyValues properties;
         properties.reserve(int(propertyCount));
@@ -199,9 +194,7 @@ bool holds(const QObject* object, const QMetaProperty& property, const QVariant&
 void invokeWithValue(QObject* object, const char* method, const QVariant& value)
 {
     switch (value.userType()) {
-    case QMetaType::UnknownType:
-        QMetaObject::invokeMethod(object, method, Qt::AutoConnection);
-        break;
+    case QMetaType::UnknownType: QMetaObject::invokeMethod(object, method, Qt::AutoConnection); break;
     case QMetaType::Bool:
         QMetaObject::invokeMethod(object, method, Qt::AutoConnection, Q_ARG(bool, value.toBool()));
         break;
@@ -223,8 +216,7 @@ void invokeWithValue(QObject* object, const char* method, const QVariant& value)
     case QMetaType::QDateTime:
         QMetaObject::invokeMethod(object, method, Qt::AutoConnection, Q_ARG(QDateTime, value.toDateTime()));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -280,12 +272,12 @@ ZVUISync::ZVUISync()
     addRow(classSignals, {"ZVKLight"}, {"levelChanged(double)", "clicked()"});
     addRow(classSignals, {"QTimeEdit", "QDateEdit", "QDateTimeEdit"}, {"dateTimeChanged(QDateTime)"});
 
-    setterBySignal = {{"textChanged", "setText"},   {"textEdited", "setText"},   {"toggled", "setChecked"},
-                      {"valueChanged", "setValue"}, {"timeChanged", "setTime"},  {"levelChanged", "setLevel"},
+    setterBySignal = {{"textChanged", "setText"},   {"textEdited", "setText"},         {"toggled", "setChecked"},
+                      {"valueChanged", "setValue"}, {"timeChanged", "setTime"},        {"levelChanged", "setLevel"},
                       {"dateChanged", "setDate"},   {"dateTimeChanged", "setDateTime"}};
 
-    throttledClasses = {"QSlider",   "QScrollBar", "QDial",   "QSpinBox",       "QDoubleSpinBox",
-                        "SpinSlider", "ZVKSlider", "ZVKLight", "ZVKThermometer", "ZVKClock"};
+    throttledClasses = {"QSlider",    "QScrollBar", "QDial",    "QSpinBox",       "QDoubleSpinBox",
+                        "SpinSlider", "ZVKSlider",  "ZVKLight", "ZVKThermometer", "ZVKClock"};
 }
 
 void ZVUISync::setObjectList(QList<QObject*> list)
@@ -715,8 +707,7 @@ ZVUISync::ObjectListProperties ZVUISync::objectListPropertiesDiff(const ObjectLi
     return changes;
 }
 
-ZVUISync::ObjectProperties ZVUISync::objectPropertiesDiff(const ObjectProperties& older,
-                                                          const ObjectProperties& newer)
+ZVUISync::ObjectProperties ZVUISync::objectPropertiesDiff(const ObjectProperties& older, const ObjectProperties& newer)
 {
     ObjectProperties changes(nullptr, PropertyValues());
     if (older.first != newer.first || older.second.size() != newer.second.size())

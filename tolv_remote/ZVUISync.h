@@ -54,8 +54,7 @@ public:
     // Server side: the changes since the latest snapshot (false, which advances it) or between the
     // first and the latest snapshot (true), encoded as a property diff.
     QByteArray buildDiff(bool sinceFirst);
-    ObjectListProperties objectListPropertiesDiff(const ObjectListProperties& older,
-                                                  const ObjectListProperties& newer);
+    ObjectListProperties objectListPropertiesDiff(const ObjectListProperties& older, const ObjectListProperties& newer);
     ObjectProperties objectPropertiesDiff(const ObjectProperties& older, const ObjectProperties& newer);
     void updateObjectProperties(ObjectProperties& entry, const QObject* object);
     void updateObjectListProperties(ObjectListProperties& snapshot);

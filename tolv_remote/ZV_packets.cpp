@@ -42,22 +42,25 @@ PacketReader& PacketReader::record(Record& v)
     Record value = v;
     body >> value;
     switch (body.readStatus()) {
-    case PIByteArray::ReadOk:
-        v = value;
-        break;
-    case PIByteArray::ReadShort:
-        body.resetReadStatus();
-        break;
-    case PIByteArray::ReadCorrupt:
-        ok = false;
-        break;
+    case PIByteArray::ReadOk: v = value; break;
+    case PIByteArray::ReadShort: body.resetReadStatus(); break;
+    case PIByteArray::ReadCorrupt: ok = false; break;
     }
     return *this;
 }
 
-PacketReader& PacketReader::operator>>(uint8_t& v) { return field(v); }
-PacketReader& PacketReader::operator>>(int32_t& v) { return field(v); }
-PacketReader& PacketReader::operator>>(PIString& v) { return field(v); }
+PacketReader& PacketReader::operator>>(uint8_t& v)
+{
+    return field(v);
+}
+PacketReader& PacketReader::operator>>(int32_t& v)
+{
+    return field(v);
+}
+PacketReader& PacketReader::operator>>(PIString& v)
+{
+    return field(v);
+}
 PacketReader& PacketReader::operator>>(PIByteArray& v)
 {
     if (!ok)
@@ -74,10 +77,22 @@ PacketReader& PacketReader::operator>>(PIByteArray& v)
     }
     return field(v);
 }
-PacketReader& PacketReader::operator>>(PIStringList& v) { return field(v); }
-PacketReader& PacketReader::operator>>(PacketIdentification& v) { return record(v); }
-PacketReader& PacketReader::operator>>(PacketServerInfo& v) { return record(v); }
-PacketReader& PacketReader::operator>>(PacketMessage& v) { return record(v); }
+PacketReader& PacketReader::operator>>(PIStringList& v)
+{
+    return field(v);
+}
+PacketReader& PacketReader::operator>>(PacketIdentification& v)
+{
+    return record(v);
+}
+PacketReader& PacketReader::operator>>(PacketServerInfo& v)
+{
+    return record(v);
+}
+PacketReader& PacketReader::operator>>(PacketMessage& v)
+{
+    return record(v);
+}
 
 PacketReader& PacketReader::operator>>(ZV_Designer::PacketGraphicData& v)
 {

@@ -84,8 +84,8 @@ int main()
         }
         const BenchSpread b = BenchSpread::of(bare);
         const BenchSpread r = BenchSpread::of(reader);
-        std::printf("%6d   %6.2f (%5.2f-%5.2f)        %6.2f (%5.2f-%5.2f)          %5.2f\n", points, b.median, b.low, b.high,
-                    r.median, r.low, r.high, r.median / b.median);
+        std::printf("%6d   %6.2f (%5.2f-%5.2f)        %6.2f (%5.2f-%5.2f)          %5.2f\n", points, b.median, b.low,
+                    b.high, r.median, r.low, r.high, r.median / b.median);
     }
     return 0;
 }

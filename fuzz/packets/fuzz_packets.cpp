@@ -18,15 +18,31 @@ struct Layout {
 
 const std::vector<Layout>& layouts()
 {
-    static const std::vector<Layout> all{
-        {TypeKeepAlive, {}}, {TypeIdentification, {Identification}}, {TypeKeyProbe, {Text}},
-        {TypeKeyVerdict, {U8}}, {TypeClientAccepted, {}}, {TypeReady, {}}, {TypeRestoreRcc, {}},
-        {TypeRestoreUi, {}}, {TypeRccData, {Rest}}, {TypeUiData, {Rest}}, {TypePropertyDiff, {Rest}},
-        {TypeObjectEvent, {Rest}}, {TypeSyncVersionFailed, {I32}}, {TypeMessage, {Message}},
-        {TypeServerInfoRequest, {}}, {TypeServerInfo, {ServerInfo}}, {TypePackageNameRequest, {}},
-        {TypePackageName, {Text}}, {TypePackageRequest, {}}, {TypePackage, {Text, Bytes}},
-        {TypeGraphicsRequest, {List}}, {TypeGraphicData, {Graphic}}, {TypeGraphicDone, {Text}},
-        {DiscoveryRequest, {List}}, {DiscoveryReply, {ServerInfo}}};
+    static const std::vector<Layout> all{{TypeKeepAlive, {}},
+                                         {TypeIdentification, {Identification}},
+                                         {TypeKeyProbe, {Text}},
+                                         {TypeKeyVerdict, {U8}},
+                                         {TypeClientAccepted, {}},
+                                         {TypeReady, {}},
+                                         {TypeRestoreRcc, {}},
+                                         {TypeRestoreUi, {}},
+                                         {TypeRccData, {Rest}},
+                                         {TypeUiData, {Rest}},
+                                         {TypePropertyDiff, {Rest}},
+                                         {TypeObjectEvent, {Rest}},
+                                         {TypeSyncVersionFailed, {I32}},
+                                         {TypeMessage, {Message}},
+                                         {TypeServerInfoRequest, {}},
+                                         {TypeServerInfo, {ServerInfo}},
+                                         {TypePackageNameRequest, {}},
+                                         {TypePackageName, {Text}},
+                                         {TypePackageRequest, {}},
+                                         {TypePackage, {Text, Bytes}},
+                                         {TypeGraphicsRequest, {List}},
+                                         {TypeGraphicData, {Graphic}},
+                                         {TypeGraphicDone, {Text}},
+                                         {DiscoveryRequest, {List}},
+                                         {DiscoveryReply, {ServerInfo}}};
     return all;
 }
 
@@ -85,9 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case Bytes: in >> t.bytes; break;
         case List: in >> t.list; break;
         case Graphic: in >> t.graphic; break;
-        case ServerInfo: in >> t.server; records = true; break;
-        case Message: in >> t.message; records = true; break;
-        case Identification: in >> t.identification; records = true; break;
+        case ServerInfo:
+            in >> t.server;
+            records = true;
+            break;
+        case Message:
+            in >> t.message;
+            records = true;
+            break;
+        case Identification:
+            in >> t.identification;
+            records = true;
+            break;
         case Rest: t.rest = in.rest(); break;
         }
     }

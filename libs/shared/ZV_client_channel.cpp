@@ -14,8 +14,8 @@ PIByteArray keepAlivePacket()
 } // namespace
 
 ZVClientChannel::ZVClientChannel(bool sendOnly)
-    : ZVMulticast(sendOnly), tcp(PIEthernet::TCP_Client, PIString(), PIEthernet::ReuseAddress | PIEthernet::KeepConnection),
-      packer(nullptr)
+    : ZVMulticast(sendOnly),
+      tcp(PIEthernet::TCP_Client, PIString(), PIEthernet::ReuseAddress | PIEthernet::KeepConnection), packer(nullptr)
 {
     packer.assignDevice(&tcp);
     piConnectU(tcp.connected, this, [this]() { tcpConnected(); });
@@ -159,9 +159,7 @@ void ZVClientChannel::timerRequest(void*, int)
 }
 
 void ZVClientChannel::tcpReceived(PIByteArray)
-{
-}
+{}
 
 void ZVClientChannel::broadcastReceived(PIByteArray)
-{
-}
+{}

@@ -78,8 +78,8 @@ void ZVCommands::read()
         devices << device;
 
         // The id comes from the database as an integer, so the text put into the query is a number.
-        QSqlQuery rows(QString("SELECT id,name,args_count,flags,command,desc FROM packets WHERE object_id=%1")
-                           .arg(device.id));
+        QSqlQuery rows(
+            QString("SELECT id,name,args_count,flags,command,desc FROM packets WHERE object_id=%1").arg(device.id));
         QList<PacketInfo>& list = packets[device.name];
         while (rows.next()) {
             PacketInfo packet;

@@ -45,5 +45,4 @@ void ZVMulticast::received(PIByteArray data)
 }
 
 void ZVMulticast::receivedZV(PIByteArray, uint)
-{
-}
+{}

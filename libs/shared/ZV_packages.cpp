@@ -17,8 +17,8 @@ const char* const packagePrefix = "ZVK_Tolv_remote_" ZV_VERSION;
 
 ZVPackages* ZVPackages::instance()
 {
-    static ZVPackages* const store
-        = new ZVPackages(PIString::fromUTF8(QCoreApplication::applicationDirPath().toUtf8().constData()) + "/packages/Tolv_remote/");
+    static ZVPackages* const store = new ZVPackages(
+        PIString::fromUTF8(QCoreApplication::applicationDirPath().toUtf8().constData()) + "/packages/Tolv_remote/");
     return store;
 }
 

@@ -264,10 +264,11 @@ PIString thisHostType()
 int OSByName(PIString name)
 {
     static const std::pair<const char*, int> names[] = {
-        {"windows", ZV_Server::OS_Windows}, {"blackberry", ZV_Server::OS_Blackberry}, {"darwin", ZV_Server::OS_MacOS},
-        {"macos", ZV_Server::OS_MacOS},     {"android", ZV_Server::OS_Android},       {"freebsd", ZV_Server::OS_FreeBSD},
-        {"ios", ZV_Server::OS_iOS},         {"iphone", ZV_Server::OS_iOS},            {"qnx", ZV_Server::OS_QNX},
-        {"linux", ZV_Server::OS_Linux},
+        {"windows", ZV_Server::OS_Windows}, {"blackberry", ZV_Server::OS_Blackberry},
+        {"darwin", ZV_Server::OS_MacOS},    {"macos", ZV_Server::OS_MacOS},
+        {"android", ZV_Server::OS_Android}, {"freebsd", ZV_Server::OS_FreeBSD},
+        {"ios", ZV_Server::OS_iOS},         {"iphone", ZV_Server::OS_iOS},
+        {"qnx", ZV_Server::OS_QNX},         {"linux", ZV_Server::OS_Linux},
     };
     name = name.trimmed().toLowerCase();
     for (const auto& entry : names)

@@ -30,7 +30,14 @@ public:
     };
     Q_ENUM(OSType)
 
-    enum ClientRole { RoleNone = 0, RoleGui = 1, RoleMessages = 2, RoleDeviceForward = 3, RoleAdmin = 4, RoleGraphics = 5 };
+    enum ClientRole {
+        RoleNone = 0,
+        RoleGui = 1,
+        RoleMessages = 2,
+        RoleDeviceForward = 3,
+        RoleAdmin = 4,
+        RoleGraphics = 5
+    };
     Q_ENUM(ClientRole)
 
     enum LogEntryType { Info = 0, Success = 1, Warning = 2, Error = 3 };
@@ -83,8 +90,7 @@ Q_DECLARE_METATYPE(PacketServerInfo)
 struct PacketMessage {
     explicit PacketMessage(int type = -1, const PIString& text = PIString(), const PIDateTime& dateTime = PIDateTime())
         : type(type), text(text), dateTime(dateTime)
-    {
-    }
+    {}
     bool isValid() const { return type >= 0; }
 
     int32_t type;

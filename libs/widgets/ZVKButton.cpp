@@ -10,14 +10,12 @@
 #include <QStyleOptionToolButton>
 #include <QTimerEvent>
 
-ZVKButton::ZVKButton(QWidget* parent)
-    : QToolButton(parent)
+ZVKButton::ZVKButton(QWidget* parent) : QToolButton(parent)
 {
     init();
 }
 
-ZVKButton::ZVKButton(int id, const QString& text)
-    : QToolButton(nullptr)
+ZVKButton::ZVKButton(int id, const QString& text) : QToolButton(nullptr)
 {
     init();
     m_clickID = m_yesID = m_noID = id;

@@ -33,9 +33,7 @@ int truncated(double v)
 
 } // namespace
 
-ZVKSlider::ZVKSlider(QWidget* parent)
-    : QGroupBox(parent)
-    , m_ui(new Ui_ZVKSlider)
+ZVKSlider::ZVKSlider(QWidget* parent) : QGroupBox(parent), m_ui(new Ui_ZVKSlider)
 {
     m_ui->setupUi(this);
     m_ui->bar->installEventFilter(this);
@@ -382,9 +380,7 @@ bool ZVKSlider::eventFilter(QObject* watched, QEvent* e)
     if (barWidth < 1)
         return false;
     switch (e->type()) {
-    case QEvent::Paint:
-        drawBar();
-        return false;
+    case QEvent::Paint: drawBar(); return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove: {
         if (!isEnabled())
@@ -396,8 +392,7 @@ bool ZVKSlider::eventFilter(QObject* watched, QEvent* e)
         }
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -419,12 +414,8 @@ void ZVKSlider::drawBar()
     QRectF fill;
     bool spansZero = false;
     switch (m_barStyle) {
-    case MinToValue:
-        fill = minToValue;
-        break;
-    case MaxToValue:
-        fill = maxToValue;
-        break;
+    case MinToValue: fill = minToValue; break;
+    case MaxToValue: fill = maxToValue; break;
     case From0:
         if (m_minimum >= 0 && m_maximum >= 0) {
             fill = minToValue;
@@ -469,9 +460,9 @@ void ZVKSlider::drawBar()
     painter.setPen(palette().color(QPalette::Active, QPalette::Text));
     painter.drawText(box, Qt::AlignCenter, m_caption);
     // The part of the caption over the fill shows in the highlighted-text colour.
-    const QRect fillPixels(QPoint(int(roundHalfUp(fill.x())), int(roundHalfUp(fill.y()))),
-                           QPoint(int(roundHalfUp(fill.x() + fill.width())) - 1,
-                                  int(roundHalfUp(fill.y() + fill.height())) - 1));
+    const QRect fillPixels(
+        QPoint(int(roundHalfUp(fill.x())), int(roundHalfUp(fill.y()))),
+        QPoint(int(roundHalfUp(fill.x() + fill.width())) - 1, int(roundHalfUp(fill.y() + fill.height())) - 1));
     painter.setClipRect(fillPixels);
     painter.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
     painter.drawText(box, Qt::AlignCenter, m_caption);

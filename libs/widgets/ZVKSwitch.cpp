@@ -69,8 +69,7 @@ QColor operator/(const QColor& c, double divisor)
     return scaled(c, [divisor](int channel) { return channel / divisor; });
 }
 
-ZVKSwitch::ZVKSwitch(QWidget* parent)
-    : QAbstractButton(parent)
+ZVKSwitch::ZVKSwitch(QWidget* parent) : QAbstractButton(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setCheckable(true);
@@ -199,7 +198,7 @@ void ZVKSwitch::nextCheckState()
 double ZVKSwitch::barLength() const
 {
     return m_orientation == Qt::Horizontal ? qMin(double(width()), 3.0 * height())
-                                       : qMin(double(height()), 3.0 * width());
+                                           : qMin(double(height()), 3.0 * width());
 }
 
 QRectF ZVKSwitch::inputBar() const
@@ -238,8 +237,8 @@ void ZVKSwitch::paintEvent(QPaintEvent*)
     const double t = m_invertedAppearance ? 1 - m_knobPosition : m_knobPosition;
     const double knobHalf = thick / 1.1;
     if (m_switchStyle == OneSide) {
-        const QPointF shift = horizontal ? QPointF(2 * (thick - half) * (t - 0.5), 0)
-                                         : QPointF(0, 2 * (half - thick) * (t - 0.5));
+        const QPointF shift =
+            horizontal ? QPointF(2 * (thick - half) * (t - 0.5), 0) : QPointF(0, 2 * (half - thick) * (t - 0.5));
         p.drawPolygon(knobPolygon(horizontal ? oneSideHorizontal : oneSideVertical, t, knobHalf, shift),
                       Qt::OddEvenFill);
         return;

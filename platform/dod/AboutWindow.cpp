@@ -68,8 +68,8 @@ QDialog* AboutWindow::show()
     ui.setupUi(dialog);
     const QString program = QCoreApplication::applicationName();
     dialog->setWindowTitle(QCoreApplication::translate("AboutWindow", "About %1").arg(program));
-    ui.title->setText(QString("<b>%1</b> %2").arg(program.toHtmlEscaped(),
-                                                  QCoreApplication::applicationVersion().toHtmlEscaped()));
+    ui.title->setText(
+        QString("<b>%1</b> %2").arg(program.toHtmlEscaped(), QCoreApplication::applicationVersion().toHtmlEscaped()));
     const QIcon icon = QApplication::windowIcon();
     ui.icon->setVisible(!icon.isNull());
     if (!icon.isNull())

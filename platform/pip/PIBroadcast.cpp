@@ -47,8 +47,7 @@ int boundDatagramSocket(const PIString& ip, int port, bool reuse)
 
 PIBroadcast::PIBroadcast(bool sendOnly)
     : sendOnlyMode(sendOnly), knownInterfaces(PIEthernet::interfaces()), wakeHandle(new WakeHandle)
-{
-}
+{}
 
 PIBroadcast::~PIBroadcast()
 {
@@ -254,9 +253,7 @@ void PIBroadcast::run()
 }
 
 void PIBroadcast::received(PIByteArray)
-{
-}
+{}
 
 void PIBroadcast::addressesChanged()
-{
-}
+{}

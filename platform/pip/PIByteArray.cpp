@@ -120,12 +120,30 @@ bool peekCount(PIByteArray& b, int32_t& n)
 
 } // namespace
 
-PIByteArray& operator<<(PIByteArray& b, uint8_t v) { return b.append(v); }
-PIByteArray& operator<<(PIByteArray& b, uint16_t v) { return writeLE(b, v); }
-PIByteArray& operator<<(PIByteArray& b, int32_t v) { return writeLE(b, v); }
-PIByteArray& operator<<(PIByteArray& b, uint32_t v) { return writeLE(b, v); }
-PIByteArray& operator<<(PIByteArray& b, int64_t v) { return writeLE(b, v); }
-PIByteArray& operator<<(PIByteArray& b, uint64_t v) { return writeLE(b, v); }
+PIByteArray& operator<<(PIByteArray& b, uint8_t v)
+{
+    return b.append(v);
+}
+PIByteArray& operator<<(PIByteArray& b, uint16_t v)
+{
+    return writeLE(b, v);
+}
+PIByteArray& operator<<(PIByteArray& b, int32_t v)
+{
+    return writeLE(b, v);
+}
+PIByteArray& operator<<(PIByteArray& b, uint32_t v)
+{
+    return writeLE(b, v);
+}
+PIByteArray& operator<<(PIByteArray& b, int64_t v)
+{
+    return writeLE(b, v);
+}
+PIByteArray& operator<<(PIByteArray& b, uint64_t v)
+{
+    return writeLE(b, v);
+}
 
 PIByteArray& operator<<(PIByteArray& b, double v)
 {
@@ -161,12 +179,30 @@ PIByteArray& operator<<(PIByteArray& b, const PIDateTime& v)
     return b << v.year << v.month << v.day << v.hours << v.minutes << v.seconds << v.milliseconds;
 }
 
-PIByteArray& operator>>(PIByteArray& b, uint8_t& v) { return readLE(b, v); }
-PIByteArray& operator>>(PIByteArray& b, uint16_t& v) { return readLE(b, v); }
-PIByteArray& operator>>(PIByteArray& b, int32_t& v) { return readLE(b, v); }
-PIByteArray& operator>>(PIByteArray& b, uint32_t& v) { return readLE(b, v); }
-PIByteArray& operator>>(PIByteArray& b, int64_t& v) { return readLE(b, v); }
-PIByteArray& operator>>(PIByteArray& b, uint64_t& v) { return readLE(b, v); }
+PIByteArray& operator>>(PIByteArray& b, uint8_t& v)
+{
+    return readLE(b, v);
+}
+PIByteArray& operator>>(PIByteArray& b, uint16_t& v)
+{
+    return readLE(b, v);
+}
+PIByteArray& operator>>(PIByteArray& b, int32_t& v)
+{
+    return readLE(b, v);
+}
+PIByteArray& operator>>(PIByteArray& b, uint32_t& v)
+{
+    return readLE(b, v);
+}
+PIByteArray& operator>>(PIByteArray& b, int64_t& v)
+{
+    return readLE(b, v);
+}
+PIByteArray& operator>>(PIByteArray& b, uint64_t& v)
+{
+    return readLE(b, v);
+}
 
 PIByteArray& operator>>(PIByteArray& b, double& v)
 {

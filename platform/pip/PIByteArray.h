@@ -20,7 +20,12 @@ public:
     explicit PIByteArray(int size, uint8_t fill = 0) : bytes(size, char(fill)) {}
     PIByteArray(const void* data, int size) : bytes(static_cast<const char*>(data), size) {}
     PIByteArray(std::initializer_list<uint8_t> list);
-    static PIByteArray fromQByteArray(const QByteArray& b) { PIByteArray r; r.bytes = b; return r; }
+    static PIByteArray fromQByteArray(const QByteArray& b)
+    {
+        PIByteArray r;
+        r.bytes = b;
+        return r;
+    }
     QByteArray toQByteArray() const { return offset ? bytes.mid(offset) : bytes; }
     // "d1fe0500" style, no separators; fromHex ignores white space.
     QByteArray toHex() const { return toQByteArray().toHex(); }
@@ -34,7 +39,12 @@ public:
     uint8_t* data();
     uint8_t at(int i) const { return constData()[i]; }
     uint8_t operator[](int i) const { return at(i); }
-    void clear() { bytes.clear(); offset = 0; status = ReadOk; }
+    void clear()
+    {
+        bytes.clear();
+        offset = 0;
+        status = ReadOk;
+    }
     void resize(int n, uint8_t fill = 0);
     PIByteArray& append(const void* data, int size);
     PIByteArray& append(const PIByteArray& other) { return append(other.data(), other.size()); }
@@ -47,7 +57,11 @@ public:
     ReadStatus readStatus() const { return status; }
     bool readFailed() const { return status != ReadOk; }
     void resetReadStatus() { status = ReadOk; }
-    void setReadStatus(ReadStatus s) { if (s > status) status = s; }
+    void setReadStatus(ReadStatus s)
+    {
+        if (s > status)
+            status = s;
+    }
 
     // Copies size bytes from the front into dst and consumes them; false (nothing consumed, ReadShort) if too few.
     bool take(void* dst, int size);

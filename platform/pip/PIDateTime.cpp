@@ -22,6 +22,6 @@ QDateTime PIDateTime::toQDateTime() const
 
 bool operator==(const PIDateTime& a, const PIDateTime& b)
 {
-    return a.year == b.year && a.month == b.month && a.day == b.day && a.hours == b.hours
-        && a.minutes == b.minutes && a.seconds == b.seconds && a.milliseconds == b.milliseconds;
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hours == b.hours && a.minutes == b.minutes
+        && a.seconds == b.seconds && a.milliseconds == b.milliseconds;
 }

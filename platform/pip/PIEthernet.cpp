@@ -29,7 +29,8 @@ constexpr int directWriteLimit = 64 * 1024;
 
 int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? int(left.count()) : 0;
 }
 
@@ -42,7 +43,8 @@ bool hasInput(int s)
 
 std::chrono::steady_clock::duration msDuration(double ms)
 {
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double, std::milli>(ms));
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double, std::milli>(ms));
 }
 
 } // namespace
@@ -106,8 +108,7 @@ PIString PIEthernet::Address::toString() const
 
 PIEthernet::PIEthernet(Type type, const PIString& path, int parameters)
     : PIIODevice(path), kind(type), params(parameters), wakeHandle(new WakeHandle)
-{
-}
+{}
 
 PIEthernet::PIEthernet(int acceptedSocket, const Address& remote)
     : PIIODevice(remote.toString()), kind(TCP_Client), params(0), wakeHandle(new WakeHandle)

@@ -24,7 +24,14 @@ public:
         ReuseAddress = 0x01, // a server may bind a port that still has connections in TIME_WAIT
         KeepConnection = 0x10 // a client reconnects by itself (with reopenEnabled) after an attempt ends
     };
-    enum InterfaceFlag { ifActive = 0x01, ifRunning = 0x02, ifBroadcast = 0x04, ifMulticast = 0x08, ifLoopback = 0x10, ifPTP = 0x20 };
+    enum InterfaceFlag {
+        ifActive = 0x01,
+        ifRunning = 0x02,
+        ifBroadcast = 0x04,
+        ifMulticast = 0x08,
+        ifLoopback = 0x10,
+        ifPTP = 0x20
+    };
 
     // IPv4 address and port.
     class Address {
@@ -44,7 +51,10 @@ public:
         PIString ipString() const;
         // "a.b.c.d:port"
         PIString toString() const;
-        friend bool operator==(const Address& a, const Address& b) { return a.ipNumber == b.ipNumber && a.portNumber == b.portNumber; }
+        friend bool operator==(const Address& a, const Address& b)
+        {
+            return a.ipNumber == b.ipNumber && a.portNumber == b.portNumber;
+        }
         friend bool operator!=(const Address& a, const Address& b) { return !(a == b); }
 
     private:

@@ -330,8 +330,7 @@ struct PISecretBox::Opener::State {
 };
 
 PISecretBox::Opener::Opener() : d(new State)
-{
-}
+{}
 
 PISecretBox::Opener::~Opener()
 {

@@ -109,5 +109,4 @@ PIStreamPacker::Progress PIStreamPacker::progressReceive() const
 }
 
 void PIStreamPacker::packetReceived(PIByteArray)
-{
-}
+{}

@@ -3,11 +3,14 @@
 #include "PIByteArray.h"
 #include "PIStringList.h"
 
-PIString::PIString(const char* utf8) : text(QString::fromUtf8(utf8)) {}
+PIString::PIString(const char* utf8) : text(QString::fromUtf8(utf8))
+{}
 
-PIString::PIString(const std::string& utf8) : text(QString::fromStdString(utf8)) {}
+PIString::PIString(const std::string& utf8) : text(QString::fromStdString(utf8))
+{}
 
-PIString::PIString(char16_t c) : text(QChar(c)) {}
+PIString::PIString(char16_t c) : text(QChar(c))
+{}
 
 PIString PIString::fromUTF8(const char* data, int size)
 {

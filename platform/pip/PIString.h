@@ -24,7 +24,10 @@ public:
     static PIString fromNumber(long long n, int base = 10);
     static PIString fromNumber(unsigned long long n, int base = 10);
     static PIString fromNumber(int n, int base = 10) { return fromNumber(static_cast<long long>(n), base); }
-    static PIString fromNumber(unsigned n, int base = 10) { return fromNumber(static_cast<unsigned long long>(n), base); }
+    static PIString fromNumber(unsigned n, int base = 10)
+    {
+        return fromNumber(static_cast<unsigned long long>(n), base);
+    }
     static PIString fromNumber(double n, char format = 'g', int precision = 6);
     // "512 B", "1.5 KiB", "3.2 MiB", "1.0 GiB": one decimal above bytes.
     static PIString readableSize(long long bytes);
@@ -49,7 +52,11 @@ public:
     uint32_t hash() const;
 
     PIString trimmed() const { return text.trimmed(); }
-    PIString& trim() { text = text.trimmed(); return *this; }
+    PIString& trim()
+    {
+        text = text.trimmed();
+        return *this;
+    }
     PIString toLowerCase() const { return text.toLower(); }
     PIString toUpperCase() const { return text.toUpper(); }
     PIString left(int n) const { return text.left(n); }
@@ -72,9 +79,21 @@ public:
     double toDouble(bool* ok = nullptr) const { return text.toDouble(ok); }
     bool toBool() const;
 
-    PIString& operator+=(const PIString& o) { text += o.text; return *this; }
-    PIString& operator<<(const PIString& o) { text += o.text; return *this; }
-    PIString& operator<<(int n) { text += QString::number(n); return *this; }
+    PIString& operator+=(const PIString& o)
+    {
+        text += o.text;
+        return *this;
+    }
+    PIString& operator<<(const PIString& o)
+    {
+        text += o.text;
+        return *this;
+    }
+    PIString& operator<<(int n)
+    {
+        text += QString::number(n);
+        return *this;
+    }
     friend PIString operator+(const PIString& a, const PIString& b) { return PIString(a.text + b.text); }
     friend PIString operator+(const PIString& a, const char* b) { return a + PIString(b); }
     friend PIString operator+(const char* a, const PIString& b) { return PIString(a) + b; }
@@ -89,4 +108,3 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& s, const PIString& v);
-

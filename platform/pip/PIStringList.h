@@ -17,5 +17,9 @@ public:
 
     bool contains(const PIString& s) const;
     PIString join(const PIString& separator) const;
-    PIStringList& operator<<(const PIString& s) { push_back(s); return *this; }
+    PIStringList& operator<<(const PIString& s)
+    {
+        push_back(s);
+        return *this;
+    }
 };

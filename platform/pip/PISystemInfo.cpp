@@ -8,8 +8,5 @@ const PISystemInfo* PISystemInfo::instance()
     return &info;
 }
 
-PISystemInfo::PISystemInfo()
-    : osVersion(QSysInfo::kernelVersion())
-    , hostName(QSysInfo::machineHostName())
-{
-}
+PISystemInfo::PISystemInfo() : osVersion(QSysInfo::kernelVersion()), hostName(QSysInfo::machineHostName())
+{}

@@ -33,7 +33,8 @@ void PITimer::stop()
 void PITimer::loop()
 {
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(intervalMs));
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(intervalMs));
     auto next = Clock::now() + period;
     std::unique_lock<std::mutex> guard(stateMutex);
     while (running) {

@@ -231,8 +231,7 @@ QImage lampLayer(int side, const std::function<void(QPainter&)>& draw)
     });
 }
 
-QRadialGradient radial(QPointF centre, qreal radius, QPointF focus,
-                       std::initializer_list<QPair<qreal, QColor>> stops)
+QRadialGradient radial(QPointF centre, qreal radius, QPointF focus, std::initializer_list<QPair<qreal, QColor>> stops)
 {
     QRadialGradient gradient(centre, radius, focus);
     for (const auto& stop : stops)
@@ -244,10 +243,9 @@ QRadialGradient radial(QPointF centre, qreal radius, QPointF focus,
 void drawHalo(QPainter& p, QPointF centre, qreal rayFrom, qreal rayTo, qreal openBelow)
 {
     p.setPen(Qt::NoPen);
-    p.setBrush(radial(centre, 50, centre,
-                      {{0.0, QColor(255, 240, 160, 120)},
-                       {0.45, QColor(255, 232, 120, 100)},
-                       {1.0, QColor(255, 220, 100, 0)}}));
+    p.setBrush(radial(
+        centre, 50, centre,
+        {{0.0, QColor(255, 240, 160, 120)}, {0.45, QColor(255, 232, 120, 100)}, {1.0, QColor(255, 220, 100, 0)}}));
     p.drawEllipse(centre, 50, 50);
     p.setPen(QPen(QColor(255, 214, 70, 190), 2.2, Qt::SolidLine, Qt::RoundCap));
     for (int k = 0; k < 16; ++k) {
@@ -376,8 +374,8 @@ QImage ledUnlit()
         // The cup that holds the chip, and the post of the bond wire.
         p.setPen(QPen(QColor(80, 80, 80), 0.8));
         p.setBrush(QColor(120, 120, 125, 200));
-        p.drawPolygon(QPolygonF({QPointF(40, 60), QPointF(40, 46), QPointF(46, 44), QPointF(54, 44), QPointF(48, 46),
-                                 QPointF(48, 60)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(40, 60), QPointF(40, 46), QPointF(46, 44), QPointF(54, 44), QPointF(48, 46), QPointF(48, 60)}));
         p.drawRect(QRectF(53, 48, 4, 12));
         p.setPen(QPen(QColor(255, 255, 255, 200), 2.0, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(40, 52), QPointF(40, 34));

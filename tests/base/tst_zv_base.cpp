@@ -1,8 +1,8 @@
 #include "AboutWindow.h"
 #include "PICrypt.h"
 #include "TempFiles.h"
-#include "ZV_buildinfo.h"
 #include "ZV_base.h"
+#include "ZV_buildinfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,15 +119,33 @@ void TestZVBase::splitVarTable_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("duration");
-    QTest::newRow("no braces") << "temp" << "temp" << "inf";
-    QTest::newRow("empty braces") << "temp{}" << "temp" << "inf";
-    QTest::newRow("duration") << "temp{5 s}" << "temp" << "5 s";
-    QTest::newRow("cut at the last closing brace") << "a{b}c}" << "a" << "b}c";
-    QTest::newRow("text after the braces is lost") << "a{1 s}tail" << "a" << "1 s";
-    QTest::newRow("only an opening brace") << "a{b" << "a{b" << "inf";
-    QTest::newRow("closing brace before the opening one") << "a}b{c" << "a}b" << "c";
-    QTest::newRow("nothing trimmed") << " t { 2 h } " << " t " << " 2 h ";
-    QTest::newRow("empty") << "" << "" << "inf";
+    QTest::newRow("no braces") << "temp"
+                               << "temp"
+                               << "inf";
+    QTest::newRow("empty braces") << "temp{}"
+                                  << "temp"
+                                  << "inf";
+    QTest::newRow("duration") << "temp{5 s}"
+                              << "temp"
+                              << "5 s";
+    QTest::newRow("cut at the last closing brace") << "a{b}c}"
+                                                   << "a"
+                                                   << "b}c";
+    QTest::newRow("text after the braces is lost") << "a{1 s}tail"
+                                                   << "a"
+                                                   << "1 s";
+    QTest::newRow("only an opening brace") << "a{b"
+                                           << "a{b"
+                                           << "inf";
+    QTest::newRow("closing brace before the opening one") << "a}b{c"
+                                                          << "a}b"
+                                                          << "c";
+    QTest::newRow("nothing trimmed") << " t { 2 h } "
+                                     << " t "
+                                     << " 2 h ";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "inf";
 }
 
 void TestZVBase::splitVarTable()
@@ -145,9 +163,15 @@ void TestZVBase::joinVarTable_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("duration");
     QTest::addColumn<QString>("joined");
-    QTest::newRow("duration") << "temp" << "5 s" << "temp{5 s}";
-    QTest::newRow("empty duration") << "temp" << "" << "temp{}";
-    QTest::newRow("inf kept") << "t" << "inf" << "t{inf}";
+    QTest::newRow("duration") << "temp"
+                              << "5 s"
+                              << "temp{5 s}";
+    QTest::newRow("empty duration") << "temp"
+                                    << ""
+                                    << "temp{}";
+    QTest::newRow("inf kept") << "t"
+                              << "inf"
+                              << "t{inf}";
 }
 
 void TestZVBase::joinVarTable()
@@ -164,16 +188,24 @@ void TestZVBase::toCNameTable_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("cname");
-    QTest::newRow("digit first, dots and blanks") << " 1st value.max " << "_1st_value_max";
-    QTest::newRow("dash kept") << "a-b" << "a-b";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("only blanks") << "   " << "";
-    QTest::newRow("colon comma tab") << "a:b,c\td" << "a_b_c_d";
-    QTest::newRow("leading dot") << ".x" << "_x";
-    QTest::newRow("underscore first") << "_ok" << "_ok";
+    QTest::newRow("digit first, dots and blanks") << " 1st value.max "
+                                                  << "_1st_value_max";
+    QTest::newRow("dash kept") << "a-b"
+                               << "a-b";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("only blanks") << "   "
+                                 << "";
+    QTest::newRow("colon comma tab") << "a:b,c\td"
+                                     << "a_b_c_d";
+    QTest::newRow("leading dot") << ".x"
+                                 << "_x";
+    QTest::newRow("underscore first") << "_ok"
+                                      << "_ok";
     QTest::newRow("non-ASCII letter first") << QString::fromUtf8("ätsch") << QString::fromUtf8("ätsch");
     QTest::newRow("non-ASCII non-letter first") << QString::fromUtf8("°C") << QString::fromUtf8("_°C");
-    QTest::newRow("dash first") << "-a" << "_-a";
+    QTest::newRow("dash first") << "-a"
+                                << "_-a";
 }
 
 void TestZVBase::toCNameTable()
@@ -215,16 +247,19 @@ void TestZVBase::parsePathTable_data()
     QTest::addColumn<QString>("expanded");
     const QString home = QDir::homePath();
     QTest::newRow("home") << "$home/data" << home + "/data/";
-    QTest::newRow("already ends with a slash") << "/tmp/" << "/tmp/";
-    QTest::newRow("slash appended") << "/tmp" << "/tmp/";
-    QTest::newRow("empty becomes the root") << "" << "/";
-    QTest::newRow("case-sensitive") << "$HOME/x" << "$HOME/x/";
-    QTest::newRow("downloads")
-        << "$downloads" << QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + '/';
-    QTest::newRow("documents and desktop")
-        << "$documents|$desktop"
-        << QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + '|'
-               + QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + '/';
+    QTest::newRow("already ends with a slash") << "/tmp/"
+                                               << "/tmp/";
+    QTest::newRow("slash appended") << "/tmp"
+                                    << "/tmp/";
+    QTest::newRow("empty becomes the root") << ""
+                                            << "/";
+    QTest::newRow("case-sensitive") << "$HOME/x"
+                                    << "$HOME/x/";
+    QTest::newRow("downloads") << "$downloads"
+                               << QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + '/';
+    QTest::newRow("documents and desktop") << "$documents|$desktop"
+                                           << QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + '|'
+            + QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + '/';
     QTest::newRow("twice") << "$home:$home" << home + ':' + home + '/';
 }
 
@@ -242,22 +277,47 @@ void TestZVBase::findFileTable_data()
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("found");
-    QTest::newRow("extension added in the current folder")
-        << QStringList{"cfg.ini"} << "cfg" << "ini" << "" << "cfg.ini";
-    QTest::newRow("given file first") << QStringList{"cfg", "cfg.ini"} << "cfg" << "ini" << "" << "cfg";
-    QTest::newRow("suffix replaced") << QStringList{"cfg.ini"} << "cfg.old.txt" << "ini" << "" << "cfg.ini";
-    QTest::newRow("in the given folder") << QStringList{"conf/cfg"} << "cfg" << "ini" << "conf" << "conf/cfg";
-    QTest::newRow("extension in the given folder")
-        << QStringList{"conf/cfg.ini"} << "cfg" << "ini" << "conf" << "conf/cfg.ini";
-    QTest::newRow("include searched last")
-        << QStringList{"include/cfg.ini", "conf/cfg.ini"} << "cfg" << "ini" << "conf" << "conf/cfg.ini";
-    QTest::newRow("include without a folder")
-        << QStringList{"include/cfg.ini"} << "cfg" << "ini" << "" << "include/cfg.ini";
-    QTest::newRow("folder parts kept") << QStringList{"conf/sub/a.ini"} << "sub/a" << "ini" << "conf"
+    QTest::newRow("extension added in the current folder") << QStringList{"cfg.ini"} << "cfg"
+                                                           << "ini"
+                                                           << ""
+                                                           << "cfg.ini";
+    QTest::newRow("given file first") << QStringList{"cfg", "cfg.ini"} << "cfg"
+                                      << "ini"
+                                      << ""
+                                      << "cfg";
+    QTest::newRow("suffix replaced") << QStringList{"cfg.ini"} << "cfg.old.txt"
+                                     << "ini"
+                                     << ""
+                                     << "cfg.ini";
+    QTest::newRow("in the given folder") << QStringList{"conf/cfg"} << "cfg"
+                                         << "ini"
+                                         << "conf"
+                                         << "conf/cfg";
+    QTest::newRow("extension in the given folder") << QStringList{"conf/cfg.ini"} << "cfg"
+                                                   << "ini"
+                                                   << "conf"
+                                                   << "conf/cfg.ini";
+    QTest::newRow("include searched last") << QStringList{"include/cfg.ini", "conf/cfg.ini"} << "cfg"
+                                           << "ini"
+                                           << "conf"
+                                           << "conf/cfg.ini";
+    QTest::newRow("include without a folder") << QStringList{"include/cfg.ini"} << "cfg"
+                                              << "ini"
+                                              << ""
+                                              << "include/cfg.ini";
+    QTest::newRow("folder parts kept") << QStringList{"conf/sub/a.ini"} << "sub/a"
+                                       << "ini"
+                                       << "conf"
                                        << "conf/sub/a.ini";
-    QTest::newRow("nothing anywhere") << QStringList{"other.ini"} << "cfg" << "ini" << "conf" << "";
+    QTest::newRow("nothing anywhere") << QStringList{"other.ini"} << "cfg"
+                                      << "ini"
+                                      << "conf"
+                                      << "";
     QTest::newRow("absolute path not searched further")
-        << QStringList{"include/cfg.ini", "include/abs/cfg.ini"} << "/abs/cfg" << "ini" << "" << "";
+        << QStringList{"include/cfg.ini", "include/abs/cfg.ini"} << "/abs/cfg"
+        << "ini"
+        << ""
+        << "";
 }
 
 void TestZVBase::findFileTable()
@@ -282,11 +342,16 @@ void TestZVBase::findExecutableTable_data()
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("found");
-    QTest::newRow("suffix stripped") << QStringList{"tool"} << "tool.bin" << "tool";
-    QTest::newRow("trailing dot stripped") << QStringList{"tool"} << "tool." << "tool";
-    QTest::newRow("every suffix stripped") << QStringList{"tool"} << "tool.tar.gz" << "tool";
-    QTest::newRow("folder with a dot") << QStringList{"v1.2/tool"} << "v1.2/tool.exe" << "v1.2/tool";
-    QTest::newRow("missing") << QStringList{"tool.bin"} << "tool.bin" << "";
+    QTest::newRow("suffix stripped") << QStringList{"tool"} << "tool.bin"
+                                     << "tool";
+    QTest::newRow("trailing dot stripped") << QStringList{"tool"} << "tool."
+                                           << "tool";
+    QTest::newRow("every suffix stripped") << QStringList{"tool"} << "tool.tar.gz"
+                                           << "tool";
+    QTest::newRow("folder with a dot") << QStringList{"v1.2/tool"} << "v1.2/tool.exe"
+                                       << "v1.2/tool";
+    QTest::newRow("missing") << QStringList{"tool.bin"} << "tool.bin"
+                             << "";
 }
 
 void TestZVBase::findExecutableTable()

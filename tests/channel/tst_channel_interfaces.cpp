@@ -83,8 +83,9 @@ void TestChannelInterfaces::requestCarriesTheMaskedNetworkAddress()
     channel.setID(0x01020304);
     QCOMPARE(channel.localAddresses(), (PIStringList{"192.168.1.0"}));
     const PIByteArray d = probe.waitFor([](const PIByteArray& x) { return x.left(6).toHex() == "d1fe04030201"; });
-    QCOMPARE(d.mid(6).toHex(), QByteArray("01000000010000000b00000031003900320"
-                                          "02e003100360038002e0031002e003000"));
+    QCOMPARE(d.mid(6).toHex(),
+             QByteArray("01000000010000000b00000031003900320"
+                        "02e003100360038002e0031002e003000"));
     QCOMPARE(d.size(), 6 + 34);
 }
 

@@ -20,11 +20,16 @@ class ChannelOwner : public PIObject {
 public:
     explicit ChannelOwner(ZVClientChannel& c) : channel(c)
     {
-        piConnectU(c.tcpConnected, this, [this]() { checkThread(), ++connects; }, this);
-        piConnectU(c.tcpDisconnected, this, [this]() { checkThread(), ++disconnects; }, this);
-        piConnectU(c.tcpReceiveEvent, this, [this](const PIByteArray& d) { checkThread(), packets.push_back(d); }, this);
-        piConnectU(c.broadcastReceiveEvent, this, [this](const PIByteArray& d) { checkThread(), replies.push_back(d); }, this);
-        piConnectU(c.addressesChangedEvent, this, [this]() { checkThread(), ++addressChanges; }, this);
+        piConnectU(
+            c.tcpConnected, this, [this]() { checkThread(), ++connects; }, this);
+        piConnectU(
+            c.tcpDisconnected, this, [this]() { checkThread(), ++disconnects; }, this);
+        piConnectU(
+            c.tcpReceiveEvent, this, [this](const PIByteArray& d) { checkThread(), packets.push_back(d); }, this);
+        piConnectU(
+            c.broadcastReceiveEvent, this, [this](const PIByteArray& d) { checkThread(), replies.push_back(d); }, this);
+        piConnectU(
+            c.addressesChangedEvent, this, [this]() { checkThread(), ++addressChanges; }, this);
     }
     ~ChannelOwner() override { disconnectAll(); }
     // Runs the queued calls; true for use inside QTRY conditions.
@@ -64,7 +69,8 @@ std::vector<PIByteArray> repliesIn(const std::vector<PIByteArray>& payloads)
 int requestsFrom(const ControlPeer& peer, uint id)
 {
     const auto all = peer.requests();
-    return int(std::count_if(all.begin(), all.end(), [id](const ControlPeer::Request& r) { return r.channelId == id; }));
+    return int(
+        std::count_if(all.begin(), all.end(), [id](const ControlPeer::Request& r) { return r.channelId == id; }));
 }
 
 PIByteArray packet(std::initializer_list<uint8_t> bytes)
@@ -179,7 +185,8 @@ void TestZVClientChannel::repliesReachOnlyTheChannelTheyAddress()
     ownerB.replies.clear();
     peer->sendDiscovery(packet({0xEE}), 99);
     peer->sendDiscovery(packet({0xAA}), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(ownerA.pump() && std::count(ownerA.replies.begin(), ownerA.replies.end(), packet({0xAA})) > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ownerA.pump() && std::count(ownerA.replies.begin(), ownerA.replies.end(), packet({0xAA})) > 0, 10000);
     QTest::qWait(200);
     ownerA.pump();
     ownerB.pump();
@@ -363,7 +370,8 @@ void TestZVClientChannel::foreignFramesAreDroppedAndTheConnectionSurvives()
     QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.connects == 1, 10000);
     PeerSession* s = peer->session(0);
     // A frame under another key, one whose cipher is too short, and garbage of a plausible length.
-    const PIByteArray foreign = PICrypt::crypt(packet({0xD0, 0xFE, 1, 0, 0, 0, 1, 0, 0, 0, 9}), PIEthUtilBase::createCryptKey("x"));
+    const PIByteArray foreign =
+        PICrypt::crypt(packet({0xD0, 0xFE, 1, 0, 0, 0, 1, 0, 0, 0, 9}), PIEthUtilBase::createCryptKey("x"));
     PIByteArray raw;
     raw << uint32_t(foreign.size());
     raw.append(foreign);
@@ -408,7 +416,8 @@ void TestZVClientChannel::truncatedFrameThenCloseDeliversNothing()
     channel.tcpConnect(peerAddress);
     QVERIFY(peer->waitForSessions(1, 10000));
     QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.connects == 1, 10000);
-    const PIByteArray cipher = PICrypt::crypt(packet({0xD0, 0xFE, 0, 0, 0, 0, 1, 0, 0, 0, 7}), PIEthUtilBase::createCryptKey("PLW_rno"));
+    const PIByteArray cipher =
+        PICrypt::crypt(packet({0xD0, 0xFE, 0, 0, 0, 0, 1, 0, 0, 0, 7}), PIEthUtilBase::createCryptKey("PLW_rno"));
     PIByteArray raw;
     raw << uint32_t(cipher.size());
     raw.append(cipher.left(cipher.size() / 2));
@@ -430,15 +439,18 @@ void TestZVClientChannel::handlerMayStopItsOwnChannelWhileAPacketArrives()
     ChannelOwner owner(channel);
     bool stopped = false;
     // As the panel's handlers do on a failed version check: stop the channel from inside a packet handler.
-    piConnectU(channel.tcpReceiveEvent, &owner, [&](const PIByteArray& data) {
-        if (data != packet({0x0D, 0, 0, 0, 1}))
-            return;
-        peer->session(0)->send(packet({0x0D, 0, 0, 0, 2}));
-        // The second packet reaches the channel's read thread while this handler still runs.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        channel.tcpStop();
-        stopped = true;
-    }, &owner);
+    piConnectU(
+        channel.tcpReceiveEvent, &owner,
+        [&](const PIByteArray& data) {
+            if (data != packet({0x0D, 0, 0, 0, 1}))
+                return;
+            peer->session(0)->send(packet({0x0D, 0, 0, 0, 2}));
+            // The second packet reaches the channel's read thread while this handler still runs.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            channel.tcpStop();
+            stopped = true;
+        },
+        &owner);
     channel.tcpConnect(peerAddress);
     QVERIFY(peer->waitForSessions(1, 10000));
     QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.connects == 1, 10000);

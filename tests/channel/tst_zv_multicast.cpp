@@ -95,7 +95,8 @@ void TestZVMulticast::receivedDatagrams_data()
     QTest::addColumn<uint>("id");
     QTest::newRow("five bytes") << PIByteArray::fromHex("d1fe050000") << false << PIByteArray() << 0u;
     QTest::newRow("prefix only: empty payload") << PIByteArray::fromHex("d1fe05000000") << true << PIByteArray() << 5u;
-    QTest::newRow("prefix and payload") << PIByteArray::fromHex("d1fe0700000002000000") << true << PIByteArray::fromHex("02000000") << 7u;
+    QTest::newRow("prefix and payload") << PIByteArray::fromHex("d1fe0700000002000000") << true
+                                        << PIByteArray::fromHex("02000000") << 7u;
     QTest::newRow("frame magic") << PIByteArray::fromHex("d0fe0500000001") << false << PIByteArray() << 0u;
     QTest::newRow("nothing") << PIByteArray() << false << PIByteArray() << 0u;
 }

@@ -166,10 +166,14 @@ void TestZVPackages::generatedNames_data()
     QTest::addColumn<int>("os");
     QTest::addColumn<QString>("arch");
     QTest::addColumn<QString>("name");
-    QTest::newRow("Linux") << 1 << "x86_64" << "ZVK_Tolv_remote_0.4.3_Linux_x86_64";
-    QTest::newRow("MacOS is called Darwin") << 6 << "x86_64" << "ZVK_Tolv_remote_0.4.3_Darwin_x86_64";
-    QTest::newRow("iOS keeps its case") << 7 << "arm64" << "ZVK_Tolv_remote_0.4.3_iOS_arm64";
-    QTest::newRow("unknown number") << 42 << "x86_64" << "ZVK_Tolv_remote_0.4.3__x86_64";
+    QTest::newRow("Linux") << 1 << "x86_64"
+                           << "ZVK_Tolv_remote_0.4.3_Linux_x86_64";
+    QTest::newRow("MacOS is called Darwin") << 6 << "x86_64"
+                                            << "ZVK_Tolv_remote_0.4.3_Darwin_x86_64";
+    QTest::newRow("iOS keeps its case") << 7 << "arm64"
+                                        << "ZVK_Tolv_remote_0.4.3_iOS_arm64";
+    QTest::newRow("unknown number") << 42 << "x86_64"
+                                    << "ZVK_Tolv_remote_0.4.3__x86_64";
 }
 
 void TestZVPackages::generatedNames()
@@ -183,7 +187,8 @@ void TestZVPackages::generatedNames()
 
 void TestZVPackages::processStoreLooksNextToTheProgram()
 {
-    QCOMPARE(ZVPackages::instance()->packageFolder().toQString(), QCoreApplication::applicationDirPath() + "/packages/Tolv_remote/");
+    QCOMPARE(ZVPackages::instance()->packageFolder().toQString(),
+             QCoreApplication::applicationDirPath() + "/packages/Tolv_remote/");
     QCOMPARE(ZVPackages::instance(), ZVPackages::instance());
 }
 

@@ -108,7 +108,8 @@ void TestZVTCP::receivedFrames_data()
     QTest::addColumn<PIByteArray>("packet");
     QTest::addColumn<uint>("lastSender");
     QTest::newRow("header only: an empty packet") << frame(0xFED0, 9, 1) << true << PIByteArray() << 9u;
-    QTest::newRow("header and packet") << frame(0xFED0, 9, 1, PIByteArray{0, 0, 0, 0, 5}) << true << PIByteArray{0, 0, 0, 0, 5} << 9u;
+    QTest::newRow("header and packet") << frame(0xFED0, 9, 1, PIByteArray{0, 0, 0, 0, 5}) << true
+                                       << PIByteArray{0, 0, 0, 0, 5} << 9u;
     QTest::newRow("nine bytes") << frame(0xFED0, 9, 1).left(9) << false << PIByteArray() << 0u;
     QTest::newRow("datagram magic") << frame(0xFED1, 9, 1, PIByteArray{1}) << false << PIByteArray() << 9u;
     QTest::newRow("nothing") << PIByteArray() << false << PIByteArray() << 0u;

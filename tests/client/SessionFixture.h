@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ControlPeer.h"
-#include "PanelSettings.h"
 #include "DODPaths.h"
+#include "PanelSettings.h"
 #include "PeerServer.h"
 #include "RemoteClient.h"
 #include "ZVKButton.h"

@@ -77,8 +77,7 @@ void TestInterfaceCache::firstStartWithoutFiles()
 {
     QFETCH(QString, type);
     QVERIFY(!QFile::exists(cacheFile(type)));
-    QTest::ignoreMessage(QtDebugMsg,
-                         QRegularExpression("^Can`t open \".*/form_" + type + "\" for read cache!$"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can`t open \".*/form_" + type + "\" for read cache!$"));
     const QByteArray data = RemoteClient::restoreData(type);
     QVERIFY(data.isNull());
     QCOMPARE(dataHash(PIByteArray::fromQByteArray(data)).toHex(), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
@@ -170,7 +169,8 @@ void TestInterfaceCache::tamperedFileGivesEmpty()
 void TestInterfaceCache::fileOfAnotherKeyGivesEmpty()
 {
     const PIByteArray otherKey = PICrypt::hash("KDP_fenwo");
-    QVERIFY(writeFile(cacheFile("rcc"), PICrypt::crypt(PIByteArray::fromQByteArray("bundle"), otherKey).toQByteArray()));
+    QVERIFY(
+        writeFile(cacheFile("rcc"), PICrypt::crypt(PIByteArray::fromQByteArray("bundle"), otherKey).toQByteArray()));
     QVERIFY(RemoteClient::restoreData("rcc").isEmpty());
 }
 

@@ -168,9 +168,9 @@ void TestRemoteClientMessages::badPacketsAreDropped_data()
     QTest::newRow("shorter than a type") << QByteArray::fromHex("0d00") << false;
     // A record that runs short keeps its empty text, which the notifications drop.
     QTest::newRow("type alone") << QByteArray::fromHex("0d000000") << true;
-    QTest::newRow("another type") << (PeerMessages::messagePacket(PacketMessage(0, "not a message")).toQByteArray()
-                                          .replace(0, 1, "\x0c"))
-                                  << false;
+    QTest::newRow("another type")
+        << (PeerMessages::messagePacket(PacketMessage(0, "not a message")).toQByteArray().replace(0, 1, "\x0c"))
+        << false;
     QTest::newRow("length past the end") << QByteArray::fromHex("0d000000ffffff7f0102") << false;
     QTest::newRow("negative length") << QByteArray::fromHex("0d000000ffffffff") << false;
 }
@@ -257,7 +257,8 @@ void TestRemoteClientMessages::followsTheLastServerAcrossARestart()
         QVERIFY(hallA->waitForClosedSessions(1, 10000));
         QVERIFY(hallB->waitForSessions(1, 10000));
         QTRY_VERIFY_WITH_TIMEOUT(isUp(messages), 10000);
-        QTRY_VERIFY(PacketServerInfo::fromByteArray(PIByteArray::fromQByteArray(storedServer())).address == "127.0.0.2");
+        QTRY_VERIFY(PacketServerInfo::fromByteArray(PIByteArray::fromQByteArray(storedServer())).address
+                    == "127.0.0.2");
     }
     QVERIFY(hallB->waitForClosedSessions(1, 10000));
 

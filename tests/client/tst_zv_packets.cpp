@@ -74,13 +74,31 @@ void TestZVPackets::wireNumbers_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("wire");
-    const QList<QPair<int, int>> table{
-        {TypeKeepAlive, 0}, {TypeIdentification, 1}, {TypeKeyProbe, 2}, {TypeKeyVerdict, 3},
-        {TypeClientAccepted, 4}, {TypeReady, 5}, {TypeRestoreRcc, 6}, {TypeRestoreUi, 7}, {TypeRccData, 8},
-        {TypeUiData, 9}, {TypePropertyDiff, 10}, {TypeObjectEvent, 11}, {TypeSyncVersionFailed, 12},
-        {TypeMessage, 13}, {TypeServerInfoRequest, 15}, {TypeServerInfo, 16}, {TypePackageNameRequest, 200},
-        {TypePackageName, 201}, {TypePackageRequest, 202}, {TypePackage, 203}, {TypeGraphicsRequest, 300},
-        {TypeGraphicData, 301}, {TypeGraphicDone, 302}, {DiscoveryRequest, 1}, {DiscoveryReply, 2}};
+    const QList<QPair<int, int>> table{{TypeKeepAlive, 0},
+                                       {TypeIdentification, 1},
+                                       {TypeKeyProbe, 2},
+                                       {TypeKeyVerdict, 3},
+                                       {TypeClientAccepted, 4},
+                                       {TypeReady, 5},
+                                       {TypeRestoreRcc, 6},
+                                       {TypeRestoreUi, 7},
+                                       {TypeRccData, 8},
+                                       {TypeUiData, 9},
+                                       {TypePropertyDiff, 10},
+                                       {TypeObjectEvent, 11},
+                                       {TypeSyncVersionFailed, 12},
+                                       {TypeMessage, 13},
+                                       {TypeServerInfoRequest, 15},
+                                       {TypeServerInfo, 16},
+                                       {TypePackageNameRequest, 200},
+                                       {TypePackageName, 201},
+                                       {TypePackageRequest, 202},
+                                       {TypePackage, 203},
+                                       {TypeGraphicsRequest, 300},
+                                       {TypeGraphicData, 301},
+                                       {TypeGraphicDone, 302},
+                                       {DiscoveryRequest, 1},
+                                       {DiscoveryReply, 2}};
     for (const auto& row : table)
         QTest::newRow(qPrintable(QString::number(row.second))) << row.first << row.second;
 }
@@ -273,14 +291,14 @@ void TestZVPackets::graphicData_data()
     QTest::newRow("8 zero bytes: empty name, no points") << PIByteArray(8) << true << "" << 0;
     QTest::newRow("count larger than the pairs held")
         << bytes({1, 0, 0, 0, 'v', 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f})
-           .append(PIByteArray(6))
+               .append(PIByteArray(6))
         << false << "old" << 1;
     QTest::newRow("negative count") << bytes({0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}).append(PIByteArray(32)) << false
                                     << "old" << 1;
     QTest::newRow("name count past the end") << bytes({5, 0, 0, 0, 0, 0, 0, 0}) << false << "old" << 1;
     QTest::newRow("one point, leftover ignored")
-        << bytes({1, 0, 0, 0, 'v', 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f, 9, 9})
-        << true << "v" << 1;
+        << bytes({1, 0, 0, 0, 'v', 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f, 9, 9}) << true
+        << "v" << 1;
 }
 
 void TestZVPackets::graphicData()

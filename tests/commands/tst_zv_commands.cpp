@@ -212,9 +212,12 @@ void TestZVCommands::variablesBesideTheDatabase_data()
 {
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("variables");
-    QTest::newRow("one dot") << "home.db" << "home.var";
-    QTest::newRow("two dots") << "home.main.db" << "home.var";
-    QTest::newRow("no suffix") << "home" << "home.var";
+    QTest::newRow("one dot") << "home.db"
+                             << "home.var";
+    QTest::newRow("two dots") << "home.main.db"
+                              << "home.var";
+    QTest::newRow("no suffix") << "home"
+                               << "home.var";
 }
 
 void TestZVCommands::variablesBesideTheDatabase()
@@ -234,7 +237,8 @@ void TestZVCommands::variablesBesideTheDatabase()
     QDir::setCurrent(old);
 
     QCOMPARE(c.variables.size(), 4);
-    const QList<QPair<QString, QString>> expected{{"temp", "5 s"}, {"level", "inf"}, {"tank.fill", "1 h"}, {"tank.raw", "inf"}};
+    const QList<QPair<QString, QString>> expected{
+        {"temp", "5 s"}, {"level", "inf"}, {"tank.fill", "1 h"}, {"tank.raw", "inf"}};
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(c.variables.at(i).name, expected.at(i).first);
         QCOMPARE(c.variables.at(i).duration, expected.at(i).second);

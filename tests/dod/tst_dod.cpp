@@ -27,8 +27,7 @@ void TestDod::userPathCreatesFolder_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("location");
     QTest::newRow("session in config") << 0 << QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QTest::newRow("cache in local data") << 1
-                                          << QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QTest::newRow("cache in local data") << 1 << QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
 void TestDod::userPathCreatesFolder()

@@ -20,21 +20,27 @@ void TestQPIConfig::leaves_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<Leaves>("expected");
     QTest::newRow("name and value trimmed") << QByteArray("  a =  1 s  \n") << Leaves{{"a", "1 s"}};
-    QTest::newRow("file order kept") << QByteArray("z = 1\na = 2\nm = 3\n") << Leaves{{"z", "1"}, {"a", "2"}, {"m", "3"}};
+    QTest::newRow("file order kept") << QByteArray("z = 1\na = 2\nm = 3\n")
+                                     << Leaves{{"z", "1"}, {"a", "2"}, {"m", "3"}};
     QTest::newRow("comment and blank lines") << QByteArray("# a = 1\n\n   # b = 2\nc = 3\n") << Leaves{{"c", "3"}};
     QTest::newRow("section prefixes the names that follow")
         << QByteArray("top = 0\n[ui]\nsides_count = 2\n[net]\nport = 1\n")
         << Leaves{{"top", "0"}, {"ui.sides_count", "2"}, {"net.port", "1"}};
-    QTest::newRow("empty section drops the prefix") << QByteArray("[s]\na = 1\n[]\nb = 2\n")
-                                                    << Leaves{{"s.a", "1"}, {"b", "2"}};
+    QTest::newRow("empty section drops the prefix")
+        << QByteArray("[s]\na = 1\n[]\nb = 2\n") << Leaves{{"s.a", "1"}, {"b", "2"}};
     QTest::newRow("value holds equals signs and hashes")
         << QByteArray("expr = a=b # not a comment\n") << Leaves{{"expr", "a=b # not a comment"}};
     QTest::newRow("empty value") << QByteArray("a =\n") << Leaves{{"a", ""}};
     QTest::newRow("lines without a name are skipped") << QByteArray("no equals\n= 5\nok = 1\n") << Leaves{{"ok", "1"}};
     QTest::newRow("CRLF and no final line break") << QByteArray("a = 1\r\nb = 2") << Leaves{{"a", "1"}, {"b", "2"}};
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "a = 1\n") << Leaves{{"a", "1"}};
-    QTest::newRow("UTF-8 text") << QByteArray("temp = 20 \xC2\xB0" "C{5 s}\n")
-                                << Leaves{{"temp", QString::fromUtf8("20 \xC2\xB0" "C{5 s}")}};
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                   "a = 1\n")
+                                     << Leaves{{"a", "1"}};
+    QTest::newRow("UTF-8 text") << QByteArray("temp = 20 \xC2\xB0"
+                                              "C{5 s}\n")
+                                << Leaves{{"temp",
+                                           QString::fromUtf8("20 \xC2\xB0"
+                                                             "C{5 s}")}};
     QTest::newRow("duplicate names both kept") << QByteArray("a = 1\na = 2\n") << Leaves{{"a", "1"}, {"a", "2"}};
 }
 

@@ -82,8 +82,7 @@ void PeerSession::connectionEnded(bool)
 }
 
 ControlPeer::ControlPeer() : ControlPeer(Options())
-{
-}
+{}
 
 ControlPeer::ControlPeer(const Options& options)
     : options(options), listener(PIEthernet::TCP_Server, PIString(), PIEthernet::ReuseAddress), discovery(false),
@@ -172,7 +171,8 @@ bool ControlPeer::waitForSessions(int count, int timeoutMs) const
 
 PeerSession* ControlPeer::session(int index) const
 {
-    return state.read([&] { return index >= 0 && index < int(sessions.size()) ? sessions[size_t(index)].get() : nullptr; });
+    return state.read(
+        [&] { return index >= 0 && index < int(sessions.size()) ? sessions[size_t(index)].get() : nullptr; });
 }
 
 int ControlPeer::closedSessionCount() const

@@ -79,10 +79,12 @@ void TestControlPeer::handlerAnswersItsPacketType()
     QTRY_VERIFY_WITH_TIMEOUT(connected, 10000);
     channel.tcpSend(PIByteArray{15, 0, 0, 0, 0xAB});
     channel.tcpSend(PIByteArray{1, 2});
-    QTRY_VERIFY_WITH_TIMEOUT([&] {
-        std::lock_guard<std::mutex> guard(m);
-        return packets.size() == 1;
-    }(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            std::lock_guard<std::mutex> guard(m);
+            return packets.size() == 1;
+        }(),
+        10000);
     QCOMPARE(packets[0], (PIByteArray{16, 0, 0, 0, 0xAB}));
     QVERIFY(peer.waitForPackets(2, 10000));
     QCOMPARE(otherTypes.load(), 0);

@@ -68,7 +68,8 @@ void TestPIBroadcast::datagramIsTheCipherOfThePayload()
     raw.readDatagram(d.data(), d.size());
     QCOMPARE(d.size(), 24 + 16 + 3);
     bool ok = false;
-    QCOMPARE(PICrypt::decrypt(PIByteArray::fromQByteArray(d), PIEthUtilBase::createCryptKey(phrase), &ok), (PIByteArray{1, 2, 3}));
+    QCOMPARE(PICrypt::decrypt(PIByteArray::fromQByteArray(d), PIEthUtilBase::createCryptKey(phrase), &ok),
+             (PIByteArray{1, 2, 3}));
     QVERIFY(ok);
 }
 

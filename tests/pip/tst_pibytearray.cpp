@@ -41,7 +41,8 @@ void TestPIByteArray::encodings_data()
     QTest::newRow("double 1.0") << encode(1.0) << QByteArray("00 00 00 00 00 00 f0 3f");
     QTest::newRow("text ab") << encode(PIString("ab")) << QByteArray("02 00 00 00 61 00 62 00");
     QTest::newRow("empty text") << encode(PIString()) << QByteArray("00 00 00 00");
-    QTest::newRow("text above latin-1") << encode(PIString::fromUTF8("\xe2\x82\xac")) << QByteArray("01 00 00 00 ac 20");
+    QTest::newRow("text above latin-1") << encode(PIString::fromUTF8("\xe2\x82\xac"))
+                                        << QByteArray("01 00 00 00 ac 20");
     QTest::newRow("byte array") << encode(PIByteArray{1, 2, 3}) << QByteArray("03 00 00 00 01 02 03");
     QTest::newRow("text list") << encode(PIStringList{"a", ""})
                                << QByteArray("02 00 00 00 01 00 00 00 61 00 00 00 00 00");
@@ -112,18 +113,17 @@ void TestPIByteArray::shortAndCorruptReads_data()
     QTest::newRow("text count past end") << QByteArray::fromHex("e8030000") + QByteArray(10, 'a') << "text"
                                          << int(PIByteArray::ReadCorrupt);
     QTest::newRow("text negative count") << QByteArray::fromHex("ffffffff") << "text" << int(PIByteArray::ReadCorrupt);
-    QTest::newRow("text count overflowing 2n") << QByteArray::fromHex("ffffff7f") << "text"
-                                               << int(PIByteArray::ReadCorrupt);
-    QTest::newRow("bytes length past end") << QByteArray::fromHex("0500000001") << "bytes"
-                                           << int(PIByteArray::ReadCorrupt);
-    QTest::newRow("bytes negative length") << QByteArray::fromHex("feffffff") << "bytes"
-                                           << int(PIByteArray::ReadCorrupt);
-    QTest::newRow("list of 2^31-1 texts") << QByteArray::fromHex("ffffff7f00000000") << "list"
-                                          << int(PIByteArray::ReadCorrupt);
-    QTest::newRow("list whose second text runs out") << QByteArray::fromHex("02000000000000000500000061") << "list"
-                                                     << int(PIByteArray::ReadCorrupt);
-    QTest::newRow("list negative count") << QByteArray::fromHex("ffffffff") << "list"
-                                         << int(PIByteArray::ReadCorrupt);
+    QTest::newRow("text count overflowing 2n")
+        << QByteArray::fromHex("ffffff7f") << "text" << int(PIByteArray::ReadCorrupt);
+    QTest::newRow("bytes length past end")
+        << QByteArray::fromHex("0500000001") << "bytes" << int(PIByteArray::ReadCorrupt);
+    QTest::newRow("bytes negative length")
+        << QByteArray::fromHex("feffffff") << "bytes" << int(PIByteArray::ReadCorrupt);
+    QTest::newRow("list of 2^31-1 texts")
+        << QByteArray::fromHex("ffffff7f00000000") << "list" << int(PIByteArray::ReadCorrupt);
+    QTest::newRow("list whose second text runs out")
+        << QByteArray::fromHex("02000000000000000500000061") << "list" << int(PIByteArray::ReadCorrupt);
+    QTest::newRow("list negative count") << QByteArray::fromHex("ffffffff") << "list" << int(PIByteArray::ReadCorrupt);
 }
 
 void TestPIByteArray::shortAndCorruptReads()

@@ -67,13 +67,23 @@ void TestPIChunkStream::writerLayout()
     PIChunkStream cs;
     cs.add(1, int32_t(3)).add(200, PIString("a"));
     // mark, id 1, size 4, int32 3, id 200 as c8 01, size 6, the text
-    QCOMPARE(cs.data().toHex(), QByteArray("82" "0104" "03000000" "c80106" "010000006100"));
+    QCOMPARE(cs.data().toHex(),
+             QByteArray("82"
+                        "0104"
+                        "03000000"
+                        "c80106"
+                        "010000006100"));
 }
 
 void TestPIChunkStream::readAllIndexesById()
 {
     // Chunks 3, 1, 9 (unknown to any reader), 2, and a second chunk 1 that must not win.
-    PIByteArray raw = PIByteArray::fromHex("82" "0301cc" "0102aaaa" "0900" "0203bbbbbb" "0101ee");
+    PIByteArray raw = PIByteArray::fromHex("82"
+                                           "0301cc"
+                                           "0102aaaa"
+                                           "0900"
+                                           "0203bbbbbb"
+                                           "0101ee");
     PIChunkStream cs(raw);
     QVERIFY(cs.readAll());
     QCOMPARE(cs.content(1).toHex(), QByteArray("aaaa"));
@@ -92,9 +102,12 @@ void TestPIChunkStream::readAllRefuses_data()
     QTest::newRow("no version mark") << QByteArray("010400000000");
     QTest::newRow("size past end") << QByteArray("820105aabbccdd");
     QTest::newRow("huge size") << QByteArray("8201ffffffffffffffff7f");
-    QTest::newRow("id cut off") << QByteArray("82010100" "80");
+    QTest::newRow("id cut off") << QByteArray("82010100"
+                                              "80");
     QTest::newRow("size missing") << QByteArray("8201");
-    QTest::newRow("id above 32 bits") << QByteArray("82" "8080808010" "00");
+    QTest::newRow("id above 32 bits") << QByteArray("82"
+                                                    "8080808010"
+                                                    "00");
 }
 
 void TestPIChunkStream::readAllRefuses()

@@ -173,13 +173,20 @@ void TestPIEthernet::addressTexts_data()
     QTest::addColumn<QString>("ip");
     QTest::addColumn<int>("port");
     QTest::addColumn<bool>("null");
-    QTest::newRow("ip and port") << "192.168.1.37:13361" << "192.168.1.37" << 13361 << false;
-    QTest::newRow("ip alone") << "10.0.0.7" << "10.0.0.7" << 0 << false;
-    QTest::newRow("blanks around") << "  127.0.0.1:80 " << "127.0.0.1" << 80 << false;
-    QTest::newRow("port too large") << "127.0.0.1:70000" << "0.0.0.0" << 0 << true;
-    QTest::newRow("no number") << "127.0.0.1:x" << "0.0.0.0" << 0 << true;
-    QTest::newRow("not an address") << "hall-a:13361" << "0.0.0.0" << 0 << true;
-    QTest::newRow("empty") << "" << "0.0.0.0" << 0 << true;
+    QTest::newRow("ip and port") << "192.168.1.37:13361"
+                                 << "192.168.1.37" << 13361 << false;
+    QTest::newRow("ip alone") << "10.0.0.7"
+                              << "10.0.0.7" << 0 << false;
+    QTest::newRow("blanks around") << "  127.0.0.1:80 "
+                                   << "127.0.0.1" << 80 << false;
+    QTest::newRow("port too large") << "127.0.0.1:70000"
+                                    << "0.0.0.0" << 0 << true;
+    QTest::newRow("no number") << "127.0.0.1:x"
+                               << "0.0.0.0" << 0 << true;
+    QTest::newRow("not an address") << "hall-a:13361"
+                                    << "0.0.0.0" << 0 << true;
+    QTest::newRow("empty") << ""
+                           << "0.0.0.0" << 0 << true;
 }
 
 void TestPIEthernet::addressTexts()
@@ -209,11 +216,21 @@ void TestPIEthernet::applyMask_data()
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("network");
-    QTest::newRow("class C") << "192.168.1.37" << "255.255.255.0" << "192.168.1.0";
-    QTest::newRow("class A") << "10.0.0.7" << "255.0.0.0" << "10.0.0.0";
-    QTest::newRow("loopback") << "127.0.0.1" << "255.0.0.0" << "127.0.0.0";
-    QTest::newRow("odd mask") << "172.16.77.200" << "255.255.240.0" << "172.16.64.0";
-    QTest::newRow("bad ip") << "192.168.1" << "255.255.255.0" << "";
+    QTest::newRow("class C") << "192.168.1.37"
+                             << "255.255.255.0"
+                             << "192.168.1.0";
+    QTest::newRow("class A") << "10.0.0.7"
+                             << "255.0.0.0"
+                             << "10.0.0.0";
+    QTest::newRow("loopback") << "127.0.0.1"
+                              << "255.0.0.0"
+                              << "127.0.0.0";
+    QTest::newRow("odd mask") << "172.16.77.200"
+                              << "255.255.240.0"
+                              << "172.16.64.0";
+    QTest::newRow("bad ip") << "192.168.1"
+                            << "255.255.255.0"
+                            << "";
 }
 
 void TestPIEthernet::applyMask()

@@ -21,11 +21,21 @@ void TestPIFile::nameAndExtension_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("package") << "/p/ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb" << "ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb" << "deb";
-    QTest::newRow("two suffixes: only the last") << "/p/a.tar.gz" << "a.tar.gz" << "gz";
-    QTest::newRow("no dot") << "/p/README" << "README" << "";
-    QTest::newRow("leading dot only") << "/p/.hidden" << ".hidden" << "";
-    QTest::newRow("dots inside a version") << "/p/ZVK_Tolv_remote_0.4.3_Linux_x86_64" << "ZVK_Tolv_remote_0.4.3_Linux_x86_64" << "3_Linux_x86_64";
+    QTest::newRow("package") << "/p/ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb"
+                             << "ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb"
+                             << "deb";
+    QTest::newRow("two suffixes: only the last") << "/p/a.tar.gz"
+                                                 << "a.tar.gz"
+                                                 << "gz";
+    QTest::newRow("no dot") << "/p/README"
+                            << "README"
+                            << "";
+    QTest::newRow("leading dot only") << "/p/.hidden"
+                                      << ".hidden"
+                                      << "";
+    QTest::newRow("dots inside a version") << "/p/ZVK_Tolv_remote_0.4.3_Linux_x86_64"
+                                           << "ZVK_Tolv_remote_0.4.3_Linux_x86_64"
+                                           << "3_Linux_x86_64";
 }
 
 void TestPIFile::nameAndExtension()

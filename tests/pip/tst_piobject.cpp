@@ -1,8 +1,8 @@
 #include "PIByteArray.h"
 #include "PIObject.h"
 #include "PIThread.h"
-#include "PITimer.h"
 #include "PITimeMeasurer.h"
+#include "PITimer.h"
 
 #include <QtTest>
 
@@ -143,13 +143,16 @@ void TestPIObject::raisingNeverWaitsForARunningQueuedHandler()
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<int> calls{0};
-    piConnectU(src.dataEvent, &sink, [&](int seq, const PIByteArray&) {
-        ++calls;
-        if (seq == 0) {
-            handlerStarted.set_value();
-            released.wait();
-        }
-    }, &sink);
+    piConnectU(
+        src.dataEvent, &sink,
+        [&](int seq, const PIByteArray&) {
+            ++calls;
+            if (seq == 0) {
+                handlerStarted.set_value();
+                released.wait();
+            }
+        },
+        &sink);
     src.dataEvent(0, PIByteArray());
     std::thread performer([&] { sink.callQueuedEvents(); });
     handlerStarted.get_future().wait();
@@ -173,11 +176,14 @@ void TestPIObject::subscriptionEndedByAHandlerSkipsTheRestOfTheQueue()
     Sink performer;
     auto receiver = std::make_unique<Sink>();
     std::vector<int> seen;
-    piConnectU(src.dataEvent, receiver.get(), [&](int seq, const PIByteArray&) {
-        seen.push_back(seq);
-        if (seq == 1)
-            receiver.reset(); // the calls queued behind this one belong to a receiver that is gone
-    }, &performer);
+    piConnectU(
+        src.dataEvent, receiver.get(),
+        [&](int seq, const PIByteArray&) {
+            seen.push_back(seq);
+            if (seq == 1)
+                receiver.reset(); // the calls queued behind this one belong to a receiver that is gone
+        },
+        &performer);
     for (int i = 0; i < 4; ++i)
         src.dataEvent(i, PIByteArray());
     QCOMPARE(performer.queuedEventsCount(), 4);
@@ -191,11 +197,14 @@ void TestPIObject::nestedDrainContinuesInOrder()
     Source src;
     Sink sink;
     std::vector<int> seen;
-    piConnectU(src.dataEvent, &sink, [&](int seq, const PIByteArray&) {
-        seen.push_back(seq);
-        if (seq == 0)
-            sink.callQueuedEvents(); // as a nested event loop would
-    }, &sink);
+    piConnectU(
+        src.dataEvent, &sink,
+        [&](int seq, const PIByteArray&) {
+            seen.push_back(seq);
+            if (seq == 0)
+                sink.callQueuedEvents(); // as a nested event loop would
+        },
+        &sink);
     for (int i = 0; i < 4; ++i)
         src.dataEvent(i, PIByteArray());
     sink.callQueuedEvents();

@@ -11,7 +11,10 @@ namespace {
 
 class CollectingPacker : public PIStreamPacker {
 public:
-    explicit CollectingPacker(PIIODevice* device) : PIStreamPacker(device) { setCryptKey(createCryptKey("test phrase")); }
+    explicit CollectingPacker(PIIODevice* device) : PIStreamPacker(device)
+    {
+        setCryptKey(createCryptKey("test phrase"));
+    }
     std::vector<PIByteArray> packets;
 
 protected:

@@ -1,7 +1,7 @@
+#include "PIByteArray.h"
 #include "PIString.h"
 #include "PIStringList.h"
 #include "PIVersion.h"
-#include "PIByteArray.h"
 
 #include <QtTest>
 
@@ -39,7 +39,8 @@ void TestPIString::hash()
 
 void TestPIString::utf8RoundTrip()
 {
-    const char* text = "Temperatur \xc2\xb0" "C \xe2\x82\xac \xf0\x9f\x98\x80";
+    const char* text = "Temperatur \xc2\xb0"
+                       "C \xe2\x82\xac \xf0\x9f\x98\x80";
     const PIString s = PIString::fromUTF8(text);
     QCOMPARE(s.size(), 18); // the emoji takes two 16-bit units
     QCOMPARE(s.toUTF8().toQByteArray(), QByteArray(text));
@@ -88,13 +89,20 @@ void TestPIString::versionCompare_data()
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("sign");
-    QTest::newRow("equal") << "0.4.3" << "0.4.3" << 3 << 0;
-    QTest::newRow("a newer") << "0.5.0" << "0.4.3" << 2 << -1;
-    QTest::newRow("a older") << "0.4.3" << "1.0" << 2 << 1;
-    QTest::newRow("third part ignored") << "0.4.9" << "0.4.3" << 2 << 0;
-    QTest::newRow("missing parts are 0") << "1" << "1.0.0" << 3 << 0;
-    QTest::newRow("non-numeric is 0") << "x.4" << "0.4" << 2 << 0;
-    QTest::newRow("empty is 0.0") << "" << "0.1" << 2 << 1;
+    QTest::newRow("equal") << "0.4.3"
+                           << "0.4.3" << 3 << 0;
+    QTest::newRow("a newer") << "0.5.0"
+                             << "0.4.3" << 2 << -1;
+    QTest::newRow("a older") << "0.4.3"
+                             << "1.0" << 2 << 1;
+    QTest::newRow("third part ignored") << "0.4.9"
+                                        << "0.4.3" << 2 << 0;
+    QTest::newRow("missing parts are 0") << "1"
+                                         << "1.0.0" << 3 << 0;
+    QTest::newRow("non-numeric is 0") << "x.4"
+                                      << "0.4" << 2 << 0;
+    QTest::newRow("empty is 0.0") << ""
+                                  << "0.1" << 2 << 1;
 }
 
 void TestPIString::versionCompare()

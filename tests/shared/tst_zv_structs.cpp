@@ -99,17 +99,32 @@ void TestZVStructs::exactEncodings_data()
 {
     QTest::addColumn<QByteArray>("actual");
     QTest::addColumn<QByteArray>("expected");
-    const QByteArray zero4 = "04" "00000000";
-    const QByteArray hashesStream = "82" "01" + zero4 + "02" + zero4;
+    const QByteArray zero4 = "04"
+                             "00000000";
+    const QByteArray hashesStream = "82"
+                                    "01"
+        + zero4 + "02" + zero4;
     QTest::newRow("empty hashes") << hexOf(encoded(PacketHashes())) << "0d000000" + hashesStream;
-    const QByteArray identStream = "82" "01" + zero4 + "02" + zero4 + "03" + zero4 + "04" + zero4 + "05" + zero4
-        + "06" "11" "0d000000" + hashesStream + "07" + zero4 + "08" + zero4;
-    QTest::newRow("empty identification, all eight chunks") << hexOf(encoded(PacketIdentification()))
-                                                            << "3e000000" + identStream;
+    const QByteArray identStream = "82"
+                                   "01"
+        + zero4 + "02" + zero4 + "03" + zero4 + "04" + zero4 + "05" + zero4
+        + "06"
+          "11"
+          "0d000000"
+        + hashesStream + "07" + zero4 + "08" + zero4;
+    QTest::newRow("empty identification, all eight chunks")
+        << hexOf(encoded(PacketIdentification())) << "3e000000" + identStream;
     PacketMessage m(ZV_Server::Warning, "ab");
-    QTest::newRow("message")
-        << hexOf(encoded(m))
-        << QByteArray("2f000000" "82" "0104" "02000000" "0208" "020000006100" "6200" "031c") + QByteArray(56, '0');
+    QTest::newRow("message") << hexOf(encoded(m))
+                             << QByteArray("2f000000"
+                                           "82"
+                                           "0104"
+                                           "02000000"
+                                           "0208"
+                                           "020000006100"
+                                           "6200"
+                                           "031c")
+            + QByteArray(56, '0');
     QTest::newRow("header is bare") << hexOf(encoded(PacketHeader(16))) << QByteArray("10000000");
 }
 
@@ -142,7 +157,12 @@ void TestZVStructs::everyFieldPinnedToItsChunk()
     PacketHashes hashes;
     hashes.uiHash = PIByteArray{0xA1};
     hashes.rccHash = PIByteArray{0xB2, 0xB3};
-    const QByteArray hashesHex = "10000000" "82" "0105" "01000000a1" "0206" "02000000b2b3";
+    const QByteArray hashesHex = "10000000"
+                                 "82"
+                                 "0105"
+                                 "01000000a1"
+                                 "0206"
+                                 "02000000b2b3";
     QCOMPARE(hexOf(encoded(hashes)), hashesHex);
     PacketHashes hashesBack;
     PIByteArray b = PIByteArray::fromHex(hashesHex.constData());
@@ -161,20 +181,39 @@ void TestZVStructs::everyFieldPinnedToItsChunk()
     server.hashes = hashes;
     server.address = "10.1";
     server.description = "Hall";
-    const QByteArray identificationHex = "65000000" "82"
-                                         "0104" "03000000"
-                                         "0204" "06000000"
-                                         "030a" "03000000" "36002e003100"
-                                         "040c" "04000000" "680061006c006c00"
-                                         "0504" "04000000"
-                                         "0614" + hashesHex +
-                                         "070e" "05000000" "30002e0034002e003300"
-                                         "0810" "06000000" "7800380036005f0036003400";
+    const QByteArray identificationHex = "65000000"
+                                         "82"
+                                         "0104"
+                                         "03000000"
+                                         "0204"
+                                         "06000000"
+                                         "030a"
+                                         "03000000"
+                                         "36002e003100"
+                                         "040c"
+                                         "04000000"
+                                         "680061006c006c00"
+                                         "0504"
+                                         "04000000"
+                                         "0614"
+        + hashesHex
+        + "070e"
+          "05000000"
+          "30002e0034002e003300"
+          "0810"
+          "06000000"
+          "7800380036005f0036003400";
     QCOMPARE(hexOf(encoded(static_cast<const PacketIdentification&>(server))), identificationHex);
-    const QByteArray serverHex = "88000000" "82"
-                                 "0169" + identificationHex +
-                                 "020c" "04000000" "310030002e003100"
-                                 "030c" "04000000" "480061006c006c00";
+    const QByteArray serverHex = "88000000"
+                                 "82"
+                                 "0169"
+        + identificationHex
+        + "020c"
+          "04000000"
+          "310030002e003100"
+          "030c"
+          "04000000"
+          "480061006c006c00";
     QCOMPARE(hexOf(encoded(server)), serverHex);
     PacketServerInfo serverBack;
     b = PIByteArray::fromHex(serverHex.constData());
@@ -183,10 +222,21 @@ void TestZVStructs::everyFieldPinnedToItsChunk()
 
     const PIDateTime when = PIDateTime::fromQDateTime(QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26, 535)));
     const PacketMessage message(ZV_Server::Warning, "ok", when);
-    const QByteArray messageHex = "2f000000" "82"
-                                  "0104" "02000000"
-                                  "0208" "02000000" "6f006b00"
-                                  "031c" "ea070000" "03000000" "0e000000" "0f000000" "09000000" "1a000000" "17020000";
+    const QByteArray messageHex = "2f000000"
+                                  "82"
+                                  "0104"
+                                  "02000000"
+                                  "0208"
+                                  "02000000"
+                                  "6f006b00"
+                                  "031c"
+                                  "ea070000"
+                                  "03000000"
+                                  "0e000000"
+                                  "0f000000"
+                                  "09000000"
+                                  "1a000000"
+                                  "17020000";
     QCOMPARE(hexOf(encoded(message)), messageHex);
     PacketMessage messageBack;
     b = PIByteArray::fromHex(messageHex.constData());
@@ -197,9 +247,17 @@ void TestZVStructs::everyFieldPinnedToItsChunk()
 
     ServerDevice device(nullptr, PIStringList{"a", "bc"});
     device.fullPath = "ser://x";
-    const QByteArray deviceHex = "29000000" "82"
-                                 "0112" "02000000" "01000000" "6100" "02000000" "62006300"
-                                 "0212" "07000000" "7300650072003a002f002f007800";
+    const QByteArray deviceHex = "29000000"
+                                 "82"
+                                 "0112"
+                                 "02000000"
+                                 "01000000"
+                                 "6100"
+                                 "02000000"
+                                 "62006300"
+                                 "0212"
+                                 "07000000"
+                                 "7300650072003a002f002f007800";
     QCOMPARE(hexOf(encoded(device)), deviceHex);
     ServerDevice deviceBack;
     b = PIByteArray::fromHex(deviceHex.constData());
@@ -241,7 +299,8 @@ void TestZVStructs::chunkOrderAndUnknownIdsDoNotMatter()
     const PacketServerInfo s = sampleServer();
     const QByteArray ident = hexOf(encoded(static_cast<const PacketIdentification&>(s)));
     const QByteArray addr = textHex("127.0.0.1"), desc = textHex("Hall A");
-    PIByteArray shuffled = envelope({{3, desc.constData()}, {9, "deadbeef"}, {1, ident.constData()}, {2, addr.constData()}});
+    PIByteArray shuffled =
+        envelope({{3, desc.constData()}, {9, "deadbeef"}, {1, ident.constData()}, {2, addr.constData()}});
     PacketServerInfo back;
     shuffled >> back;
     QCOMPARE(shuffled.readStatus(), PIByteArray::ReadOk);
@@ -274,7 +333,10 @@ void TestZVStructs::shortSourcesKeepValues_data()
     QTest::addColumn<QByteArray>("hex");
     QTest::addColumn<int>("leftOver");
     QTest::newRow("three bytes, nothing consumed") << QByteArray("82010a") << 3;
-    QTest::newRow("envelope of 3 bytes is consumed") << QByteArray("03000000" "820104" "ff") << 1;
+    QTest::newRow("envelope of 3 bytes is consumed") << QByteArray("03000000"
+                                                                   "820104"
+                                                                   "ff")
+                                                     << 1;
     QTest::newRow("empty envelope") << QByteArray("00000000") << 0;
 }
 
@@ -295,14 +357,17 @@ void TestZVStructs::rejectedRecordsBecomeDefault_data()
     QTest::addColumn<QByteArray>("hex");
     const QByteArray okText = textHex("x");
     QTest::newRow("negative envelope length") << QByteArray("feffffff82");
-    QTest::newRow("envelope longer than the bytes") << QByteArray("10000000" "8201040000000000");
+    QTest::newRow("envelope longer than the bytes") << QByteArray("10000000"
+                                                                  "8201040000000000");
     QTest::newRow("stream without version mark") << hexOf(PIByteArray::fromHex("0500000001010000ff"));
-    QTest::newRow("chunk size past the stream") << QByteArray("05000000" "820109ffff");
+    QTest::newRow("chunk size past the stream") << QByteArray("05000000"
+                                                              "820109ffff");
     QTest::newRow("int32 content of 2 bytes") << hexOf(envelope({{1, "0100"}}));
     QTest::newRow("text content of 3 bytes") << hexOf(envelope({{2, "010000"}}));
     QTest::newRow("text of 1000 characters in 10 bytes") << hexOf(envelope({{2, "e8030000610062006300"}}));
     QTest::newRow("text with negative count") << hexOf(envelope({{2, "ffffffff"}}));
-    QTest::newRow("date-time of 20 bytes") << hexOf(envelope({{1, "01000000"}, {3, "0000000000000000000000000000000000000000"}}));
+    QTest::newRow("date-time of 20 bytes")
+        << hexOf(envelope({{1, "01000000"}, {3, "0000000000000000000000000000000000000000"}}));
 }
 
 void TestZVStructs::rejectedRecordsBecomeDefault()
@@ -324,7 +389,10 @@ void TestZVStructs::otherFieldRejections_data()
     QTest::newRow("byte array negative length") << "hashes" << hexOf(envelope({{2, "ffffffff"}}));
     QTest::newRow("byte array content of 2 bytes") << "hashes" << hexOf(envelope({{2, "0100"}}));
     QTest::newRow("text list negative count") << "device" << hexOf(envelope({{1, "ffffffff"}}));
-    QTest::newRow("text list runs past content") << "device" << hexOf(envelope({{1, "02000000" "0100000061"}}));
+    QTest::newRow("text list runs past content") << "device"
+                                                 << hexOf(envelope({{1,
+                                                                     "02000000"
+                                                                     "0100000061"}}));
     QTest::newRow("nested hashes rejected") << "identification" << hexOf(envelope({{6, "05000000820102ffff"}}));
     const QByteArray badIdentification = hexOf(envelope({{2, "0100"}}));
     QTest::newRow("nested identification rejected")

@@ -263,7 +263,7 @@ void TestZVUISyncWidgets::clockPickReachesServer()
     const int reach = qMin(minutes->width(), minutes->height()) / 3;
     PointerInput input(minutes, PointerInput::Touch);
     input.press(centre + QPoint(reach, 0)); // 15 minutes
-    input.move(centre + QPoint(0, reach));  // 30
+    input.move(centre + QPoint(0, reach)); // 30
     input.move(centre + QPoint(-reach, 0)); // 45
     input.release(centre + QPoint(-reach, 0));
     QCOMPARE(panelForm->clock->time(), QTime(0, 45));
@@ -481,8 +481,8 @@ void TestZVUISyncWidgets::enumValuesOutsideTheirEnum()
     QFETCH(QVariant, value);
     QFETCH(int, expected);
     QObject* target = panelForm->window.findChild<QObject*>(object);
-    panel->applyDiff(ZVUISync::serialize(ZVUISync::PropertyDiff{
-        {objectHashOf(target), {qMakePair(PIString(property).hash(), value)}}}));
+    panel->applyDiff(ZVUISync::serialize(
+        ZVUISync::PropertyDiff{{objectHashOf(target), {qMakePair(PIString(property).hash(), value)}}}));
     QCOMPARE(target->property(property.toLatin1().constData()).toInt(), expected);
 }
 

@@ -233,7 +233,7 @@ void TestWidgetFaces::switchFaces()
     QTRY_COMPARE(s.colorPosition(), 0.0f);
     const QImage on = render(s);
     QVERIFY(isYellowish(on.pixelColor(rightEnd))); // the knob, in the fill colour
-    QVERIFY(!isNeutral(on.pixelColor(leftEnd)));   // the bar, tinted by the fill colour
+    QVERIFY(!isNeutral(on.pixelColor(leftEnd))); // the bar, tinted by the fill colour
     sheet.add("on", on);
 
     s.setProperty("h__anim", 0.5f);
@@ -382,8 +382,8 @@ void TestWidgetFaces::lampPictures()
             // Each layer on a transparent ground.
             QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
             QVERIFY2(image.pixelColor(set.side / 2, set.side / 2).alpha() > 0, qPrintable(path));
-            sheet.add(QString("%1 %2").arg(set.name, layer), image.scaled(140, 140, Qt::KeepAspectRatio,
-                                                                          Qt::SmoothTransformation));
+            sheet.add(QString("%1 %2").arg(set.name, layer),
+                      image.scaled(140, 140, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
     }
     sheet.save("lamp-layers");

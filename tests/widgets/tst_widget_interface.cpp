@@ -64,15 +64,14 @@ void TestWidgetInterface::synchronisedProperties_data()
                                                "downColor", "upColor", "grayColor", "yesColor", "noColor"});
     QTest::newRow("ZVKSlider") << "ZVKSlider"
                                << QStringList({"enabled", "value", "minimum", "maximum", "precision", "readOnly",
-                                               "showMinMax", "showDecInc", "titleInsideBar", "barStyle",
-                                               "titleSize"});
+                                               "showMinMax", "showDecInc", "titleInsideBar", "barStyle", "titleSize"});
     QTest::newRow("ZVKSwitch") << "ZVKSwitch"
                                << QStringList({"enabled", "checkable", "checked", "readOnly", "invertedAppearance",
                                                "orientation", "switchStyle", "fillColor", "backColor"});
     QTest::newRow("ZVKClock") << "ZVKClock" << QStringList({"enabled", "readOnly", "time"});
     QTest::newRow("ZVKThermometer") << "ZVKThermometer"
-                                    << QStringList({"enabled", "readOnly", "value", "minimum", "maximum",
-                                                    "gradMinimum", "gradMaximum"});
+                                    << QStringList({"enabled", "readOnly", "value", "minimum", "maximum", "gradMinimum",
+                                                    "gradMaximum"});
     QTest::newRow("ZVKLight") << "ZVKLight"
                               << QStringList({"enabled", "readOnly", "binary", "level", "fillColor", "backColor",
                                               "angleShift", "barSize", "clickThreshold", "onLevel"});
@@ -129,8 +128,8 @@ void TestWidgetInterface::ownProperties_data()
     QTest::newRow("ZVKButton") << "ZVKButton"
                                << QStringList({"downColor", "upColor", "grayColor", "yesColor", "noColor",
                                                "h__currentColor", "state", "buttonVisible", "autoGray", "animated",
-                                               "animationDuration", "releaseDuration", "animationCurve",
-                                               "blinkDelay", "clickID", "yesID", "noID", "command"});
+                                               "animationDuration", "releaseDuration", "animationCurve", "blinkDelay",
+                                               "clickID", "yesID", "noID", "command"});
     QTest::newRow("ZVKSlider") << "ZVKSlider"
                                << QStringList({"readOnly", "showMinMax", "showDecInc", "titleInsideBar", "barStyle",
                                                "titleSize", "minimum", "maximum", "value", "precision", "title",
@@ -174,82 +173,151 @@ void TestWidgetInterface::ownSlotsAndSignals_data()
     QTest::addColumn<QString>("className");
     QTest::addColumn<QStringList>("slotList");
     QTest::addColumn<QStringList>("signalList");
-    QTest::newRow("ZVKButton")
-        << "ZVKButton"
-        << QStringList({"enable()", "disable()", "setClickID(int)", "setYesID(int)", "setNoID(int)",
-                        "setButtonVisible(bool)", "setCommand(QString)", "setDownColor(QColor)", "setUpColor(QColor)",
-                        "setGrayColor(QColor)", "setYesColor(QColor)", "setNoColor(QColor)",
-                        "setState(ZVKButton::State)", "setStateGray()", "setStateYes()", "setStateNo()", "setStateYesOrNo(bool)",
-                        "setStateYesOrGray(bool)", "setStateNoOrYes(bool)", "setStateNoOrGray(bool)", "blinkYes()",
-                        "blinkNo()", "blinkYesOrNo(bool)", "blinkNoOrYes(bool)", "enableID(int)", "disableID(int)",
-                        "setStateID(int,ZVKButton::State)", "setStateGrayID(int)", "setStateYesID(int)",
-                        "setStateNoID(int)", "setStateYesOrNoID(int,bool)", "setStateYesOrGrayID(int,bool)",
-                        "setStateNoOrYesID(int,bool)", "setStateNoOrGrayID(int,bool)", "setStateYesIDOrGray(int)",
-                        "setStateYesIDOrNo(int)", "setStateNoIDOrYes(int)", "setStateNoIDOrGray(int)",
-                        "blinkYesID(int)", "blinkNoID(int)", "blinkYesOrNoID(int,bool)", "blinkNoOrYesID(int,bool)",
-                        "setColor(QColor)", "setCurrentColor(QColor)", "setAutoGray(bool)", "setAnimated(bool)",
-                        "setAnimationDuration(int)", "setReleaseDuration(int)",
-                        "setAnimationCurve(QEasingCurve::Type)", "setBlinkDelay(int)", "delayedClick()",
-                        "delayedToggle()", "delayedClickID(int)", "delayedToggleID(int)", "_clicked()",
-                        "_toggled(bool)"})
-        << QStringList({"clickedID(int)", "pressedID(int)", "releasedID(int)", "toggledID(int,bool)",
-                        "stateChanged(ZVKButton::State,ZVKButton::State)",
-                        "stateChangedID(int,ZVKButton::State,ZVKButton::State)"});
-    QTest::newRow("ZVKSlider")
-        << "ZVKSlider"
-        << QStringList({"enable()", "disable()", "setClickID(int)", "setSetID(int)", "setSpacing(int)",
-                        "setMinimumButtonSize(QSize)", "setValue(double)", "setValue(int)", "setTitle(QString)",
-                        "setPrecision(double)", "setPrecision(int)", "setMinimum(double)", "setMinimum(int)",
-                        "setMaximum(double)", "setMaximum(int)", "setReadOnly(bool)", "setShowMinMax(bool)",
-                        "setShowDecInc(bool)", "setValueID(int,double)", "setValueID(int,int)",
-                        "setMinimumID(int,double)", "setMinimumID(int,int)", "setMaximumID(int,double)",
-                        "setMaximumID(int,int)", "setReadOnlyID(int,bool)", "setShowMinMaxID(int,bool)",
-                        "enableID(int)", "disableID(int)", "clickZero()", "clickMin()", "clickMax()", "clickInc()",
-                        "clickDec()", "setBarStyle(ZVKSlider::BarStyle)", "setTitleInsideBar(bool)",
-                        "setTitleSize(double)", "on_qt_pbZero_clicked()", "on_qt_pbDec_clicked()",
-                        "on_qt_pbInc_clicked()", "on_qt_pbMax_clicked()", "on_qt_pbMin_clicked()"})
-        << QStringList({"valueChanged(double)", "valueChanged(int)", "valueChangedID(int,double)",
-                        "valueChangedID(int,int)"});
-    QTest::newRow("ZVKSwitch")
-        << "ZVKSwitch"
-        << QStringList({"enable()", "disable()", "setReadOnly(bool)", "setInvertedAppearance(bool)",
-                        "setOrientation(Qt::Orientation)", "setSwitchStyle(ZVKSwitch::SwitchStyle)", "setOn()",
-                        "setOff()", "setFillColor(QColor)", "setBackColor(QColor)", "setScale(double)",
-                        "s_anim(float)", "s_anim_s(float)"})
-        << QStringList();
-    QTest::newRow("ZVKLight")
-        << "ZVKLight"
-        << QStringList({"s_anim(double)", "enable()", "disable()", "setReadOnly(bool)",
-                        "setIconType(ZVKLight::IconType)", "setBinary(bool)", "setLevel(double)", "setByteLevel(int)",
-                        "setLowLevel(double)", "setHighLevel(double)", "setOnLevel(double)", "setOn(bool)",
-                        "setRestoreLastOnLevel(bool)", "setFillColor(QColor)", "setBackColor(QColor)",
-                        "setAngleShift(double)", "setBarSize(double)", "setClickThreshold(double)", "click()"})
-        << QStringList({"turnedOn()", "turnedOff()", "clicked()", "levelChanged(double)", "byteLevelChanged(int)"});
+    QTest::newRow("ZVKButton") << "ZVKButton"
+                               << QStringList({"enable()",
+                                               "disable()",
+                                               "setClickID(int)",
+                                               "setYesID(int)",
+                                               "setNoID(int)",
+                                               "setButtonVisible(bool)",
+                                               "setCommand(QString)",
+                                               "setDownColor(QColor)",
+                                               "setUpColor(QColor)",
+                                               "setGrayColor(QColor)",
+                                               "setYesColor(QColor)",
+                                               "setNoColor(QColor)",
+                                               "setState(ZVKButton::State)",
+                                               "setStateGray()",
+                                               "setStateYes()",
+                                               "setStateNo()",
+                                               "setStateYesOrNo(bool)",
+                                               "setStateYesOrGray(bool)",
+                                               "setStateNoOrYes(bool)",
+                                               "setStateNoOrGray(bool)",
+                                               "blinkYes()",
+                                               "blinkNo()",
+                                               "blinkYesOrNo(bool)",
+                                               "blinkNoOrYes(bool)",
+                                               "enableID(int)",
+                                               "disableID(int)",
+                                               "setStateID(int,ZVKButton::State)",
+                                               "setStateGrayID(int)",
+                                               "setStateYesID(int)",
+                                               "setStateNoID(int)",
+                                               "setStateYesOrNoID(int,bool)",
+                                               "setStateYesOrGrayID(int,bool)",
+                                               "setStateNoOrYesID(int,bool)",
+                                               "setStateNoOrGrayID(int,bool)",
+                                               "setStateYesIDOrGray(int)",
+                                               "setStateYesIDOrNo(int)",
+                                               "setStateNoIDOrYes(int)",
+                                               "setStateNoIDOrGray(int)",
+                                               "blinkYesID(int)",
+                                               "blinkNoID(int)",
+                                               "blinkYesOrNoID(int,bool)",
+                                               "blinkNoOrYesID(int,bool)",
+                                               "setColor(QColor)",
+                                               "setCurrentColor(QColor)",
+                                               "setAutoGray(bool)",
+                                               "setAnimated(bool)",
+                                               "setAnimationDuration(int)",
+                                               "setReleaseDuration(int)",
+                                               "setAnimationCurve(QEasingCurve::Type)",
+                                               "setBlinkDelay(int)",
+                                               "delayedClick()",
+                                               "delayedToggle()",
+                                               "delayedClickID(int)",
+                                               "delayedToggleID(int)",
+                                               "_clicked()",
+                                               "_toggled(bool)"})
+                               << QStringList({"clickedID(int)", "pressedID(int)", "releasedID(int)",
+                                               "toggledID(int,bool)", "stateChanged(ZVKButton::State,ZVKButton::State)",
+                                               "stateChangedID(int,ZVKButton::State,ZVKButton::State)"});
+    QTest::newRow("ZVKSlider") << "ZVKSlider"
+                               << QStringList({"enable()",
+                                               "disable()",
+                                               "setClickID(int)",
+                                               "setSetID(int)",
+                                               "setSpacing(int)",
+                                               "setMinimumButtonSize(QSize)",
+                                               "setValue(double)",
+                                               "setValue(int)",
+                                               "setTitle(QString)",
+                                               "setPrecision(double)",
+                                               "setPrecision(int)",
+                                               "setMinimum(double)",
+                                               "setMinimum(int)",
+                                               "setMaximum(double)",
+                                               "setMaximum(int)",
+                                               "setReadOnly(bool)",
+                                               "setShowMinMax(bool)",
+                                               "setShowDecInc(bool)",
+                                               "setValueID(int,double)",
+                                               "setValueID(int,int)",
+                                               "setMinimumID(int,double)",
+                                               "setMinimumID(int,int)",
+                                               "setMaximumID(int,double)",
+                                               "setMaximumID(int,int)",
+                                               "setReadOnlyID(int,bool)",
+                                               "setShowMinMaxID(int,bool)",
+                                               "enableID(int)",
+                                               "disableID(int)",
+                                               "clickZero()",
+                                               "clickMin()",
+                                               "clickMax()",
+                                               "clickInc()",
+                                               "clickDec()",
+                                               "setBarStyle(ZVKSlider::BarStyle)",
+                                               "setTitleInsideBar(bool)",
+                                               "setTitleSize(double)",
+                                               "on_qt_pbZero_clicked()",
+                                               "on_qt_pbDec_clicked()",
+                                               "on_qt_pbInc_clicked()",
+                                               "on_qt_pbMax_clicked()",
+                                               "on_qt_pbMin_clicked()"})
+                               << QStringList({"valueChanged(double)", "valueChanged(int)",
+                                               "valueChangedID(int,double)", "valueChangedID(int,int)"});
+    QTest::newRow("ZVKSwitch") << "ZVKSwitch"
+                               << QStringList({"enable()", "disable()", "setReadOnly(bool)",
+                                               "setInvertedAppearance(bool)", "setOrientation(Qt::Orientation)",
+                                               "setSwitchStyle(ZVKSwitch::SwitchStyle)", "setOn()", "setOff()",
+                                               "setFillColor(QColor)", "setBackColor(QColor)", "setScale(double)",
+                                               "s_anim(float)", "s_anim_s(float)"})
+                               << QStringList();
+    QTest::newRow("ZVKLight") << "ZVKLight"
+                              << QStringList({"s_anim(double)", "enable()", "disable()", "setReadOnly(bool)",
+                                              "setIconType(ZVKLight::IconType)", "setBinary(bool)", "setLevel(double)",
+                                              "setByteLevel(int)", "setLowLevel(double)", "setHighLevel(double)",
+                                              "setOnLevel(double)", "setOn(bool)", "setRestoreLastOnLevel(bool)",
+                                              "setFillColor(QColor)", "setBackColor(QColor)", "setAngleShift(double)",
+                                              "setBarSize(double)", "setClickThreshold(double)", "click()"})
+                              << QStringList({"turnedOn()", "turnedOff()", "clicked()", "levelChanged(double)",
+                                              "byteLevelChanged(int)"});
     QTest::newRow("ZVKClock") << "ZVKClock"
                               << QStringList({"s_anim0(float)", "s_anim1(float)", "numSelected()", "enable()",
                                               "disable()", "setReadOnly(bool)", "setTime(QTime)"})
                               << QStringList({"timeChanged(QTime)"});
-    QTest::newRow("ZVKThermometer")
-        << "ZVKThermometer"
-        << QStringList({"s_anim(double)", "enable()", "disable()", "setReadOnly(bool)", "setValue(double)",
-                        "setMinimum(double)", "setMaximum(double)", "setGradMinimum(double)",
-                        "setGradMaximum(double)"})
-        << QStringList({"valueChanged(double)"});
-    QTest::newRow("QTimerWidget")
-        << "QTimerWidget"
-        << QStringList({"enable()", "disable()", "setEnabled(bool)", "setDisabled(bool)", "setEmitID(int)",
-                        "setSetID(int)", "setInterval(int)", "start()", "startOnce()", "stop()", "enableID(int)",
-                        "disableID(int)", "setEnabledID(int,bool)", "setDisabledID(int,bool)",
-                        "setIntervalID(int,int)", "startID(int)", "startOnceID(int)", "stopID(int)"})
-        << QStringList({"tick()", "tickID(int)"});
-    QTest::newRow("ZVKTabWidget")
-        << "ZVKTabWidget"
-        << QStringList({"moveBar()", "enable()", "disable()", "setCurrentIndex(int)", "setEmitID(int)",
-                        "setSetID(int)", "enableID(int)", "disableID(int)", "setEnabledID(int,bool)",
-                        "setDisabledID(int,bool)", "setAutoSide(bool)",
-                        "setPreferredVerticalSide(ZVKTabWidget::VerticalSide)",
-                        "setPreferredHorizontalSide(ZVKTabWidget::HorizontalSide)"})
-        << QStringList({"currentChangedID(int,int)"});
+    QTest::newRow("ZVKThermometer") << "ZVKThermometer"
+                                    << QStringList({"s_anim(double)", "enable()", "disable()", "setReadOnly(bool)",
+                                                    "setValue(double)", "setMinimum(double)", "setMaximum(double)",
+                                                    "setGradMinimum(double)", "setGradMaximum(double)"})
+                                    << QStringList({"valueChanged(double)"});
+    QTest::newRow("QTimerWidget") << "QTimerWidget"
+                                  << QStringList({"enable()", "disable()", "setEnabled(bool)", "setDisabled(bool)",
+                                                  "setEmitID(int)", "setSetID(int)", "setInterval(int)", "start()",
+                                                  "startOnce()", "stop()", "enableID(int)", "disableID(int)",
+                                                  "setEnabledID(int,bool)", "setDisabledID(int,bool)",
+                                                  "setIntervalID(int,int)", "startID(int)", "startOnceID(int)",
+                                                  "stopID(int)"})
+                                  << QStringList({"tick()", "tickID(int)"});
+    QTest::newRow("ZVKTabWidget") << "ZVKTabWidget"
+                                  << QStringList({"moveBar()", "enable()", "disable()", "setCurrentIndex(int)",
+                                                  "setEmitID(int)", "setSetID(int)", "enableID(int)", "disableID(int)",
+                                                  "setEnabledID(int,bool)", "setDisabledID(int,bool)",
+                                                  "setAutoSide(bool)",
+                                                  "setPreferredVerticalSide(ZVKTabWidget::VerticalSide)",
+                                                  "setPreferredHorizontalSide(ZVKTabWidget::HorizontalSide)"})
+                                  << QStringList({"currentChangedID(int,int)"});
 }
 
 void TestWidgetInterface::ownSlotsAndSignals()
@@ -279,14 +347,30 @@ void TestWidgetInterface::enumerationsByNumberAndName_data()
     QTest::addColumn<QString>("property");
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("value");
-    QTest::newRow("button state") << "ZVKButton" << "state" << "No" << 2;
-    QTest::newRow("slider bar style") << "ZVKSlider" << "barStyle" << "MaxToValue" << 2;
-    QTest::newRow("switch style") << "ZVKSwitch" << "switchStyle" << "Center" << 1;
-    QTest::newRow("switch orientation") << "ZVKSwitch" << "orientation" << "Vertical" << 2;
-    QTest::newRow("button easing") << "ZVKButton" << "animationCurve" << "InOutQuad" << 3;
-    QTest::newRow("lamp picture") << "ZVKLight" << "iconType" << "Spot" << 2;
-    QTest::newRow("tab vertical side") << "ZVKTabWidget" << "preferredVerticalSide" << "Bottom" << 1;
-    QTest::newRow("tab horizontal side") << "ZVKTabWidget" << "preferredHorizontalSide" << "Right" << 1;
+    QTest::newRow("button state") << "ZVKButton"
+                                  << "state"
+                                  << "No" << 2;
+    QTest::newRow("slider bar style") << "ZVKSlider"
+                                      << "barStyle"
+                                      << "MaxToValue" << 2;
+    QTest::newRow("switch style") << "ZVKSwitch"
+                                  << "switchStyle"
+                                  << "Center" << 1;
+    QTest::newRow("switch orientation") << "ZVKSwitch"
+                                        << "orientation"
+                                        << "Vertical" << 2;
+    QTest::newRow("button easing") << "ZVKButton"
+                                   << "animationCurve"
+                                   << "InOutQuad" << 3;
+    QTest::newRow("lamp picture") << "ZVKLight"
+                                  << "iconType"
+                                  << "Spot" << 2;
+    QTest::newRow("tab vertical side") << "ZVKTabWidget"
+                                       << "preferredVerticalSide"
+                                       << "Bottom" << 1;
+    QTest::newRow("tab horizontal side") << "ZVKTabWidget"
+                                         << "preferredHorizontalSide"
+                                         << "Right" << 1;
 }
 
 void TestWidgetInterface::enumerationsByNumberAndName()

@@ -12,11 +12,7 @@
 // Records every colour the face shows: each change of the shown colour applies a new palette.
 class FaceRecorder : public QObject {
 public:
-    explicit FaceRecorder(ZVKButton* button)
-        : button(button)
-    {
-        button->installEventFilter(this);
-    }
+    explicit FaceRecorder(ZVKButton* button) : button(button) { button->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::PaletteChange)
@@ -44,8 +40,9 @@ public:
         connect(b, &ZVKButton::clickedID, this, [this](int id) { names << QString("clickedID %1").arg(id); });
         connect(b, &ZVKButton::toggledID, this,
                 [this](int id, bool on) { names << QString("toggledID %1 %2").arg(id).arg(on); });
-        connect(b, &ZVKButton::stateChanged, this,
-                [this](ZVKButton::State s, ZVKButton::State prev) { names << QString("state %1<-%2").arg(s).arg(prev); });
+        connect(b, &ZVKButton::stateChanged, this, [this](ZVKButton::State s, ZVKButton::State prev) {
+            names << QString("state %1<-%2").arg(s).arg(prev);
+        });
         connect(b, &ZVKButton::stateChangedID, this, [this](int id, ZVKButton::State s, ZVKButton::State prev) {
             names << QString("stateID %1 %2<-%3").arg(id).arg(s).arg(prev);
         });
@@ -56,11 +53,7 @@ public:
 // The button as a host that edits forms would use it, in design mode.
 class DesignButton : public ZVKButton {
 public:
-    DesignButton()
-        : ZVKButton(nullptr)
-    {
-        resize(160, 60);
-    }
+    DesignButton() : ZVKButton(nullptr) { resize(160, 60); }
     using ZVKButton::setDesignMode;
 };
 
@@ -290,8 +283,7 @@ void TestZVKButton::autoGrayOnUncheck_data()
     QTest::addColumn<bool>("autoGray");
     QTest::addColumn<QStringList>("onUncheck");
     QTest::addColumn<ZVKButton::State>("after");
-    QTest::newRow("auto gray") << true
-                               << QStringList({"state 0<-1", "stateID 6 0<-1", "toggledID 6 0", "toggled 0"})
+    QTest::newRow("auto gray") << true << QStringList({"state 0<-1", "stateID 6 0<-1", "toggledID 6 0", "toggled 0"})
                                << ZVKButton::Gray;
     QTest::newRow("state kept") << false << QStringList({"toggledID 6 0", "toggled 0"}) << ZVKButton::Yes;
 }
@@ -350,7 +342,8 @@ void TestZVKButton::invokeIdSlot(ZVKButton& b, const char* slot, int id, const Q
     else if (extra.userType() == QMetaType::Bool)
         ok = QMetaObject::invokeMethod(&b, slot, Q_ARG(int, id), Q_ARG(bool, extra.toBool()));
     else
-        ok = QMetaObject::invokeMethod(&b, slot, Q_ARG(int, id), Q_ARG(ZVKButton::State, extra.value<ZVKButton::State>()));
+        ok = QMetaObject::invokeMethod(&b, slot, Q_ARG(int, id),
+                                       Q_ARG(ZVKButton::State, extra.value<ZVKButton::State>()));
     QVERIFY2(ok, slot);
 }
 
@@ -376,24 +369,15 @@ bool TestZVKButton::hasActed(ZVKButton& b, Effect effect, QSignalSpy& clicked, Q
     // The delayed slots go through the event loop; a flash waits for its timer, of 0 ms here.
     QTest::qWait(effect == FlashesYes || effect == FlashesNo ? 50 : 0);
     switch (effect) {
-    case EnablesIt:
-        return b.isEnabled();
-    case DisablesIt:
-        return !b.isEnabled() && b.state() == ZVKButton::Gray;
-    case EntersYes:
-        return b.state() == ZVKButton::Yes;
-    case EntersNo:
-        return b.state() == ZVKButton::No;
-    case EntersGray:
-        return b.state() == ZVKButton::Gray;
-    case FlashesYes:
-        return recorder.faces.contains(b.yesColor());
-    case FlashesNo:
-        return recorder.faces.contains(b.noColor());
-    case Clicks:
-        return clicked.count() == 1;
-    case Toggles:
-        return toggled.count() == 1;
+    case EnablesIt: return b.isEnabled();
+    case DisablesIt: return !b.isEnabled() && b.state() == ZVKButton::Gray;
+    case EntersYes: return b.state() == ZVKButton::Yes;
+    case EntersNo: return b.state() == ZVKButton::No;
+    case EntersGray: return b.state() == ZVKButton::Gray;
+    case FlashesYes: return recorder.faces.contains(b.yesColor());
+    case FlashesNo: return recorder.faces.contains(b.noColor());
+    case Clicks: return clicked.count() == 1;
+    case Toggles: return toggled.count() == 1;
     }
     return false;
 }
@@ -556,15 +540,31 @@ void TestZVKButton::parseCommand_data()
     QTest::addColumn<QString>("packet");
     QTest::addColumn<QStringList>("args");
     const QString untouched = "<untouched>";
-    QTest::newRow("empty argument kept") << "lamp.on(1,,x)" << "lamp" << "on" << QStringList({"1", "", "x"});
-    QTest::newRow("arguments not trimmed") << "lamp.set(1, 2)" << "lamp" << "set" << QStringList({"1", " 2"});
-    QTest::newRow("parenthesis first") << "(a).b" << "(a)" << "b" << QStringList();
+    QTest::newRow("empty argument kept") << "lamp.on(1,,x)"
+                                         << "lamp"
+                                         << "on" << QStringList({"1", "", "x"});
+    QTest::newRow("arguments not trimmed") << "lamp.set(1, 2)"
+                                           << "lamp"
+                                           << "set" << QStringList({"1", " 2"});
+    QTest::newRow("parenthesis first") << "(a).b"
+                                       << "(a)"
+                                       << "b" << QStringList();
     QTest::newRow("no dot") << "lamp(1)" << untouched << untouched << QStringList({"1"});
-    QTest::newRow("third part ignored") << "a.b.c" << "a" << "b" << QStringList();
-    QTest::newRow("trimmed before the arguments") << "  hall.dim (5) " << "hall" << "dim" << QStringList({"5"});
-    QTest::newRow("untrimmed without arguments") << " hall.dim " << " hall" << "dim " << QStringList();
-    QTest::newRow("empty parentheses") << "a.b()" << "a" << "b" << QStringList({""});
-    QTest::newRow("only an opening parenthesis") << "a.b(" << "a" << "b" << QStringList({""});
+    QTest::newRow("third part ignored") << "a.b.c"
+                                        << "a"
+                                        << "b" << QStringList();
+    QTest::newRow("trimmed before the arguments") << "  hall.dim (5) "
+                                                  << "hall"
+                                                  << "dim" << QStringList({"5"});
+    QTest::newRow("untrimmed without arguments") << " hall.dim "
+                                                 << " hall"
+                                                 << "dim " << QStringList();
+    QTest::newRow("empty parentheses") << "a.b()"
+                                       << "a"
+                                       << "b" << QStringList({""});
+    QTest::newRow("only an opening parenthesis") << "a.b("
+                                                 << "a"
+                                                 << "b" << QStringList({""});
 }
 
 void TestZVKButton::parseCommand()

@@ -205,17 +205,39 @@ void TestZVKSlider::precisionRules_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("decText");
     QTest::addColumn<QString>("incText");
-    QTest::newRow("negative used by magnitude") << -0.5 << 0.5 << "2.0" << "-0.5" << "+0.5";
-    QTest::newRow("zero ignored") << 0.0 << 1.0 << "2" << "-" << "+";
-    QTest::newRow("a tenth") << 0.1 << 0.1 << "2.0" << "-0.1" << "+0.1";
-    QTest::newRow("a quarter") << 0.25 << 0.25 << "2.00" << "-0.25" << "+0.25";
-    QTest::newRow("whole") << 1.0 << 1.0 << "2" << "-1" << "+1";
-    QTest::newRow("eight decimals at most") << 1.0 / 3 << 1.0 / 3 << "2.00000000" << "-0.333333" << "+0.333333";
-    QTest::newRow("below a millionth") << 1e-7 << 1e-7 << "2" << "-1e-07" << "+1e-07";
-    QTest::newRow("not a number ignored") << qQNaN() << 1.0 << "2" << "-" << "+";
-    QTest::newRow("infinity ignored") << qInf() << 1.0 << "2" << "-" << "+";
-    QTest::newRow("minus infinity ignored") << -qInf() << 1.0 << "2" << "-" << "+";
-    QTest::newRow("too fine for the range ignored") << 1e-320 << 1.0 << "2" << "-" << "+";
+    QTest::newRow("negative used by magnitude") << -0.5 << 0.5 << "2.0"
+                                                << "-0.5"
+                                                << "+0.5";
+    QTest::newRow("zero ignored") << 0.0 << 1.0 << "2"
+                                  << "-"
+                                  << "+";
+    QTest::newRow("a tenth") << 0.1 << 0.1 << "2.0"
+                             << "-0.1"
+                             << "+0.1";
+    QTest::newRow("a quarter") << 0.25 << 0.25 << "2.00"
+                               << "-0.25"
+                               << "+0.25";
+    QTest::newRow("whole") << 1.0 << 1.0 << "2"
+                           << "-1"
+                           << "+1";
+    QTest::newRow("eight decimals at most") << 1.0 / 3 << 1.0 / 3 << "2.00000000"
+                                            << "-0.333333"
+                                            << "+0.333333";
+    QTest::newRow("below a millionth") << 1e-7 << 1e-7 << "2"
+                                       << "-1e-07"
+                                       << "+1e-07";
+    QTest::newRow("not a number ignored") << qQNaN() << 1.0 << "2"
+                                          << "-"
+                                          << "+";
+    QTest::newRow("infinity ignored") << qInf() << 1.0 << "2"
+                                      << "-"
+                                      << "+";
+    QTest::newRow("minus infinity ignored") << -qInf() << 1.0 << "2"
+                                            << "-"
+                                            << "+";
+    QTest::newRow("too fine for the range ignored") << 1e-320 << 1.0 << "2"
+                                                    << "-"
+                                                    << "+";
 }
 
 void TestZVKSlider::precisionRules()

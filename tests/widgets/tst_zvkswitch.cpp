@@ -12,8 +12,9 @@ namespace {
 void drag(QWidget* w, QPoint from, QPoint offset)
 {
     const int startDistance = QApplication::startDragDistance() + 1;
-    const QPoint started = from + QPoint(offset.x() ? (offset.x() > 0 ? startDistance : -startDistance) : 0,
-                                         offset.y() ? (offset.y() > 0 ? startDistance : -startDistance) : 0);
+    const QPoint started = from
+        + QPoint(offset.x() ? (offset.x() > 0 ? startDistance : -startDistance) : 0,
+                 offset.y() ? (offset.y() > 0 ? startDistance : -startDistance) : 0);
     pressAt(w, from);
     moveTo(w, started);
     moveTo(w, started + offset);
@@ -173,22 +174,22 @@ void TestZVKSwitch::dragDirections_data()
                                     << QPoint(120, 0) << true;
     QTest::newRow("left stays off") << Qt::Horizontal << ZVKSwitch::OneSide << false << wide << QPoint(200, 50)
                                     << QPoint(-120, 0) << false;
-    QTest::newRow("inverted: left turns on") << Qt::Horizontal << ZVKSwitch::OneSide << true << wide
-                                             << QPoint(200, 50) << QPoint(-120, 0) << true;
-    QTest::newRow("inverted: right stays off") << Qt::Horizontal << ZVKSwitch::OneSide << true << wide
-                                               << QPoint(60, 50) << QPoint(120, 0) << false;
-    QTest::newRow("vertical: up turns on") << Qt::Vertical << ZVKSwitch::OneSide << false << tall << QPoint(50, 240)
-                                           << QPoint(0, -120) << true;
-    QTest::newRow("vertical: down stays off") << Qt::Vertical << ZVKSwitch::OneSide << false << tall
-                                              << QPoint(50, 60) << QPoint(0, 120) << false;
-    QTest::newRow("center: left half towards the middle") << Qt::Horizontal << ZVKSwitch::Center << false << wide
-                                                          << QPoint(40, 50) << QPoint(80, 0) << true;
-    QTest::newRow("center: right half towards the middle") << Qt::Horizontal << ZVKSwitch::Center << false << wide
-                                                           << QPoint(260, 50) << QPoint(-80, 0) << true;
-    QTest::newRow("center: left half outwards") << Qt::Horizontal << ZVKSwitch::Center << false << wide
-                                                << QPoint(120, 50) << QPoint(-80, 0) << false;
-    QTest::newRow("center vertical: upper half down") << Qt::Vertical << ZVKSwitch::Center << false << tall
-                                                      << QPoint(50, 40) << QPoint(0, 80) << true;
+    QTest::newRow("inverted: left turns on")
+        << Qt::Horizontal << ZVKSwitch::OneSide << true << wide << QPoint(200, 50) << QPoint(-120, 0) << true;
+    QTest::newRow("inverted: right stays off")
+        << Qt::Horizontal << ZVKSwitch::OneSide << true << wide << QPoint(60, 50) << QPoint(120, 0) << false;
+    QTest::newRow("vertical: up turns on")
+        << Qt::Vertical << ZVKSwitch::OneSide << false << tall << QPoint(50, 240) << QPoint(0, -120) << true;
+    QTest::newRow("vertical: down stays off")
+        << Qt::Vertical << ZVKSwitch::OneSide << false << tall << QPoint(50, 60) << QPoint(0, 120) << false;
+    QTest::newRow("center: left half towards the middle")
+        << Qt::Horizontal << ZVKSwitch::Center << false << wide << QPoint(40, 50) << QPoint(80, 0) << true;
+    QTest::newRow("center: right half towards the middle")
+        << Qt::Horizontal << ZVKSwitch::Center << false << wide << QPoint(260, 50) << QPoint(-80, 0) << true;
+    QTest::newRow("center: left half outwards")
+        << Qt::Horizontal << ZVKSwitch::Center << false << wide << QPoint(120, 50) << QPoint(-80, 0) << false;
+    QTest::newRow("center vertical: upper half down")
+        << Qt::Vertical << ZVKSwitch::Center << false << tall << QPoint(50, 40) << QPoint(0, 80) << true;
 }
 
 void TestZVKSwitch::dragDirections()
