@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -39,6 +40,26 @@ public:
     }
     mup::IToken* Clone() const override { return new BoundedFactorial(*this); }
 };
+
+// The parser compiles && and || into jumps and does not notice one of them where an operand belongs: "1<2&&&&3"
+// or "1<2&&(||3)" pass its syntax check and crash its evaluation. Such texts are refused before it sees them.
+bool hasLogicalOperatorWithoutLeftOperand(const std::string& text)
+{
+    char before = '(';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c == '&' || c == '|') && i + 1 < text.size() && text[i + 1] == c) {
+            if (std::strchr("([{,?:&|=<>+-*/^%", before))
+                return true;
+            before = c;
+            ++i;
+            continue;
+        }
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            before = c;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -105,6 +126,10 @@ bool PIEvaluator::check(const PIString& expression)
 {
     d->expression = expression;
     d->correct = false;
+    if (hasLogicalOperatorWithoutLeftOperand(expression.toStdString())) {
+        d->error = "A logical operator has no left operand.";
+        return false;
+    }
     try {
         d->parser.SetExpr(expression.toStdString());
     } catch (const mup::ParserError& e) {

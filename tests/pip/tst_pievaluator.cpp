@@ -34,6 +34,7 @@ void TestPIEvaluator::expressions_data()
     QTest::newRow("hexadecimal") << "0x1f+1" << true << 32.0 << 0.0;
     QTest::newRow("exponent form") << "1.5e3" << true << 1500.0 << 0.0;
     QTest::newRow("comparison is 1") << "2<3" << true << 1.0 << 0.0;
+    QTest::newRow("logical and of comparisons") << "2<3 && (1>0||a0!=3)" << true << 1.0 << 0.0;
     QTest::newRow("factorial") << "3!" << true << 6.0 << 0.0;
     QTest::newRow("largest finite factorial") << "170!>7e306" << true << 1.0 << 0.0;
 
@@ -71,6 +72,10 @@ void TestPIEvaluator::expressions_data()
     QTest::newRow("list") << "{1,2}" << false << 0.0 << 0.0;
     QTest::newRow("wrong argument count") << "sin(1,2)" << false << 0.0 << 0.0;
     QTest::newRow("condition of a number") << "1?2:3" << false << 0.0 << 0.0;
+    QTest::newRow("logical operator twice") << "2!=4&&&&2" << false << 0.0 << 0.0;
+    QTest::newRow("logical operators mixed") << "2<4 && || 2" << false << 0.0 << 0.0;
+    QTest::newRow("logical operator opens a group") << "1<2&&(||2)" << false << 0.0 << 0.0;
+    QTest::newRow("logical operator first") << "&&1" << false << 0.0 << 0.0;
     QTest::newRow("binary noise") << QString::fromLatin1("\x01\xff(\x7f") << false << 0.0 << 0.0;
 }
 
