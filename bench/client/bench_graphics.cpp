@@ -5,6 +5,7 @@
 // between the controller's pump ticks over the wire, once at the end of the direct run, so the wire's
 // figure also holds the paints of a picture that follows the stream.
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_graphics
+#include "BenchSpread.h"
 #include "ControlPeer.h"
 #include "PeerServer.h"
 #include "RemoteClient.h"
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -81,12 +81,6 @@ double directly(const ZVKUiLoader& loader)
     return timer.nsecsElapsed() / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,13 +127,15 @@ int main(int argc, char** argv)
         direct.push_back(directly(*loader));
     }
     const double points = double(pointsExpected(*loader));
-    const double wirePerSecond = points / (median(wire) / 1000.0);
-    const double directPerSecond = points / (median(direct) / 1000.0);
-    std::printf("%d variables on %d plots (%.0f points into curves per run), batches of %d, median of %d runs:\n",
+    const BenchSpread wireMs = BenchSpread::of(wire), directMs = BenchSpread::of(direct);
+    const double wirePerSecond = points / (wireMs.median / 1000.0);
+    const double directPerSecond = points / (directMs.median / 1000.0);
+    std::printf("%d variables on %d plots (%.0f points into curves per run), batches of %d, median of %d runs "
+                "(low-high):\n",
                 int(loader->variables.size()), int(loader->graphics.size()), points, batchSize, rounds);
-    std::printf("  added directly, a redraw per batch   %10.0f points/s  (%8.1f ms)\n", directPerSecond,
-                median(direct));
-    std::printf("  from the peer's wire into the plots  %10.0f points/s  (%8.1f ms)  %.2f of direct\n", wirePerSecond,
-                median(wire), wirePerSecond / directPerSecond);
+    std::printf("  added directly, a redraw per batch   %10.0f points/s  (%8.1f ms, %.1f-%.1f)\n", directPerSecond,
+                directMs.median, directMs.low, directMs.high);
+    std::printf("  from the peer's wire into the plots  %10.0f points/s  (%8.1f ms, %.1f-%.1f)  %.2f of direct\n",
+                wirePerSecond, wireMs.median, wireMs.low, wireMs.high, wirePerSecond / directPerSecond);
     return 0;
 }

@@ -1,6 +1,7 @@
 // 100,000 points streamed into a Graphic in batches of 1,000, with one fit and redraw per batch, printed as
 // a ratio to the same points handed to a bare QwtPlotCurve with setSamples and a replot per batch. Both
 // plots are shown at the same size and paint every redraw. Run with QT_QPA_PLATFORM=offscreen.
+#include "BenchSpread.h"
 #include "Graphic.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -75,12 +75,6 @@ double intoBareCurve(const QVector<QPointF>& points)
     return timer.nsecsElapsed() / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,10 +86,11 @@ int main(int argc, char** argv)
         bare.push_back(intoBareCurve(points));
         graphic.push_back(intoGraphic(points));
     }
-    const double g = median(graphic), b = median(bare);
-    std::printf("%d points in batches of %d, one redraw per batch, median of %d rounds\n", pointCount, batchSize,
-                rounds);
-    std::printf("bare QwtPlotCurve::setSamples: %.1f ms (baseline 1.00)\n", b);
-    std::printf("Graphic::addPoint:             %.1f ms (ratio %.2f)\n", g, g / b);
+    const BenchSpread g = BenchSpread::of(graphic), b = BenchSpread::of(bare);
+    std::printf("%d points in batches of %d, one redraw per batch, median of %d rounds (low-high)\n", pointCount,
+                batchSize, rounds);
+    std::printf("bare QwtPlotCurve::setSamples: %.1f ms (%.1f-%.1f) (baseline 1.00)\n", b.median, b.low, b.high);
+    std::printf("Graphic::addPoint:             %.1f ms (%.1f-%.1f) (ratio %.2f)\n", g.median, g.low, g.high,
+                g.median / b.median);
     return 0;
 }
