@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -89,6 +90,14 @@ public:
     std::unique_ptr<PeerServer> whole;
     bool started = false;
 };
+
+// Connects the panel as the operator's choice and waits until the interface went out on the server's n-th
+// interface connection (counted from 0).
+inline bool goLive(Panel& panel, Server& server, int n, const char* address = "127.0.0.1")
+{
+    panel.client.connectRequest(address, true);
+    return QTest::qWaitFor([&] { return server->session(server.interfaceSession(n)).live; }, 20000);
+}
 
 // Names the application as the program does; closing a message box never ends it, as in the program.
 inline void startAsThePanel()

@@ -89,10 +89,6 @@ private slots:
     void addressChangeRestartsAConnectingAttempt();
 
 private:
-    // Connects the panel and waits until the interface went out on the server's n-th interface connection
-    // (counted from 0).
-    static bool goLive(Panel& panel, Server& server, int n, const char* address = "127.0.0.1");
-
     BoxWatch boxes;
 };
 
@@ -110,12 +106,6 @@ void TestRemoteClientEdges::init()
 void TestRemoteClientEdges::cleanup()
 {
     boxes.clear();
-}
-
-bool TestRemoteClientEdges::goLive(Panel& panel, Server& server, int n, const char* address)
-{
-    panel.client.connectRequest(address, true);
-    return QTest::qWaitFor([&] { return server->session(server.interfaceSession(n)).live; }, 20000);
 }
 
 void TestRemoteClientEdges::versionCheck_data()

@@ -125,9 +125,6 @@ private slots:
     void keyTextsNeverReachALog();
 
 private:
-    // Connects the panel to the server and waits until the interface went out on the server's n-th
-    // interface connection (counted from 0).
-    static bool goLive(Panel& panel, Server& server, int n);
     // The first session against a server with the key "sesame": the empty key refused, "sesame" typed.
     static bool firstSessionWithTypedKey(Panel& panel, Server& server);
 
@@ -149,12 +146,6 @@ void TestRemoteClientSession::cleanup()
     // No step of the main road opens a message box.
     QCOMPARE(boxes.texts(), QStringList());
     boxes.clear();
-}
-
-bool TestRemoteClientSession::goLive(Panel& panel, Server& server, int n)
-{
-    panel.client.connectRequest("127.0.0.1", true);
-    return QTest::qWaitFor([&] { return server->session(server.interfaceSession(n)).live; }, 20000);
 }
 
 bool TestRemoteClientSession::firstSessionWithTypedKey(Panel& panel, Server& server)
