@@ -7,6 +7,7 @@
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_graphics
 #include "BenchSpread.h"
 #include "ControlPeer.h"
+#include "PanelBenchApplication.h"
 #include "PeerServer.h"
 #include "RemoteClient.h"
 #include "ZVKGraphic.h"
@@ -85,11 +86,7 @@ double directly(const ZVKUiLoader& loader)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    PanelBenchApplication app(argc, argv);
 
     ControlPeer peer;
     PeerServer server(peer);

@@ -3,6 +3,7 @@
 // copy of the package takes in the same process, measured in the same run: the download should hold the
 // package about once (the frame being received, deciphered in place and handed on without copies).
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_package_memory
+#include "PanelBenchApplication.h"
 #include "RemoteClient.h"
 #include "ZVKUiLoader.h"
 #include "ZVMainWindow.h"
@@ -72,11 +73,7 @@ qint64 oneCopyKiB()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    PanelBenchApplication app(argc, argv);
 
     // A package of 200 MiB on disk for the peer program to serve.
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 // period and a plain loopback TCP echo measured in the same run.
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_session
 #include "ControlPeer.h"
+#include "PanelBenchApplication.h"
 #include "PeerServer.h"
 #include "RemoteClient.h"
 #include "ZVKButton.h"
@@ -122,12 +123,7 @@ QByteArray diffOf(const QObject* object, const char* property, const QVariant& v
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    // The session's own diagnostics are not what is measured.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    PanelBenchApplication app(argc, argv);
 
     ControlPeer peer;
     PeerServer server(peer);
