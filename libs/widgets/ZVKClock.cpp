@@ -313,7 +313,8 @@ void ZVKClock::setReadOnly(bool y)
 
 void ZVKClock::setTime(QTime t)
 {
-    if (t == time())
+    // The dials hold hours and minutes only: seconds make no new time.
+    if (!t.isValid() || QTime(t.hour(), t.minute()) == time())
         return;
     hoursDial->current = QString::number(t.hour());
     minutesDial->current = QString::number(t.minute());
