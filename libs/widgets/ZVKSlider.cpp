@@ -388,7 +388,9 @@ bool ZVKSlider::eventFilter(QObject* watched, QEvent* e)
         const auto* mouse = static_cast<QMouseEvent*>(e);
         if (mouse->buttons() != Qt::NoButton && !m_readOnly) {
             const int x = int(roundHalfUp(mouse->localPos().x()));
-            setValue(m_minimum + double(float(x) / float(barWidth)) * (m_maximum - m_minimum));
+            // The bar's first pixel is the minimum and its last the maximum, so both ends can be tapped.
+            const int lastPixel = qMax(1, barWidth - 1);
+            setValue(m_minimum + double(float(x) / float(lastPixel)) * (m_maximum - m_minimum));
         }
         return true;
     }
