@@ -37,8 +37,10 @@ struct KnobShape {
     QPointF off[4];
 };
 
-const KnobShape oneSideHorizontal{{{-1, -1}, {-1, 1}, {2.5, 1}, {1, -1}}, {{-2.5, -1}, {-1, 1}, {1, 1}, {1, -1}}};
-const KnobShape oneSideVertical{{{-1, -2.5}, {-1, 1}, {1, 1}, {1, -1}}, {{-1, -1}, {-1, 1}, {1, 2.5}, {1, -1}}};
+// The one-sided knob's straight side lies against the end of the bar it sits at and its slant faces the
+// middle, so that at either end the whole knob stays on the bar.
+const KnobShape oneSideHorizontal{{{-2.5, -1}, {-1, 1}, {1, 1}, {1, -1}}, {{-1, -1}, {-1, 1}, {2.5, 1}, {1, -1}}};
+const KnobShape oneSideVertical{{{-1, -1}, {-1, 1}, {1, 2.5}, {1, -1}}, {{-1, -2.5}, {-1, 1}, {1, 1}, {1, -1}}};
 const KnobShape centerHorizontal{{{-1, -1}, {-1, 1}, {0.8, 1}, {0.125, -1}}, {{-1, -1}, {-1, 1}, {0, 1}, {0, -1}}};
 const KnobShape centerVertical{{{-1, -0.8}, {-1, 1}, {1, 1}, {1, -0.125}}, {{-1, 0}, {-1, 1}, {1, 1}, {1, 0}}};
 
