@@ -437,8 +437,10 @@ void ZVKSlider::drawBar()
     QPainter painter(m_ui->bar);
     painter.setRenderHint(QPainter::Antialiasing);
     const float radius = 5.0f * float(m_scale);
+    // Disabled, the bar takes its colours from the palette's disabled group, as Qt's own widgets do.
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette().color(QPalette::Active, QPalette::Highlight));
+    painter.setBrush(palette().color(group, QPalette::Highlight));
     painter.drawRoundedRect(fill, radius, radius);
     painter.setPen(palette().color(QPalette::Dark));
     painter.setBrush(Qt::NoBrush);
@@ -459,13 +461,13 @@ void ZVKSlider::drawBar()
     QFont font = painter.font();
     font.setPixelSize(int(textHeight));
     painter.setFont(font);
-    painter.setPen(palette().color(QPalette::Active, QPalette::Text));
+    painter.setPen(palette().color(group, QPalette::Text));
     painter.drawText(box, Qt::AlignCenter, m_caption);
     // The part of the caption over the fill shows in the highlighted-text colour.
     const QRect fillPixels(
         QPoint(int(roundHalfUp(fill.x())), int(roundHalfUp(fill.y()))),
         QPoint(int(roundHalfUp(fill.x() + fill.width())) - 1, int(roundHalfUp(fill.y() + fill.height())) - 1));
     painter.setClipRect(fillPixels);
-    painter.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
+    painter.setPen(palette().color(group, QPalette::HighlightedText));
     painter.drawText(box, Qt::AlignCenter, m_caption);
 }
