@@ -679,7 +679,7 @@ void TestWidgetFaces::tabWidgetFaces()
     QTest::mousePress(window, Qt::LeftButton, {}, QPoint(tabs.width() - 10, y));
     QTest::mouseMove(window, QPoint(tabs.width() - 10 - hidden / 2, y));
     sheet.add("top, dragged half way", tabs);
-    QVERIFY(bar->leftArrowOpacity() > 0 && bar->rightArrowOpacity() > 0);
+    QVERIFY(bar->startArrowOpacity() > 0 && bar->endArrowOpacity() > 0);
     QTest::mouseMove(window, QPoint(tabs.width() - 10 - hidden, y));
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(tabs.width() - 10 - hidden, y));
     QCOMPARE(bar->offset(), -hidden);
@@ -688,10 +688,21 @@ void TestWidgetFaces::tabWidgetFaces()
     tabs.setCurrentIndex(7);
     sheet.add("top, last tab chosen", tabs);
 
+    // At the left, where the eight tabs do not fit either: dragged up to the last one.
     tabs.setTabPosition(QTabWidget::West);
     tabs.resize(qRound(360 * scale), qRound(300 * scale));
     QTRY_COMPARE(bar->offset(), 0);
-    sheet.add("left", tabs);
+    QTRY_VERIFY(bar->isWide());
+    sheet.add("left, at the start", tabs);
+    const int x = bar->geometry().center().x();
+    const int below = bar->height() - tabs.height();
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(x, tabs.height() - 10));
+    QTest::mouseMove(window, QPoint(x, tabs.height() - 10 - below / 2));
+    sheet.add("left, dragged half way", tabs);
+    QTest::mouseMove(window, QPoint(x, tabs.height() - 10 - below));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(x, tabs.height() - 10 - below));
+    QCOMPARE(bar->offset(), -below);
+    sheet.add("left, at the end", tabs);
     sheet.save(QString("zvktabwidget-scale%1").arg(qRound(scale)));
 }
 
