@@ -6,9 +6,12 @@
 #include "ZVKGraphic.h"
 
 #include <QMetaProperty>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -43,6 +46,24 @@ bool isSpinnerBlue(const QColor& c)
     return c.blue() > c.red() + 60 && c.blue() > c.green() + 20;
 }
 
+// The paint events a widget receives, and the largest area one of them repaints.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            const QRect r = static_cast<QPaintEvent*>(e)->rect();
+            if (r.width() * r.height() > largest.width() * largest.height())
+                largest = r.size();
+        }
+        return false;
+    }
+    int paints = 0;
+    QSize largest;
+};
+
 // The drawing area as it is drawn now.
 QImage canvasNow(ZVKGraphic& plot)
 {
@@ -64,6 +85,7 @@ private slots:
     void completion();
     void plotWithoutEntriesNeverCompletes();
     void spinnerTurnsInTheUpperRightCorner();
+    void spinnerRepaintsOnlyItsOwnArea();
     void pointsFedAsTheGraphicsConnectionFeedsThem();
 
 private:
@@ -263,6 +285,44 @@ void TestZVKGraphic::spinnerTurnsInTheUpperRightCorner()
     // The turn shows: a picture some ticks later differs.
     const QImage before = canvasNow(plot);
     QTRY_VERIFY(canvasNow(plot) != before);
+}
+
+// While the spinner turns, the plot is not drawn again: only the spinner's square of the drawing area is
+// repainted, however many points the plot holds.
+void TestZVKGraphic::spinnerRepaintsOnlyItsOwnArea()
+{
+    qRegisterMetaType<QPainter*>();
+    ZVKGraphic plot;
+    plot.setVariables({"t1", "t2"});
+    QVERIFY(shownAt(plot, {500, 360}));
+    plot.reset();
+    // Falling lines, which keep clear of the upper right corner where the spinner turns.
+    for (int i = 0; i < 2000; ++i) {
+        plot.addPoint(QPointF(i, -i + std::sin(i / 5.0)), 0, false);
+        plot.addPoint(QPointF(i, -i - 300 + std::cos(i / 5.0)), 1, false);
+    }
+    plot.findGraphicsRect(0, 0, 0, 0);
+    plot.update(false);
+    QTRY_VERIFY(spinnerPixels(plot) > 20);
+    QCoreApplication::processEvents(); // the redraw that spinnerPixels asked for
+
+    PaintWatch watch(plot.canvas());
+    QSignalSpy plotDrawn(&plot, &Graphic::graphicPaintEvent);
+    QTest::qWait(300); // a dozen turns
+    QCOMPARE(plotDrawn.count(), 0);
+    QVERIFY(watch.paints > 0);
+    const QSize icon = preferredIconSize(2.0, &plot);
+    // The turning square's diagonal, and a pixel of rounding on each side.
+    const int side = int(std::ceil(std::sqrt(2.0) * qMax(icon.width(), icon.height()))) + 2;
+    QVERIFY2(watch.largest.width() <= side + 2 && watch.largest.height() <= side + 2,
+             qPrintable(QString("repainted %1x%2").arg(watch.largest.width()).arg(watch.largest.height())));
+
+    // Complete: the spinner goes, the plot stays as drawn.
+    plot.graphicDone("t1");
+    plot.graphicDone("t2");
+    QTRY_VERIFY(!spinnerTimerRuns(plot));
+    QCOMPARE(plotDrawn.count(), 0);
+    QCOMPARE(spinnerPixels(plot), 0);
 }
 
 void TestZVKGraphic::pointsFedAsTheGraphicsConnectionFeedsThem()
