@@ -21,10 +21,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 // The points of one curve. Trimming advances the first index and compacts now and then, so a long history
 // is not moved on every point; the bounding rectangle grows with appended points and is recomputed only
-// after trimming.
+// after trimming. The largest x appended since the last clear is kept apart, so that history trimming
+// never has to recompute the rectangle.
 class GraphicSeries : public QwtSeriesData<QPointF> {
 public:
     size_t size() const override { return size_t(points.size() - first); }
@@ -44,6 +46,7 @@ public:
     {
         if (!isEmpty() && p.x() < points.constLast().x())
             sorted = false;
+        newestX = isEmpty() ? p.x() : std::max(newestX, p.x());
         if (isEmpty()) {
             d_boundingRect = QRectF(p, QSizeF(0.0, 0.0));
         } else if (d_boundingRect.width() >= 0.0) {
@@ -55,21 +58,25 @@ public:
         points.append(p);
     }
 
+    // The largest x appended since the last clear, trimmed or not: a late point with a smaller x does not
+    // pull the history back. Meaningless while empty.
+    double largestX() const { return newestX; }
+
     // Drops the oldest points while their x lies below the limit.
     void trimBefore(double limit)
     {
-        const int before = first;
-        while (first < points.size() && points.at(first).x() < limit)
-            ++first;
-        if (first == before)
-            return;
-        d_boundingRect = QRectF(0.0, 0.0, -1.0, -1.0);
-        if (first == points.size()) {
-            clear();
-        } else if (first > 1024 && first > points.size() / 2) {
-            points.remove(0, first);
-            first = 0;
-        }
+        int drop = 0;
+        while (first + drop < points.size() && points.at(first + drop).x() < limit)
+            ++drop;
+        dropOldest(drop);
+    }
+
+    // Past the cap, drops the oldest points down to it. They go in runs of an eighth of the cap, so that the
+    // bounding rectangle is recomputed once a run, not on every point.
+    void cap(int count)
+    {
+        if (int(size()) > count + count / 8)
+            dropOldest(int(size()) - count);
     }
 
     void clear()
@@ -104,9 +111,24 @@ public:
     }
 
 private:
+    void dropOldest(int count)
+    {
+        if (count <= 0)
+            return;
+        first += count;
+        d_boundingRect = QRectF(0.0, 0.0, -1.0, -1.0);
+        if (first >= points.size()) {
+            clear();
+        } else if (first > 1024 && first > points.size() / 2) {
+            points.remove(0, first);
+            first = 0;
+        }
+    }
+
     QVector<QPointF> points;
     int first = 0;
     bool sorted = true;
+    double newestX = 0.0;
 };
 
 namespace {
@@ -168,14 +190,27 @@ private:
     std::function<void()> zoomed;
 };
 
-// Widens an empty or collapsed range so the axis has an extent.
-void widen(double* low, double* high)
+// The widest range an axis is given: Qwt divides ranges up to about 1.4e308 into ticks, and fails on some
+// wider ones, which would leave the axis without a scale.
+constexpr double widestRange = 1e308;
+
+// Makes [low, high] a range an axis can show: not empty, finite, at most widestRange wide. A wider one, which
+// only values beyond +-5e307 give, is narrowed about its middle; the points outside stay and can be panned to.
+void makeShowable(double* low, double* high)
 {
-    if (*high > *low)
-        return;
-    const double pad = std::max(0.5, std::abs(*low) * 1e-6);
-    *low -= pad;
-    *high += pad;
+    if (!(*high > *low)) {
+        const double pad = std::max(0.5, std::abs(*low) * 1e-6);
+        *low -= pad;
+        *high += pad;
+    }
+    const double most = std::numeric_limits<double>::max();
+    *low = *low >= -most ? *low : -most;
+    *high = *high <= most ? *high : most;
+    if (*high / 2 - *low / 2 > widestRange / 2) {
+        const double middle = *low / 2 + *high / 2;
+        *low = middle - widestRange / 2;
+        *high = middle + widestRange / 2;
+    }
 }
 
 } // namespace
@@ -281,7 +316,7 @@ void Graphic::setHistorySize(double size)
     if (size > 0.0) {
         for (const Curve& c : qAsConst(curves)) {
             if (!c.series->isEmpty())
-                c.series->trimBefore(c.series->boundingRect().right() - size);
+                c.series->trimBefore(c.series->largestX() - size);
         }
     }
     redrawIfImmediate();
@@ -377,7 +412,8 @@ void Graphic::addPoint(const QPointF& point, int graphic, bool redraw)
     GraphicSeries* series = curves.at(graphic).series;
     series->append(point);
     if (m_historySize > 0.0)
-        series->trimBefore(std::max(point.x(), series->boundingRect().right()) - m_historySize);
+        series->trimBefore(series->largestX() - m_historySize);
+    series->cap(maxPointsPerCurve);
     if (redraw) {
         findGraphicsRect();
         update(false);
@@ -421,7 +457,7 @@ QRectF Graphic::findGraphicsRect(double startX, double endX, double startY, doub
         x1 = all.right();
         wholeX = true;
     }
-    widen(&x0, &x1);
+    makeShowable(&x0, &x1);
 
     if (startY != endY) {
         y0 = std::min(startY, endY);
@@ -443,14 +479,14 @@ QRectF Graphic::findGraphicsRect(double startX, double endX, double startY, doub
                 found = true;
             }
         }
-        // A little air above and below the points.
+        // A little air above and below the points; taken from each end, as their difference may overflow.
         if (any) {
-            const double margin = (y1 - y0) * 0.05;
+            const double margin = y1 * 0.05 - y0 * 0.05;
             y0 -= margin;
             y1 += margin;
         }
     }
-    widen(&y0, &y1);
+    makeShowable(&y0, &y1);
 
     const QRectF rect(QPointF(x0, y0), QPointF(x1, y1));
     if (m_autofit && !m_paused)
