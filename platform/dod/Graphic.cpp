@@ -4,6 +4,7 @@
 #include "DisplayScale.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -190,6 +191,83 @@ private:
     std::function<void()> zoomed;
 };
 
+// Lays the operator's buttons out in rows, left to right, a button going to the next row where it does not
+// fit: a narrow graph gets a taller bar rather than buttons too small for their texts. Hidden buttons take
+// no room.
+class ButtonRows : public QLayout {
+public:
+    explicit ButtonRows(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~ButtonRows() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { items.append(item); }
+    int count() const override { return items.size(); }
+    QLayoutItem* itemAt(int index) const override { return items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < items.size() ? items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    // All in one row.
+    QSize sizeHint() const override
+    {
+        QSize row;
+        for (const QLayoutItem* item : items) {
+            if (item->isEmpty())
+                continue;
+            const QSize s = item->sizeHint();
+            row = QSize(row.width() + (row.width() ? gap() : 0) + s.width(), qMax(row.height(), s.height()));
+        }
+        return row;
+    }
+    // One button to a row: as wide as the widest.
+    QSize minimumSize() const override
+    {
+        QSize widest;
+        for (const QLayoutItem* item : items) {
+            if (!item->isEmpty())
+                widest = widest.expandedTo(item->sizeHint());
+        }
+        return widest;
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    int gap() const { return qMax(0, spacing()); }
+
+    // Places the buttons in rect, or only measures; returns the height the rows take.
+    int arrange(const QRect& rect, bool place) const
+    {
+        int x = rect.x(), y = rect.y(), rowHeight = 0;
+        for (QLayoutItem* item : items) {
+            if (item->isEmpty())
+                continue;
+            const QSize s = item->sizeHint();
+            if (x > rect.x() && x + s.width() > rect.x() + rect.width()) {
+                x = rect.x();
+                y += rowHeight + gap();
+                rowHeight = 0;
+            }
+            if (place)
+                item->setGeometry(QRect(QPoint(x, y), s));
+            x += s.width() + gap();
+            rowHeight = qMax(rowHeight, s.height());
+        }
+        return y + rowHeight - rect.y();
+    }
+
+    QList<QLayoutItem*> items;
+};
+
 // The widest range an axis is given: Qwt divides ranges up to about 1.4e308 into ticks, and fails on some
 // wider ones, which would leave the axis without a scale.
 constexpr double widestRange = 1e308;
@@ -230,18 +308,15 @@ Graphic::Graphic(QWidget* parent) : QFrame(parent), ui(new Ui::Graphic), grid(ne
     ui->plot->canvas()->setMouseTracking(true);
     ui->plot->canvas()->installEventFilter(this);
 
-    // Touch-sized controls: two text lines high.
-    const int touch = 2 * fontHeight(this);
-    for (QToolButton* b : {ui->buttonAutofit, ui->buttonClear, ui->buttonPause, ui->buttonGrid, ui->buttonLegend})
-        b->setMinimumSize(2 * touch, touch);
+    auto* rows = new ButtonRows(ui->buttonBar);
+    for (QToolButton* b : operatorButtons())
+        rows->addWidget(b);
     for (QDoubleSpinBox* s : {ui->spinXMin, ui->spinXMax, ui->spinYMin, ui->spinYMax}) {
         s->setRange(-1e15, 1e15);
         s->setDecimals(3);
-        s->setMinimumHeight(touch);
-        // The range would make each field as wide as its longest number; the row shares the graph's width.
-        s->setMinimumWidth(3 * touch);
         connect(s, &QDoubleSpinBox::editingFinished, this, &Graphic::boundsEdited);
     }
+    sizeForTouch();
 
     connect(ui->buttonAutofit, &QToolButton::clicked, this, &Graphic::autofit);
     connect(ui->buttonClear, &QToolButton::clicked, this, [this] {
@@ -262,6 +337,35 @@ Graphic::Graphic(QWidget* parent) : QFrame(parent), ui(new Ui::Graphic), grid(ne
 }
 
 Graphic::~Graphic() = default;
+
+QList<QToolButton*> Graphic::operatorButtons() const
+{
+    return {ui->buttonAutofit, ui->buttonClear, ui->buttonPause, ui->buttonGrid, ui->buttonLegend};
+}
+
+void Graphic::sizeForTouch()
+{
+    // At least the 36 pixels a finger hits reliably, at the display's scale, and two text lines high; a
+    // button as wide as its text, and never narrower than it is high.
+    const int touch = qMax(qRound(36 * appScale(this)), 2 * fontHeight(this));
+    for (QToolButton* b : operatorButtons()) {
+        b->setMinimumSize(0, 0);
+        b->setMinimumSize(qMax(touch, b->sizeHint().width()), touch);
+    }
+    for (QDoubleSpinBox* s : {ui->spinXMin, ui->spinXMax, ui->spinYMin, ui->spinYMax}) {
+        s->setMinimumHeight(touch);
+        // The range would make each field as wide as its longest number; the row shares the graph's width.
+        s->setMinimumWidth(3 * touch);
+    }
+}
+
+void Graphic::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    // A form's font changes the texts' sizes.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        sizeForTouch();
+}
 
 void Graphic::setGraphicsCount(int count, bool update)
 {

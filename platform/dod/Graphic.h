@@ -9,6 +9,7 @@
 #include <memory>
 
 class QPainter;
+class QToolButton;
 class QwtPlot;
 class QwtPlotCurve;
 class QwtPlotGrid;
@@ -134,8 +135,12 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    QList<QToolButton*> operatorButtons() const;
+    // Sizes the buttons and bound inputs for a finger, from the font and the display's scale.
+    void sizeForTouch();
     void applyRect(const QRectF& rect);
     void showBoundsInInputs();
     void boundsEdited();

@@ -2,13 +2,16 @@
 // graphicDone, and points fed the way the graphics connection feeds them.
 #include "DisplayScale.h"
 #include "PlotProbe.h"
+#include "ShotFile.h"
 #include "ShownWidget.h"
 #include "ZVKGraphic.h"
 
+#include <QHBoxLayout>
 #include <QMetaProperty>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -86,6 +89,8 @@ private slots:
     void plotWithoutEntriesNeverCompletes();
     void spinnerTurnsInTheUpperRightCorner();
     void spinnerRepaintsOnlyItsOwnArea();
+    void buttonsFitAFinger_data();
+    void buttonsFitAFinger();
     void pointsFedAsTheGraphicsConnectionFeedsThem();
 
 private:
@@ -323,6 +328,60 @@ void TestZVKGraphic::spinnerRepaintsOnlyItsOwnArea()
     QTRY_VERIFY(!spinnerTimerRuns(plot));
     QCOMPARE(plotDrawn.count(), 0);
     QCOMPARE(spinnerPixels(plot), 0);
+}
+
+void TestZVKGraphic::buttonsFitAFinger_data()
+{
+    QTest::addColumn<int>("plots");
+    QTest::addColumn<int>("fontPixels");
+    QTest::newRow("two plots side by side, as the sample form has them") << 2 << 0;
+    QTest::newRow("two plots, a form's larger font") << 2 << 20;
+    QTest::newRow("three plots side by side") << 3 << 0;
+}
+
+// Plots side by side on a form page of a 7-inch panel (800 x 480, less the window's status line), which the
+// window sizes whatever the form would like: every button of each plot's own bar shows its whole text and is
+// at least 36 pixels each way, inside its plot.
+void TestZVKGraphic::buttonsFitAFinger()
+{
+    QFETCH(int, plots);
+    QFETCH(int, fontPixels);
+    QWidget screen;
+    auto* pagePointer = new QWidget(&screen);
+    QWidget& page = *pagePointer;
+    page.setGeometry(0, 0, 800, 440);
+    auto* row = new QHBoxLayout(&page);
+    for (int i = 0; i < plots; ++i) {
+        auto* plot = new ZVKGraphic(&page);
+        plot->setVariables({"t1=Boiler", "t2=Hall A"});
+        row->addWidget(plot);
+    }
+    if (fontPixels) {
+        QFont font = page.font();
+        font.setPixelSize(fontPixels);
+        for (ZVKGraphic* plot : page.findChildren<ZVKGraphic*>())
+            plot->setFont(font);
+    }
+    QVERIFY(shownAt(screen, {800, 440}));
+    QCOMPARE(page.size(), QSize(800, 440));
+    const int touchSide = 36;
+    for (ZVKGraphic* plot : page.findChildren<ZVKGraphic*>()) {
+        QVERIFY(page.rect().contains(QRect(plot->mapTo(&page, QPoint()), plot->size())));
+        for (QToolButton* b : plot->findChildren<QToolButton*>()) {
+            if (!b->isVisible())
+                continue;
+            const QString what = QString("%1: %2x%3 of %4x%5")
+                                     .arg(b->text())
+                                     .arg(b->width())
+                                     .arg(b->height())
+                                     .arg(b->sizeHint().width())
+                                     .arg(b->sizeHint().height());
+            QVERIFY2(b->width() >= b->sizeHint().width() && b->height() >= b->sizeHint().height(), qPrintable(what));
+            QVERIFY2(b->width() >= touchSide && b->height() >= touchSide, qPrintable(what));
+            QVERIFY2(plot->rect().contains(QRect(b->mapTo(plot, QPoint()), b->size())), qPrintable(what));
+        }
+    }
+    saveShot(&page, QString("plots_%1_font%2").arg(plots).arg(fontPixels));
 }
 
 void TestZVKGraphic::pointsFedAsTheGraphicsConnectionFeedsThem()
