@@ -47,7 +47,7 @@ public:
     {
         if (!isEmpty() && p.x() < points.constLast().x())
             sorted = false;
-        newestX = isEmpty() ? p.x() : std::max(newestX, p.x());
+        largestAppendedX = isEmpty() ? p.x() : std::max(largestAppendedX, p.x());
         if (isEmpty()) {
             d_boundingRect = QRectF(p, QSizeF(0.0, 0.0));
         } else if (d_boundingRect.width() >= 0.0) {
@@ -61,7 +61,7 @@ public:
 
     // The largest x appended since the last clear, trimmed or not: a late point with a smaller x does not
     // pull the history back. Meaningless while empty.
-    double largestX() const { return newestX; }
+    double largestX() const { return largestAppendedX; }
 
     // Drops the oldest points while their x lies below the limit.
     void trimBefore(double limit)
@@ -129,7 +129,7 @@ private:
     QVector<QPointF> points;
     int first = 0;
     bool sorted = true;
-    double newestX = 0.0;
+    double largestAppendedX = 0.0;
 };
 
 namespace {

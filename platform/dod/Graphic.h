@@ -50,7 +50,7 @@ public:
     Q_ENUM(CurveStyle)
 
     static constexpr int maxGraphics = 1024;
-    // Whatever the history, a curve keeps at most this many points (1.6 MB), and an eighth more while the
+    // Whatever the history, a curve keeps at most this many points (1.6 MB of them), and an eighth more while the
     // oldest wait to go: past that the oldest are dropped, by the order they came in, down to this many.
     static constexpr int maxPointsPerCurve = 100000;
 
