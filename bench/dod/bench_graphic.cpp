@@ -1,6 +1,7 @@
 // 100,000 points streamed into a Graphic in batches of 1,000, with one fit and redraw per batch, printed as
-// a ratio to the same points handed to a bare QwtPlotCurve with setSamples and a replot per batch. Both
-// plots are shown at the same size and paint every redraw. Run with QT_QPA_PLATFORM=offscreen.
+// a ratio to the same points handed to a bare QwtPlotCurve with setSamples and a replot per batch; and the
+// same into a Graphic whose history keeps the newest 20,000 in x, so that points are trimmed as they come.
+// All plots are shown at the same size and paint every redraw. Run with QT_QPA_PLATFORM=offscreen.
 #include "BenchSpread.h"
 #include "Graphic.h"
 
@@ -20,6 +21,8 @@ namespace {
 const int pointCount = 100000;
 const int batchSize = 1000;
 const int rounds = 5;
+// In x, which grows by 0.01 a point: the newest 20,000 points.
+const double trimmedHistory = 200.0;
 
 QVector<QPointF> makePoints()
 {
@@ -36,11 +39,12 @@ void paintNow(QWidget* canvas)
     canvas->repaint();
 }
 
-double intoGraphic(const QVector<QPointF>& points)
+double intoGraphic(const QVector<QPointF>& points, double history)
 {
     Graphic graphic;
     graphic.resize(800, 480);
     graphic.setGraphicsCount(1);
+    graphic.setHistorySize(history);
     graphic.show();
     QCoreApplication::processEvents();
     QElapsedTimer timer;
@@ -81,16 +85,19 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QVector<QPointF> points = makePoints();
-    std::vector<double> graphic, bare;
+    std::vector<double> graphic, trimmed, bare;
     for (int r = 0; r < rounds; ++r) {
         bare.push_back(intoBareCurve(points));
-        graphic.push_back(intoGraphic(points));
+        graphic.push_back(intoGraphic(points, 0.0));
+        trimmed.push_back(intoGraphic(points, trimmedHistory));
     }
-    const BenchSpread g = BenchSpread::of(graphic), b = BenchSpread::of(bare);
+    const BenchSpread g = BenchSpread::of(graphic), t = BenchSpread::of(trimmed), b = BenchSpread::of(bare);
     std::printf("%d points in batches of %d, one redraw per batch, median of %d rounds (low-high)\n", pointCount,
                 batchSize, rounds);
-    std::printf("bare QwtPlotCurve::setSamples: %.1f ms (%.1f-%.1f) (baseline 1.00)\n", b.median, b.low, b.high);
-    std::printf("Graphic::addPoint:             %.1f ms (%.1f-%.1f) (ratio %.2f)\n", g.median, g.low, g.high,
+    std::printf("bare QwtPlotCurve::setSamples:        %.1f ms (%.1f-%.1f) (baseline 1.00)\n", b.median, b.low, b.high);
+    std::printf("Graphic::addPoint:                    %.1f ms (%.1f-%.1f) (ratio %.2f)\n", g.median, g.low, g.high,
                 g.median / b.median);
+    std::printf("Graphic::addPoint, newest 20,000 kept: %.1f ms (%.1f-%.1f) (ratio %.2f)\n", t.median, t.low, t.high,
+                t.median / b.median);
     return 0;
 }

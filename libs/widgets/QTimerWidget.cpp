@@ -49,6 +49,7 @@ void QTimerWidget::setInterval(int msecs)
 void QTimerWidget::startTicking(bool once)
 {
     stop();
+    ++starts;
     this->once = once;
     // Qt refuses a negative interval (and answers 0): then nothing runs.
     const int id = startTimer(m_interval, Qt::CoarseTimer);
@@ -127,11 +128,13 @@ void QTimerWidget::timerEvent(QTimerEvent* e)
         QWidget::timerEvent(e);
         return;
     }
+    const unsigned fired = starts;
     if (ticking) {
         emit tick();
         emit tickID(m_emitID);
     }
-    if (once)
+    // A slot on the tick may have started the timer again: only the one-shot that fired ends here.
+    if (once && starts == fired)
         stop();
 }
 

@@ -63,4 +63,7 @@ private:
     int m_setID = -1;
     int m_interval = 1000;
     int timer = -1;
+    // Counts starts, so that an expiry can tell whether its tick started the timer again; Qt may hand
+    // the new timer the id of the one that fired.
+    unsigned starts = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "ZV_commands.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -34,8 +35,7 @@ void ZVKButton::init()
     m_colorAnimation.setTargetObject(this);
     m_colorAnimation.setPropertyName("h__currentColor");
     m_colorAnimation.setEasingCurve(QEasingCurve::OutSine);
-    m_workingPalette = palette();
-    const QColor base = m_workingPalette.color(QPalette::Button);
+    const QColor base = palette().color(QPalette::Button);
     m_upColor = m_grayColor = base;
     m_stateColor = base;
     showColor(base);
@@ -78,9 +78,34 @@ void ZVKButton::applyState(State s)
 void ZVKButton::showColor(const QColor& c)
 {
     m_currentColor = c;
-    // The style paints the face from the Button role.
-    m_workingPalette.setBrush(QPalette::Button, QBrush(c));
-    setPalette(m_workingPalette);
+    // The style paints the face from the Button role; the palette's other colours, a form's among
+    // them, stay.
+    QPalette shown = palette();
+    shown.setBrush(QPalette::Button, QBrush(c));
+    m_showingColor = true;
+    setPalette(shown);
+    m_showingColor = false;
+}
+
+void ZVKButton::changeEvent(QEvent* e)
+{
+    QToolButton::changeEvent(e);
+    if (e->type() != QEvent::PaletteChange || m_showingColor)
+        return;
+    const QPalette set = palette();
+    const QColor button = set.color(QPalette::Button);
+    if (button == m_currentColor)
+        return;
+    if (set.resolve() & (1u << QPalette::Button)) {
+        if (m_state == Gray && m_stateColor == m_grayColor && m_grayFromPalette)
+            m_stateColor = button;
+        if (m_grayFromPalette)
+            m_grayColor = button;
+        if (m_upFromPalette)
+            m_upColor = button;
+    }
+    m_colorAnimation.stop();
+    showColor(m_stateColor);
 }
 
 void ZVKButton::animateColor(const QColor& c, bool release)
@@ -327,11 +352,13 @@ void ZVKButton::setDownColor(QColor col)
 void ZVKButton::setUpColor(QColor col)
 {
     m_upColor = col;
+    m_upFromPalette = false;
 }
 
 void ZVKButton::setGrayColor(QColor col)
 {
     m_grayColor = col;
+    m_grayFromPalette = false;
 }
 
 void ZVKButton::setYesColor(QColor col)

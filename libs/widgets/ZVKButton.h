@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QEasingCurve>
 #include <QImage>
-#include <QPalette>
 #include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVariant>
@@ -149,6 +148,9 @@ protected:
     void setDesignMode(bool on);
 
     void timerEvent(QTimerEvent* e) override;
+    // A palette set from outside, by a form, is kept: its Button colour becomes the gray one (unless
+    // grayColor was given) and the face goes on showing the state.
+    void changeEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -163,7 +165,6 @@ private:
     void showColor(const QColor& c);
     void invokeQueued(const char* slot);
 
-    QPalette m_workingPalette;
     QColor m_downColor = Qt::yellow;
     QColor m_upColor;
     QColor m_grayColor;
@@ -191,4 +192,9 @@ private:
     bool m_designMode = false;
     bool m_connected = true;
     bool m_buttonVisible = true;
+    // grayColor and upColor are the palette's Button colour until they are given.
+    bool m_grayFromPalette = true;
+    bool m_upFromPalette = true;
+    // The face's own palette change, as opposed to one set from outside.
+    bool m_showingColor = false;
 };

@@ -125,8 +125,13 @@ void ZVKClock::_NumericCircle::paintEvent(QPaintEvent*)
     p.translate(width() / 2.0, height() / 2.0);
     bandWidths.clear();
     p.setRenderHint(QPainter::Antialiasing);
+    // Disabled, the dial takes its colours from the palette's disabled group, as Qt's own widgets do.
+    const bool enabled = isEnabled();
+    const QColor ink = enabled ? QColor(Qt::black) : palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QColor selection = enabled ? QColor(128, 128, 255) : palette().color(QPalette::Disabled, QPalette::Highlight);
+    const QColor selectionInk = enabled ? ink : palette().color(QPalette::Disabled, QPalette::HighlightedText);
 
-    p.setPen(QPen(Qt::black, k, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    p.setPen(QPen(ink, k, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(0, 0), radius - 1, radius - 1);
 
@@ -144,7 +149,7 @@ void ZVKClock::_NumericCircle::paintEvent(QPaintEvent*)
             w = qMax(w, float(qMax(box.width(), box.height())));
         }
         p.setOpacity(0.5);
-        p.setPen(QPen(Qt::black, k / 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        p.setPen(QPen(ink, k / 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         const float circle = ringRadius - acc + 0.2f * w;
         p.drawEllipse(QPointF(0, 0), circle, circle);
         p.setOpacity(1);
@@ -154,24 +159,25 @@ void ZVKClock::_NumericCircle::paintEvent(QPaintEvent*)
         for (const Item& item : ring) {
             const float x = rt * std::sin(item.first);
             const float y = -rt * std::cos(item.first);
-            font.setWeight(QFont::Normal);
-            if (item.second.toInt() == currentNumber) {
-                font.setWeight(QFont::Bold);
+            const bool selected = item.second.toInt() == currentNumber;
+            font.setWeight(selected ? QFont::Bold : QFont::Normal);
+            if (selected) {
                 p.save();
                 p.setPen(Qt::NoPen);
-                p.setBrush(QColor(128, 128, 255));
+                p.setBrush(selection);
                 p.setOpacity(0.5);
                 p.drawEllipse(QPointF(x, y), ringRadius / 7, ringRadius / 7);
                 p.restore();
             }
             p.setFont(font);
+            p.setPen(selected ? selectionInk : ink);
             p.drawText(QRectF(x + 1 - half, y + 1 - half, w, w), Qt::AlignCenter, item.second);
         }
         acc += 1.4f * w;
         bandWidths.append(1.4f * w);
     }
 
-    QPen handPen(Qt::black, rings.isEmpty() ? k : k / 2, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin);
+    QPen handPen(ink, rings.isEmpty() ? k : k / 2, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin);
     for (const Arrow& hand : qAsConst(hands)) {
         handPen.setWidthF(ringRadius * hand.width);
         p.setPen(handPen);
@@ -313,7 +319,8 @@ void ZVKClock::setReadOnly(bool y)
 
 void ZVKClock::setTime(QTime t)
 {
-    if (t == time())
+    // The dials hold hours and minutes only: seconds make no new time.
+    if (!t.isValid() || QTime(t.hour(), t.minute()) == time())
         return;
     hoursDial->current = QString::number(t.hour());
     minutesDial->current = QString::number(t.minute());

@@ -40,7 +40,7 @@ public slots:
     void disable();
     // The dials ignore the operator; setTime still works.
     void setReadOnly(bool y);
-    // A time equal to time() to the millisecond does nothing.
+    // Takes the hour and minute; a time whose hour and minute are shown, or an invalid one, does nothing.
     void setTime(QTime t);
 
 signals:

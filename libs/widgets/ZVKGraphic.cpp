@@ -5,12 +5,37 @@
 #include <QPainter>
 #include <QTimerEvent>
 
+#include <cmath>
+#include <functional>
+
 namespace {
 
 constexpr int spinnerInterval = 25;
 constexpr int spinnerStep = 10;
 // The spinner's centre lies this many icon sizes in from the drawing area's upper right corner.
 constexpr double spinnerInset = 0.7;
+
+// A see-through widget over part of the drawing area that paints in the drawing area's coordinates. It
+// repaints on its own: the drawing area below shows its stored picture, and the plot is not drawn again.
+class SpinnerLayer : public QWidget {
+public:
+    SpinnerLayer(QWidget* canvas, std::function<void(QPainter*)> paint) : QWidget(canvas), paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.translate(-pos());
+        paint(&p);
+    }
+
+private:
+    std::function<void(QPainter*)> paint;
+};
 
 } // namespace
 
@@ -27,8 +52,9 @@ ZVKGraphic::ZVKGraphic(QWidget* parent) : Graphic(parent)
     setStatusVisible(false);
     setLegendVisible(true);
     setButtons(Buttons(0x2207));
-    connect(this, &Graphic::graphicPaintEvent, this, &ZVKGraphic::canvasPaint);
     m_progressImage.load(QStringLiteral(":/icons/progress.png"));
+    m_spinnerLayer = new SpinnerLayer(canvas(), [this](QPainter* p) { canvasPaint(p); });
+    canvas()->installEventFilter(this);
 }
 
 QStringList ZVKGraphic::variables() const
@@ -58,6 +84,7 @@ void ZVKGraphic::setVariables(const QStringList& list)
             update(false);
         m_entries.append(qMakePair(name, title));
     }
+    placeSpinner();
 }
 
 QStringList ZVKGraphic::variableNames() const
@@ -96,6 +123,7 @@ void ZVKGraphic::showProgress()
     m_showing = true;
     if (m_spinnerTimer == 0)
         m_spinnerTimer = startTimer(spinnerInterval, Qt::CoarseTimer);
+    placeSpinner();
 }
 
 void ZVKGraphic::timerEvent(QTimerEvent* e)
@@ -109,8 +137,9 @@ void ZVKGraphic::timerEvent(QTimerEvent* e)
         m_spinnerTimer = 0;
     }
     m_angle = (m_angle + spinnerStep) % 360;
-    // After the stop this last redraw takes the spinner away.
-    update(false);
+    // After the stop the layer goes, and the drawing area shows its picture there again.
+    placeSpinner();
+    m_spinnerLayer->update();
 }
 
 void ZVKGraphic::resizeEvent(QResizeEvent* e)
@@ -118,6 +147,29 @@ void ZVKGraphic::resizeEvent(QResizeEvent* e)
     Graphic::resizeEvent(e);
     const QSize icon = preferredIconSize(2.0, this);
     m_imageRect = QRectF(-icon.width() / 2.0, -icon.height() / 2.0, icon.width(), icon.height());
+    placeSpinner();
+}
+
+bool ZVKGraphic::eventFilter(QObject* watched, QEvent* event)
+{
+    // The drawing area is laid out after the plot's own resize.
+    if (watched == canvas() && event->type() == QEvent::Resize)
+        placeSpinner();
+    return Graphic::eventFilter(watched, event);
+}
+
+void ZVKGraphic::placeSpinner()
+{
+    const bool turning = m_showing && !m_complete && !m_progressImage.isNull() && !m_entries.isEmpty();
+    if (!turning) {
+        m_spinnerLayer->hide();
+        return;
+    }
+    // The square that the turning picture sweeps, with a pixel to spare for smoothing.
+    const double side = std::sqrt(2.0) * qMax(m_imageRect.width(), m_imageRect.height()) + 2;
+    const QPointF centre(canvas()->width() - spinnerInset * m_imageRect.width(), spinnerInset * m_imageRect.height());
+    m_spinnerLayer->setGeometry(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side).toAlignedRect());
+    m_spinnerLayer->show();
 }
 
 void ZVKGraphic::canvasPaint(QPainter* painter)

@@ -13,7 +13,8 @@
 
 // Graph of named server variables, one curve per entry of "variables" ("name" or "name=title", the title
 // shown in the legend), with a spinner in the drawing area's upper right corner from reset() until the
-// server has reported every variable complete.
+// server has reported every variable complete. The spinner turns on a small layer of its own above the
+// drawing area, so that turning it repaints only its square, not the plot.
 class ZVKGraphic : public Graphic {
     Q_OBJECT
     Q_PROPERTY(QStringList variables READ variables WRITE setVariables DESIGNABLE false)
@@ -41,11 +42,16 @@ public:
 protected:
     void timerEvent(QTimerEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
+    // Draws the spinner, in the drawing area's coordinates.
     void canvasPaint(QPainter* painter);
 
 private:
+    // Shows the spinner's layer while there is something to wait for, over the spinner's square.
+    void placeSpinner();
+
     QList<QPair<QString, QString>> m_entries;
     QSet<QString> m_done;
     QImage m_progressImage;
@@ -55,4 +61,5 @@ private:
     bool m_complete = false;
     int m_spinnerTimer = 0;
     int m_angle = 0;
+    QWidget* m_spinnerLayer;
 };

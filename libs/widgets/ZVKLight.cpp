@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
 #include <QtMath>
 
 #include <cmath>
@@ -302,19 +304,30 @@ void ZVKLight::mouseReleaseEvent(QMouseEvent*)
 
 void ZVKLight::prepareLayers(int side, qreal pixelRatio)
 {
-    if (side == scaledSide && pixelRatio == scaledPixelRatio)
+    const bool disabled = !isEnabled();
+    const qint64 paletteKey = palette().cacheKey();
+    if (side == scaledSide && pixelRatio == scaledPixelRatio && disabled == scaledDisabled
+        && (!disabled || paletteKey == scaledPaletteKey))
         return;
     const int pixels = qRound(side * pixelRatio);
+    QStyleOption option;
+    option.initFrom(this);
     for (int i = 0; i < 4; ++i) {
         if (layers[i].isNull() || pixels < 1) {
             scaledLayers[i] = QImage();
             continue;
         }
         scaledLayers[i] = layers[i].scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (disabled) {
+            const QPixmap scaled = QPixmap::fromImage(scaledLayers[i]);
+            scaledLayers[i] = style()->generatedIconPixmap(QIcon::Disabled, scaled, &option).toImage();
+        }
         scaledLayers[i].setDevicePixelRatio(pixelRatio);
     }
     scaledSide = side;
     scaledPixelRatio = pixelRatio;
+    scaledDisabled = disabled;
+    scaledPaletteKey = paletteKey;
 }
 
 void ZVKLight::paintEvent(QPaintEvent*)
@@ -346,7 +359,12 @@ void ZVKLight::paintEvent(QPaintEvent*)
         shown = 1;
     const double percent = shown * 100;
 
-    p.setPen(QPen(Qt::darkGray, penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    // Disabled, the lamp takes its colours from the palette's disabled group, as Qt's own widgets do.
+    const bool enabled = isEnabled();
+    const QColor fill = enabled ? m_fillColor : palette().color(QPalette::Disabled, QPalette::Highlight);
+    const QColor back = enabled ? m_backColor : palette().color(QPalette::Disabled, QPalette::Button);
+    const QColor outline = enabled ? QColor(Qt::darkGray) : palette().color(QPalette::Disabled, QPalette::Mid);
+    p.setPen(QPen(outline, penWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     const QRectF outer(-r, -r, 2 * r, 2 * r);
     if (m_binary) {
         p.setBrush(Qt::NoBrush);
@@ -364,10 +382,10 @@ void ZVKLight::paintEvent(QPaintEvent*)
         double t = (sweep / 360) * (1 - percent / (100 - gap / 3.6)) + m_angleShift / 360;
         t = qBound(0.0, t, 1.0);
         QConicalGradient gradient(0, 0, 0);
-        gradient.setColorAt(1.0, m_fillColor);
-        gradient.setColorAt(qMin(gap / 360 + t, 1.0), m_fillColor);
-        gradient.setColorAt(t, m_backColor);
-        gradient.setColorAt(0, m_backColor);
+        gradient.setColorAt(1.0, fill);
+        gradient.setColorAt(qMin(gap / 360 + t, 1.0), fill);
+        gradient.setColorAt(t, back);
+        gradient.setColorAt(0, back);
         p.setBrush(gradient);
         p.drawPath(bar);
     }

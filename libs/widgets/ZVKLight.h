@@ -111,7 +111,8 @@ private:
     void applyLevel(double l);
     // Thickness of the ring for the radius r.
     double ringWidth(double r) const;
-    // The layers scaled once for the square they are painted into.
+    // The layers scaled once for the square they are painted into; disabled, also greyed by the style
+    // from the palette's disabled group.
     void prepareLayers(int side, qreal pixelRatio);
 
     enum Layer { Unlit = 0, Lit = 1, Wire = 2, Halo = 3 };
@@ -123,6 +124,9 @@ private:
     QImage scaledLayers[4];
     int scaledSide = 0;
     qreal scaledPixelRatio = 0;
+    bool scaledDisabled = false;
+    // The palette whose disabled group greyed the scaled layers.
+    qint64 scaledPaletteKey = 0;
     QPropertyAnimation levelAnimation;
     double m_level = 0;
     double m_angleShift = 20;

@@ -388,7 +388,9 @@ bool ZVKSlider::eventFilter(QObject* watched, QEvent* e)
         const auto* mouse = static_cast<QMouseEvent*>(e);
         if (mouse->buttons() != Qt::NoButton && !m_readOnly) {
             const int x = int(roundHalfUp(mouse->localPos().x()));
-            setValue(m_minimum + double(float(x) / float(barWidth)) * (m_maximum - m_minimum));
+            // The bar's first pixel is the minimum and its last the maximum, so both ends can be tapped.
+            const int lastPixel = qMax(1, barWidth - 1);
+            setValue(m_minimum + double(float(x) / float(lastPixel)) * (m_maximum - m_minimum));
         }
         return true;
     }
@@ -435,8 +437,10 @@ void ZVKSlider::drawBar()
     QPainter painter(m_ui->bar);
     painter.setRenderHint(QPainter::Antialiasing);
     const float radius = 5.0f * float(m_scale);
+    // Disabled, the bar takes its colours from the palette's disabled group, as Qt's own widgets do.
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette().color(QPalette::Active, QPalette::Highlight));
+    painter.setBrush(palette().color(group, QPalette::Highlight));
     painter.drawRoundedRect(fill, radius, radius);
     painter.setPen(palette().color(QPalette::Dark));
     painter.setBrush(Qt::NoBrush);
@@ -457,13 +461,13 @@ void ZVKSlider::drawBar()
     QFont font = painter.font();
     font.setPixelSize(int(textHeight));
     painter.setFont(font);
-    painter.setPen(palette().color(QPalette::Active, QPalette::Text));
+    painter.setPen(palette().color(group, QPalette::Text));
     painter.drawText(box, Qt::AlignCenter, m_caption);
     // The part of the caption over the fill shows in the highlighted-text colour.
     const QRect fillPixels(
         QPoint(int(roundHalfUp(fill.x())), int(roundHalfUp(fill.y()))),
         QPoint(int(roundHalfUp(fill.x() + fill.width())) - 1, int(roundHalfUp(fill.y() + fill.height())) - 1));
     painter.setClipRect(fillPixels);
-    painter.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
+    painter.setPen(palette().color(group, QPalette::HighlightedText));
     painter.drawText(box, Qt::AlignCenter, m_caption);
 }

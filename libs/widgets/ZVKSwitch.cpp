@@ -37,8 +37,10 @@ struct KnobShape {
     QPointF off[4];
 };
 
-const KnobShape oneSideHorizontal{{{-1, -1}, {-1, 1}, {2.5, 1}, {1, -1}}, {{-2.5, -1}, {-1, 1}, {1, 1}, {1, -1}}};
-const KnobShape oneSideVertical{{{-1, -2.5}, {-1, 1}, {1, 1}, {1, -1}}, {{-1, -1}, {-1, 1}, {1, 2.5}, {1, -1}}};
+// The one-sided knob's straight side lies against the end of the bar it sits at and its slant faces the
+// middle, so that at either end the whole knob stays on the bar.
+const KnobShape oneSideHorizontal{{{-2.5, -1}, {-1, 1}, {1, 1}, {1, -1}}, {{-1, -1}, {-1, 1}, {2.5, 1}, {1, -1}}};
+const KnobShape oneSideVertical{{{-1, -1}, {-1, 1}, {1, 2.5}, {1, -1}}, {{-1, -2.5}, {-1, 1}, {1, 1}, {1, -1}}};
 const KnobShape centerHorizontal{{{-1, -1}, {-1, 1}, {0.8, 1}, {0.125, -1}}, {{-1, -1}, {-1, 1}, {0, 1}, {0, -1}}};
 const KnobShape centerVertical{{{-1, -0.8}, {-1, 1}, {1, 1}, {1, -0.125}}, {{-1, 0}, {-1, 1}, {1, 1}, {1, 0}}};
 
@@ -223,14 +225,21 @@ void ZVKSwitch::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(width() / 2.0, height() / 2.0);
 
+    // Disabled, the switch takes its colours from the palette's disabled group, as Qt's own widgets do.
+    const bool enabled = isEnabled();
+    const QPalette& pal = palette();
+    const QColor fill = enabled ? m_fillColor : pal.color(QPalette::Disabled, QPalette::Highlight);
+    const QColor back = enabled ? m_backColor : pal.color(QPalette::Disabled, QPalette::Button);
+    const QColor outline = enabled ? QColor(Qt::darkGray) : pal.color(QPalette::Disabled, QPalette::Mid);
+
     const double f = 0.6 + 0.4 * m_colorPosition;
-    p.setPen(QPen(Qt::darkGray, qMax(1.0, half / 40)));
-    p.setBrush(m_fillColor * (1 - f) + m_backColor * f);
+    p.setPen(QPen(outline, qMax(1.0, half / 40)));
+    p.setBrush(fill * (1 - f) + back * f);
     p.drawRect(horizontal ? QRectF(QPointF(-half, -thick), QPointF(half, thick))
                           : QRectF(QPointF(-thick, -half), QPointF(thick, half)));
 
     const double r = std::sqrt(m_knobPosition);
-    const QColor knobColor = m_fillColor * (1 - r) + m_backColor.darker(120) * r;
+    const QColor knobColor = fill * (1 - r) + back.darker(120) * r;
     p.setPen(QPen(knobColor.darker(200), qMax(1.0, half / 120)));
     p.setBrush(knobColor);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTransform>
 
 namespace {
 
@@ -21,40 +22,72 @@ ZVKTabBar::ZVKTabBar(QWidget* parent)
     : QTabBar(parent), m_leftArrow(QStringLiteral(":/icons/arrow-left.png")),
       m_rightArrow(QStringLiteral(":/icons/arrow-right.png"))
 {
+    // A side bar points its arrows up and down: the same pictures turned a quarter clockwise.
+    const QTransform quarter = QTransform().rotate(90);
+    m_upArrow = m_leftArrow.transformed(quarter);
+    m_downArrow = m_rightArrow.transformed(quarter);
     setUsesScrollButtons(false);
     setExpanding(true);
 }
 
-int ZVKTabBar::visibleWidth() const
+bool ZVKTabBar::isVertical() const
 {
-    return parentWidget() ? parentWidget()->width() : width();
+    switch (shape()) {
+    case RoundedWest:
+    case RoundedEast:
+    case TriangularWest:
+    case TriangularEast: return true;
+    default: return false;
+    }
+}
+
+int ZVKTabBar::visibleLength() const
+{
+    const QWidget* tabs = parentWidget() ? parentWidget() : this;
+    return isVertical() ? tabs->height() : tabs->width();
+}
+
+int ZVKTabBar::length() const
+{
+    return isVertical() ? height() : width();
+}
+
+int ZVKTabBar::along(QPoint p) const
+{
+    return isVertical() ? p.y() : p.x();
 }
 
 QSize ZVKTabBar::arrowSize() const
 {
+    if (isVertical()) {
+        const int w = width() - 10;
+        return QSize(w, int(w / 1.8));
+    }
     const int h = height() - 10;
     return QSize(int(h / 1.8), h);
 }
 
-QRect ZVKTabBar::leftArrowRect() const
+QRect ZVKTabBar::startArrowRect() const
 {
-    return QRect(QPoint(-m_offset, 5), arrowSize());
+    return QRect(isVertical() ? QPoint(5, -m_offset) : QPoint(-m_offset, 5), arrowSize());
 }
 
-QRect ZVKTabBar::rightArrowRect() const
+QRect ZVKTabBar::endArrowRect() const
 {
     const QSize size = arrowSize();
-    return QRect(QPoint(visibleWidth() - m_offset - size.width(), 5), size);
+    if (isVertical())
+        return QRect(QPoint(5, visibleLength() - m_offset - size.height()), size);
+    return QRect(QPoint(visibleLength() - m_offset - size.width(), 5), size);
 }
 
-double ZVKTabBar::leftArrowOpacity() const
+double ZVKTabBar::startArrowOpacity() const
 {
     return arrowOpacity(-m_offset);
 }
 
-double ZVKTabBar::rightArrowOpacity() const
+double ZVKTabBar::endArrowOpacity() const
 {
-    return arrowOpacity(m_offset - (visibleWidth() - width()));
+    return arrowOpacity(m_offset - (visibleLength() - length()));
 }
 
 void ZVKTabBar::mousePressEvent(QMouseEvent* e)
@@ -75,7 +108,7 @@ void ZVKTabBar::mouseMoveEvent(QMouseEvent* e)
     if (m_wide && e->buttons() != Qt::NoButton) {
         const QPoint position = e->localPos().toPoint();
         const QPoint onScreen = e->screenPos().toPoint();
-        m_offset += position.x() - m_pressPosition.x();
+        m_offset += along(position) - along(m_pressPosition);
         m_travelled += QPoint(qAbs(onScreen.x() - m_lastPosition.x()), qAbs(onScreen.y() - m_lastPosition.y()));
         m_lastPosition = onScreen;
         emit needMoveBar();
@@ -101,15 +134,16 @@ void ZVKTabBar::paintEvent(QPaintEvent* e)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double left = leftArrowOpacity();
-    if (left > 0) {
-        p.setOpacity(left);
-        p.drawImage(leftArrowRect(), m_leftArrow);
+    const bool vertical = isVertical();
+    const double start = startArrowOpacity();
+    if (start > 0) {
+        p.setOpacity(start);
+        p.drawImage(startArrowRect(), vertical ? m_upArrow : m_leftArrow);
     }
-    const double right = rightArrowOpacity();
-    if (right > 0) {
-        p.setOpacity(right);
-        p.drawImage(rightArrowRect(), m_rightArrow);
+    const double end = endArrowOpacity();
+    if (end > 0) {
+        p.setOpacity(end);
+        p.drawImage(endArrowRect(), vertical ? m_downArrow : m_rightArrow);
     }
 }
 

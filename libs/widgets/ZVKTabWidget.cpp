@@ -38,18 +38,28 @@ bool ZVKTabWidget::tabsAtTopOrBottom() const
     return tabPosition() == North || tabPosition() == South;
 }
 
+// The bar gets the length its tabs need, at least the widget's, and stands at its offset along them: at
+// the top or bottom across the widget's width, at a side down its height.
 void ZVKTabWidget::moveBar()
 {
-    if (!tabsAtTopOrBottom()) {
-        // A bar at the side is never dragged: no hidden press, no arrows left over from the top.
-        m_tabBar->m_wide = false;
+    const bool vertical = !tabsAtTopOrBottom();
+    if (vertical != m_tabBar->m_placedVertical) {
+        m_tabBar->m_placedVertical = vertical;
         m_tabBar->m_offset = 0;
-        return;
     }
-    m_tabBar->resize(qMax(width(), m_tabBar->sizeHint().width()), m_tabBar->height());
-    m_tabBar->m_wide = m_tabBar->width() > width();
-    m_tabBar->m_offset = qBound(width() - m_tabBar->width(), m_tabBar->m_offset, 0);
-    m_tabBar->move(m_tabBar->m_offset, m_tabBar->y());
+    const QSize hint = m_tabBar->sizeHint();
+    const int visible = vertical ? height() : width();
+    const int length = qMax(visible, vertical ? hint.height() : hint.width());
+    if (vertical)
+        m_tabBar->resize(m_tabBar->width(), length);
+    else
+        m_tabBar->resize(length, m_tabBar->height());
+    m_tabBar->m_wide = length > visible;
+    m_tabBar->m_offset = qBound(visible - length, m_tabBar->m_offset, 0);
+    if (vertical)
+        m_tabBar->move(m_tabBar->x(), m_tabBar->m_offset);
+    else
+        m_tabBar->move(m_tabBar->m_offset, m_tabBar->y());
 }
 
 void ZVKTabWidget::enable()

@@ -171,7 +171,7 @@ void ZVKThermometer::paintEvent(QPaintEvent*)
         p.setClipRect(QRectF(QPointF(left, liquidTop), QPointF(right, int(r))));
         QRadialGradient liquid(QPointF(0, 0), r, QPointF(-w / 1.5, w / 1.5));
         liquid.setColorAt(0, Qt::white);
-        liquid.setColorAt(1, m_columnColor);
+        liquid.setColorAt(1, isEnabled() ? m_columnColor : palette().color(QPalette::Disabled, QPalette::Highlight));
         p.fillPath(m_shape, liquid);
 
         p.setClipRect(QRectF(QPointF(left, liquidTop - height()), QPointF(right, liquidTop)));
@@ -187,8 +187,14 @@ void ZVKThermometer::paintEvent(QPaintEvent*)
     }
 
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Qt::black, g.penWidth, Qt::SolidLine));
+    p.setPen(QPen(ink(), g.penWidth, Qt::SolidLine));
     p.drawPath(m_shape);
+}
+
+// Disabled, the gauge takes its colours from the palette's disabled group, as Qt's own widgets do.
+QColor ZVKThermometer::ink() const
+{
+    return isEnabled() ? QColor(Qt::black) : palette().color(QPalette::Disabled, QPalette::WindowText);
 }
 
 // Ticks from the scale's lower end (at the origin) upward: numbers every 10, medium ticks every 5.
@@ -218,15 +224,15 @@ void ZVKThermometer::drawScale(QPainter& p, const Geometry& g)
         const int y = int(-(i - m_gradMinimum) / span * length);
         const double steps = std::round(i / unit);
         if (std::fmod(steps, 10) == 0) {
-            p.setPen(QPen(Qt::black, g.penWidth));
+            p.setPen(QPen(ink(), g.penWidth));
             p.drawLine(int(-w), y, int(-w / 4), y);
             p.drawText(QPointF(0, int(-(i - m_gradMinimum) / span * length + digitHeight / 4.0)),
                        QString::number(i, 'f', 0));
         } else if (std::fmod(steps, 5) == 0) {
-            p.setPen(QPen(Qt::black, g.penWidth / 1.5));
+            p.setPen(QPen(ink(), g.penWidth / 1.5));
             p.drawLine(int(-w), y, int(-w / 2), y);
         } else {
-            p.setPen(QPen(Qt::black, g.penWidth / 2));
+            p.setPen(QPen(ink(), g.penWidth / 2));
             p.drawLine(int(-w), y, int(-w / 1.25), y);
         }
     }

@@ -77,6 +77,8 @@ private:
     Geometry geometry() const;
     void updateColor();
     void drawScale(QPainter& p, const Geometry& g);
+    // Outline, ticks and numbers.
+    QColor ink() const;
 
     QPainterPath m_shape;
     QColor m_columnColor;

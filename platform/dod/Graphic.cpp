@@ -4,6 +4,7 @@
 #include "DisplayScale.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -21,10 +22,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 // The points of one curve. Trimming advances the first index and compacts now and then, so a long history
 // is not moved on every point; the bounding rectangle grows with appended points and is recomputed only
-// after trimming.
+// after trimming. The largest x appended since the last clear is kept apart, so that history trimming
+// never has to recompute the rectangle.
 class GraphicSeries : public QwtSeriesData<QPointF> {
 public:
     size_t size() const override { return size_t(points.size() - first); }
@@ -44,6 +47,7 @@ public:
     {
         if (!isEmpty() && p.x() < points.constLast().x())
             sorted = false;
+        largestAppendedX = isEmpty() ? p.x() : std::max(largestAppendedX, p.x());
         if (isEmpty()) {
             d_boundingRect = QRectF(p, QSizeF(0.0, 0.0));
         } else if (d_boundingRect.width() >= 0.0) {
@@ -55,21 +59,25 @@ public:
         points.append(p);
     }
 
+    // The largest x appended since the last clear, trimmed or not: a late point with a smaller x does not
+    // pull the history back. Meaningless while empty.
+    double largestX() const { return largestAppendedX; }
+
     // Drops the oldest points while their x lies below the limit.
     void trimBefore(double limit)
     {
-        const int before = first;
-        while (first < points.size() && points.at(first).x() < limit)
-            ++first;
-        if (first == before)
-            return;
-        d_boundingRect = QRectF(0.0, 0.0, -1.0, -1.0);
-        if (first == points.size()) {
-            clear();
-        } else if (first > 1024 && first > points.size() / 2) {
-            points.remove(0, first);
-            first = 0;
-        }
+        int drop = 0;
+        while (first + drop < points.size() && points.at(first + drop).x() < limit)
+            ++drop;
+        dropOldest(drop);
+    }
+
+    // Past the cap, drops the oldest points down to it. They go in runs of an eighth of the cap, so that the
+    // bounding rectangle is recomputed once a run, not on every point.
+    void cap(int count)
+    {
+        if (int(size()) > count + count / 8)
+            dropOldest(int(size()) - count);
     }
 
     void clear()
@@ -104,9 +112,24 @@ public:
     }
 
 private:
+    void dropOldest(int count)
+    {
+        if (count <= 0)
+            return;
+        first += count;
+        d_boundingRect = QRectF(0.0, 0.0, -1.0, -1.0);
+        if (first >= points.size()) {
+            clear();
+        } else if (first > 1024 && first > points.size() / 2) {
+            points.remove(0, first);
+            first = 0;
+        }
+    }
+
     QVector<QPointF> points;
     int first = 0;
     bool sorted = true;
+    double largestAppendedX = 0.0;
 };
 
 namespace {
@@ -168,14 +191,104 @@ private:
     std::function<void()> zoomed;
 };
 
-// Widens an empty or collapsed range so the axis has an extent.
-void widen(double* low, double* high)
+// Lays the operator's buttons out in rows, left to right, a button going to the next row where it does not
+// fit: a narrow graph gets a taller bar rather than buttons too small for their texts. Hidden buttons take
+// no room.
+class ButtonRows : public QLayout {
+public:
+    explicit ButtonRows(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~ButtonRows() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { items.append(item); }
+    int count() const override { return items.size(); }
+    QLayoutItem* itemAt(int index) const override { return items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < items.size() ? items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    // All in one row.
+    QSize sizeHint() const override
+    {
+        QSize row;
+        for (const QLayoutItem* item : items) {
+            if (item->isEmpty())
+                continue;
+            const QSize s = item->sizeHint();
+            row = QSize(row.width() + (row.width() ? gap() : 0) + s.width(), qMax(row.height(), s.height()));
+        }
+        return row;
+    }
+    // One button to a row: as wide as the widest.
+    QSize minimumSize() const override
+    {
+        QSize widest;
+        for (const QLayoutItem* item : items) {
+            if (!item->isEmpty())
+                widest = widest.expandedTo(item->sizeHint());
+        }
+        return widest;
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    int gap() const { return qMax(0, spacing()); }
+
+    // Places the buttons in rect, or only measures; returns the height the rows take.
+    int arrange(const QRect& rect, bool place) const
+    {
+        int x = rect.x(), y = rect.y(), rowHeight = 0;
+        for (QLayoutItem* item : items) {
+            if (item->isEmpty())
+                continue;
+            const QSize s = item->sizeHint();
+            if (x > rect.x() && x + s.width() > rect.x() + rect.width()) {
+                x = rect.x();
+                y += rowHeight + gap();
+                rowHeight = 0;
+            }
+            if (place)
+                item->setGeometry(QRect(QPoint(x, y), s));
+            x += s.width() + gap();
+            rowHeight = qMax(rowHeight, s.height());
+        }
+        return y + rowHeight - rect.y();
+    }
+
+    QList<QLayoutItem*> items;
+};
+
+// The widest range an axis is given: Qwt divides ranges up to about 1.4e308 into ticks, and fails on some
+// wider ones, which would leave the axis without a scale.
+constexpr double widestRange = 1e308;
+
+// Makes [low, high] a range an axis can show: not empty, finite, at most widestRange wide. A wider one, which
+// only values beyond +-5e307 give, is narrowed about its middle; the points outside stay and can be panned to.
+void makeShowable(double* low, double* high)
 {
-    if (*high > *low)
-        return;
-    const double pad = std::max(0.5, std::abs(*low) * 1e-6);
-    *low -= pad;
-    *high += pad;
+    if (!(*high > *low)) {
+        const double pad = std::max(0.5, std::abs(*low) * 1e-6);
+        *low -= pad;
+        *high += pad;
+    }
+    const double most = std::numeric_limits<double>::max();
+    *low = *low >= -most ? *low : -most;
+    *high = *high <= most ? *high : most;
+    if (*high / 2 - *low / 2 > widestRange / 2) {
+        const double middle = *low / 2 + *high / 2;
+        *low = middle - widestRange / 2;
+        *high = middle + widestRange / 2;
+    }
 }
 
 } // namespace
@@ -195,18 +308,15 @@ Graphic::Graphic(QWidget* parent) : QFrame(parent), ui(new Ui::Graphic), grid(ne
     ui->plot->canvas()->setMouseTracking(true);
     ui->plot->canvas()->installEventFilter(this);
 
-    // Touch-sized controls: two text lines high.
-    const int touch = 2 * fontHeight(this);
-    for (QToolButton* b : {ui->buttonAutofit, ui->buttonClear, ui->buttonPause, ui->buttonGrid, ui->buttonLegend})
-        b->setMinimumSize(2 * touch, touch);
+    auto* rows = new ButtonRows(ui->buttonBar);
+    for (QToolButton* b : operatorButtons())
+        rows->addWidget(b);
     for (QDoubleSpinBox* s : {ui->spinXMin, ui->spinXMax, ui->spinYMin, ui->spinYMax}) {
         s->setRange(-1e15, 1e15);
         s->setDecimals(3);
-        s->setMinimumHeight(touch);
-        // The range would make each field as wide as its longest number; the row shares the graph's width.
-        s->setMinimumWidth(3 * touch);
         connect(s, &QDoubleSpinBox::editingFinished, this, &Graphic::boundsEdited);
     }
+    sizeForTouch();
 
     connect(ui->buttonAutofit, &QToolButton::clicked, this, &Graphic::autofit);
     connect(ui->buttonClear, &QToolButton::clicked, this, [this] {
@@ -227,6 +337,35 @@ Graphic::Graphic(QWidget* parent) : QFrame(parent), ui(new Ui::Graphic), grid(ne
 }
 
 Graphic::~Graphic() = default;
+
+QList<QToolButton*> Graphic::operatorButtons() const
+{
+    return {ui->buttonAutofit, ui->buttonClear, ui->buttonPause, ui->buttonGrid, ui->buttonLegend};
+}
+
+void Graphic::sizeForTouch()
+{
+    // At least the 36 pixels a finger hits reliably, at the display's scale, and two text lines high; a
+    // button as wide as its text, and never narrower than it is high.
+    const int touch = qMax(qRound(36 * appScale(this)), 2 * fontHeight(this));
+    for (QToolButton* b : operatorButtons()) {
+        b->setMinimumSize(0, 0);
+        b->setMinimumSize(qMax(touch, b->sizeHint().width()), touch);
+    }
+    for (QDoubleSpinBox* s : {ui->spinXMin, ui->spinXMax, ui->spinYMin, ui->spinYMax}) {
+        s->setMinimumHeight(touch);
+        // The range would make each field as wide as its longest number; the row shares the graph's width.
+        s->setMinimumWidth(3 * touch);
+    }
+}
+
+void Graphic::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    // A form's font changes the texts' sizes.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        sizeForTouch();
+}
 
 void Graphic::setGraphicsCount(int count, bool update)
 {
@@ -281,7 +420,7 @@ void Graphic::setHistorySize(double size)
     if (size > 0.0) {
         for (const Curve& c : qAsConst(curves)) {
             if (!c.series->isEmpty())
-                c.series->trimBefore(c.series->boundingRect().right() - size);
+                c.series->trimBefore(c.series->largestX() - size);
         }
     }
     redrawIfImmediate();
@@ -377,7 +516,8 @@ void Graphic::addPoint(const QPointF& point, int graphic, bool redraw)
     GraphicSeries* series = curves.at(graphic).series;
     series->append(point);
     if (m_historySize > 0.0)
-        series->trimBefore(std::max(point.x(), series->boundingRect().right()) - m_historySize);
+        series->trimBefore(series->largestX() - m_historySize);
+    series->cap(maxPointsPerCurve);
     if (redraw) {
         findGraphicsRect();
         update(false);
@@ -421,7 +561,7 @@ QRectF Graphic::findGraphicsRect(double startX, double endX, double startY, doub
         x1 = all.right();
         wholeX = true;
     }
-    widen(&x0, &x1);
+    makeShowable(&x0, &x1);
 
     if (startY != endY) {
         y0 = std::min(startY, endY);
@@ -443,14 +583,14 @@ QRectF Graphic::findGraphicsRect(double startX, double endX, double startY, doub
                 found = true;
             }
         }
-        // A little air above and below the points.
+        // A little air above and below the points; taken from each end, as their difference may overflow.
         if (any) {
-            const double margin = (y1 - y0) * 0.05;
+            const double margin = y1 * 0.05 - y0 * 0.05;
             y0 -= margin;
             y1 += margin;
         }
     }
-    widen(&y0, &y1);
+    makeShowable(&y0, &y1);
 
     const QRectF rect(QPointF(x0, y0), QPointF(x1, y1));
     if (m_autofit && !m_paused)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QPainter;
+class QToolButton;
 class QwtPlot;
 class QwtPlotCurve;
 class QwtPlotGrid;
@@ -19,7 +20,8 @@ class Graphic;
 
 // Graph of a few curves whose points arrive at the right: history trimming, a view that follows the newest
 // points, a legend, operator buttons, axis-bound inputs and a status line. Drawing, panning and wheel zoom
-// are Qwt's. Points are kept until cleared or trimmed; nothing is drawn until a redraw is asked for.
+// are Qwt's. Points are kept until cleared, trimmed by the history or dropped past maxPointsPerCurve;
+// nothing is drawn until a redraw is asked for.
 class Graphic : public QFrame {
     Q_OBJECT
     Q_PROPERTY(int graphicsCount READ graphicsCount WRITE setGraphicsCount)
@@ -48,6 +50,9 @@ public:
     Q_ENUM(CurveStyle)
 
     static constexpr int maxGraphics = 1024;
+    // Whatever the history, a curve keeps at most this many points (1.6 MB of them), and an eighth more while the
+    // oldest wait to go: past that the oldest are dropped, by the order they came in, down to this many.
+    static constexpr int maxPointsPerCurve = 100000;
 
     explicit Graphic(QWidget* parent = nullptr);
     ~Graphic() override;
@@ -63,7 +68,8 @@ public:
     // The points of the curve that history trimming left, oldest first.
     QVector<QPointF> graphicData(int index) const;
 
-    // How far back in x from a curve's newest point its points are kept; 0 or less keeps them all.
+    // How far back in x from the largest x of a curve its points are kept; 0 or less keeps them all, up to
+    // maxPointsPerCurve.
     double historySize() const { return m_historySize; }
     void setHistorySize(double size);
     // Width in x of the view that follows the newest point; 0 or less shows every point.
@@ -113,7 +119,8 @@ public slots:
     void clear();
     // The rectangle that shows the points: on each axis whose two bounds are equal (such as 0 and 0), the
     // points' extent (in x the last maxVisibleTime only), else the bounds. Applied to the axes while the view
-    // is fitted and not paused; drawn at the next update.
+    // is fitted and not paused; drawn at the next update. It is always finite and at most 1e308 wide, so that
+    // the axes can be divided: a wider extent (values beyond +-5e307) is narrowed about its middle.
     QRectF findGraphicsRect(double startX = 0.0, double endX = 0.0, double startY = 0.0, double endY = 0.0);
     // Draws the points given so far; while paused only a forced update draws.
     void update(bool force);
@@ -128,8 +135,12 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    QList<QToolButton*> operatorButtons() const;
+    // Sizes the buttons and bound inputs for a finger, from the font and the display's scale.
+    void sizeForTouch();
     void applyRect(const QRectF& rect);
     void showBoundsInInputs();
     void boundsEdited();

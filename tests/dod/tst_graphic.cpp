@@ -9,8 +9,10 @@
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
+#include <qwt_scale_div.h>
 
 #include <cmath>
+#include <limits>
 
 Q_DECLARE_METATYPE(QVector<QPointF>)
 
@@ -23,6 +25,10 @@ private slots:
     void historyTrimming_data();
     void historyTrimming();
     void shorterHistoryTrimsKeptPoints();
+    void pointsKeptPerCurveAreCapped_data();
+    void pointsKeptPerCurveAreCapped();
+    void extremeValuesKeepTheirAxes_data();
+    void extremeValuesKeepTheirAxes();
     void findGraphicsRect_data();
     void findGraphicsRect();
     void fittingStopsWhenTheOperatorChoosesTheView();
@@ -157,6 +163,72 @@ void TestGraphic::shorterHistoryTrimsKeptPoints()
     QCOMPARE(data.size(), 101);
     for (int i = 0; i < data.size(); ++i)
         QCOMPARE(data.at(i), QPointF(19899 + i, 19899 + i));
+}
+
+void TestGraphic::pointsKeptPerCurveAreCapped_data()
+{
+    QTest::addColumn<double>("history");
+    QTest::newRow("unlimited history, 0") << 0.0;
+    QTest::newRow("unlimited history, -1") << -1.0;
+    QTest::newRow("a history longer than the points") << 1e300;
+}
+
+// However the history is set, a curve keeps at most the cap (and an eighth more, as the oldest go in runs):
+// the newest points, in order, the oldest dropped first; the other curve keeps its own.
+void TestGraphic::pointsKeptPerCurveAreCapped()
+{
+    QFETCH(double, history);
+    const int cap = Graphic::maxPointsPerCurve;
+    Graphic g;
+    g.setGraphicsCount(2);
+    g.setHistorySize(history);
+    const int added = 3 * cap;
+    for (int i = 0; i < added; ++i)
+        g.addPoint(QPointF(i, i % 7), 0, false);
+    g.addPoint(QPointF(added - 1, 1), 1, false);
+    const QVector<QPointF> kept = g.graphicData(0);
+    QVERIFY2(kept.size() >= cap && kept.size() <= cap + cap / 8, qPrintable(QString::number(kept.size())));
+    const int firstKept = added - kept.size();
+    for (int i = 0; i < kept.size(); i += 997)
+        QCOMPARE(kept.at(i), QPointF(firstKept + i, (firstKept + i) % 7));
+    QCOMPARE(kept.last(), QPointF(added - 1, (added - 1) % 7));
+    QCOMPARE(g.graphicData(1).size(), 1);
+    // The fitted view shows what is kept.
+    const QRectF fitted = g.findGraphicsRect();
+    QCOMPARE(fitted.left(), double(firstKept));
+    QCOMPARE(fitted.right(), double(added - 1));
+}
+
+void TestGraphic::extremeValuesKeepTheirAxes_data()
+{
+    QTest::addColumn<QVector<QPointF>>("points");
+    const double most = std::numeric_limits<double>::max();
+    QTest::newRow("y at -1.7e308 and 1.7e308") << QVector<QPointF>{{0, -1.7e308}, {1, 1.7e308}};
+    QTest::newRow("a spike of 1.7e308 over 0") << QVector<QPointF>{{0, 0}, {1, 1.7e308}, {2, 0}};
+    QTest::newRow("the largest doubles in y") << QVector<QPointF>{{0, -most}, {1, most}};
+    QTest::newRow("one point at the largest double") << QVector<QPointF>{{most, most}};
+    QTest::newRow("x at -1.7e308 and 1.7e308") << QVector<QPointF>{{-1.7e308, 0}, {1.7e308, 1}};
+    QTest::newRow("ordinary values") << QVector<QPointF>{{0, 20}, {1, 21.5}, {2, 19}};
+}
+
+// Finite points far apart, as a server may send them: the fitted view stays finite with room to spare, and
+// both axes are divided into ticks, so neither disappears.
+void TestGraphic::extremeValuesKeepTheirAxes()
+{
+    QFETCH(QVector<QPointF>, points);
+    Graphic g;
+    g.setGraphicsCount(1);
+    for (const QPointF& p : points)
+        g.addPoint(p, 0, false);
+    const QRectF r = g.findGraphicsRect();
+    for (const double edge : {r.left(), r.right(), r.top(), r.bottom(), r.width(), r.height()})
+        QVERIFY2(std::isfinite(edge),
+                 qPrintable(QString("%1 %2 %3 %4").arg(r.left()).arg(r.right()).arg(r.top()).arg(r.bottom())));
+    QVERIFY(r.width() > 0 && r.height() > 0);
+    g.update(true);
+    for (const int axis : {QwtPlot::xBottom, QwtPlot::yLeft})
+        QVERIFY2(g.plot()->axisScaleDiv(axis).ticks(QwtScaleDiv::MajorTick).size() >= 2,
+                 qPrintable(QString::number(axis)));
 }
 
 void TestGraphic::findGraphicsRect_data()

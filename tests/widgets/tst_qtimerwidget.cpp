@@ -27,6 +27,8 @@ private slots:
     void newTimer();
     void singleShot();
     void repeating();
+    void restartedFromItsOwnTick_data();
+    void restartedFromItsOwnTick();
     void newIntervalWaitsForTheNextStart();
     void restartBeginsThePeriodAgain();
     void mutedTimerKeepsRunning();
@@ -92,6 +94,40 @@ void TestQTimerWidget::repeating()
     QCOMPARE(log.names, seen);
     t.stop(); // stopping a stopped timer does nothing
     QVERIFY(!t.isActive());
+}
+
+void TestQTimerWidget::restartedFromItsOwnTick_data()
+{
+    QTest::addColumn<bool>("repeating");
+    QTest::newRow("a one-shot chained from its tick") << false;
+    QTest::newRow("a repeating timer started from a one-shot's tick") << true;
+}
+
+// A slot on tick() starts the timer again; the expiry that is being handled must stop only itself.
+void TestQTimerWidget::restartedFromItsOwnTick()
+{
+    QFETCH(bool, repeating);
+    QTimerWidget t;
+    t.setInterval(20);
+    int ticks = 0;
+    connect(&t, &QTimerWidget::tick, &t, [&] {
+        if (++ticks >= 3)
+            return;
+        if (repeating)
+            t.start();
+        else
+            t.startOnce();
+    });
+    t.startOnce();
+    QTRY_VERIFY(ticks >= 3);
+    if (repeating) {
+        // Started from the second tick, it keeps running.
+        QVERIFY(t.isActive());
+        return;
+    }
+    QTRY_VERIFY(!t.isActive());
+    QTest::qWait(100);
+    QCOMPARE(ticks, 3);
 }
 
 void TestQTimerWidget::newIntervalWaitsForTheNextStart()

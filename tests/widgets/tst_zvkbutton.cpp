@@ -100,6 +100,8 @@ private slots:
     void delayedClickRunsAfterTheSlot();
     void disableEntersGrayFirst();
     void setColorKeepsState();
+    void formPalette_data();
+    void formPalette();
     void parseCommand_data();
     void parseCommand();
     void checkConnectedClosedDatabase();
@@ -531,6 +533,66 @@ void TestZVKButton::setColorKeepsState()
     // Presses return to the given colour, not to the state's.
     QTest::mouseClick(&b, Qt::LeftButton);
     QCOMPARE(b.currentColor(), QColor(Qt::cyan));
+}
+
+void TestZVKButton::formPalette_data()
+{
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<bool>("paletteNamesButton");
+    QTest::addColumn<QColor>("gray");
+    const QColor formButton(0x1e, 0x3c, 0xc8), own(0x80, 0x80, 0x80);
+    const QColor natural = QApplication::palette().color(QPalette::Button);
+    QTest::newRow("palette") << QStringList{"palette"} << true << formButton;
+    QTest::newRow("palette, then grayColor") << QStringList{"palette", "grayColor"} << true << own;
+    QTest::newRow("grayColor, then palette") << QStringList{"grayColor", "palette"} << true << own;
+    QTest::newRow("palette set while Yes") << QStringList{"Yes", "palette"} << true << formButton;
+    QTest::newRow("palette without a Button colour") << QStringList{"palette"} << false << natural;
+}
+
+// A form sets its palette after the button is built, in the order its file gives the properties: the
+// palette's own colours stay through every change of state, and its Button colour is the gray one
+// unless the form gives grayColor itself.
+void TestZVKButton::formPalette()
+{
+    QFETCH(QStringList, order);
+    QFETCH(bool, paletteNamesButton);
+    QFETCH(QColor, gray);
+    const QColor text(0xff, 0, 0), formButton(0x1e, 0x3c, 0xc8);
+    QWidget form;
+    ZVKButton b(&form);
+    b.setAnimated(false);
+    QPalette palette;
+    palette.setColor(QPalette::ButtonText, text);
+    if (paletteNamesButton)
+        palette.setColor(QPalette::Button, formButton);
+    for (const QString& step : order) {
+        if (step == "palette")
+            QVERIFY(b.setProperty("palette", palette));
+        else if (step == "grayColor")
+            QVERIFY(b.setProperty("grayColor", QColor(0x80, 0x80, 0x80)));
+        else
+            b.setStateYes();
+    }
+    const auto face = [&b] { return b.palette().color(QPalette::Button); };
+    QCOMPARE(b.palette().color(QPalette::ButtonText), text);
+    if (b.state() == ZVKButton::Yes)
+        QCOMPARE(face(), b.yesColor());
+
+    b.setStateYes();
+    QCOMPARE(face(), b.yesColor());
+    QCOMPARE(b.palette().color(QPalette::ButtonText), text);
+    b.setStateGray();
+    QCOMPARE(face(), gray);
+    QCOMPARE(b.grayColor(), gray);
+    QCOMPARE(b.currentColor(), gray);
+    QCOMPARE(b.palette().color(QPalette::ButtonText), text);
+    QTest::mouseClick(&b, Qt::LeftButton);
+    QCOMPARE(face(), gray);
+    QCOMPARE(b.palette().color(QPalette::ButtonText), text);
+    // The form's palette names every group: disabled, the button shows it too.
+    b.disable();
+    QCOMPARE(b.palette().color(QPalette::Disabled, QPalette::Button), gray);
+    QCOMPARE(b.palette().color(QPalette::Disabled, QPalette::ButtonText), text);
 }
 
 void TestZVKButton::parseCommand_data()

@@ -108,10 +108,11 @@ void TestZVKClock::setTime_data()
     QTest::newRow("00:00 is already shown") << QTime(0, 0) << 0 << QTime(0, 0) << 0.0f << 0.0f;
     QTest::newRow("12:59") << QTime(12, 59) << 1 << QTime(12, 59) << 0.0f << turns(59, 60);
     QTest::newRow("23:30") << QTime(23, 30) << 1 << QTime(23, 30) << turns(11, 12) << turns(30, 60);
-    // Compared to the millisecond: seconds make any time new, and are dropped.
-    QTest::newRow("seconds") << QTime(0, 0, 30) << 1 << QTime(0, 0) << 0.0f << 0.0f;
-    // An invalid time has hour and minute -1: no number is selected and the hands go back a step.
-    QTest::newRow("invalid") << QTime() << 1 << QTime() << turns(-1, 12) << turns(-1, 60);
+    // The clock shows hours and minutes: seconds are dropped and make no time new.
+    QTest::newRow("seconds on a new time")
+        << QTime(13, 5, 30, 250) << 1 << QTime(13, 5) << turns(1, 12) << turns(5, 60);
+    QTest::newRow("seconds on the shown time") << QTime(0, 0, 30) << 0 << QTime(0, 0) << 0.0f << 0.0f;
+    QTest::newRow("invalid: ignored") << QTime() << 0 << QTime(0, 0) << 0.0f << 0.0f;
 }
 
 void TestZVKClock::setTime()
@@ -130,11 +131,11 @@ void TestZVKClock::setTime()
         QCOMPARE(spy.at(0).at(0).toTime(), shown);
     QTRY_VERIFY(near(clock.hourHandAngle(), hourAngle));
     QTRY_VERIFY(near(clock.minuteHandAngle(), minuteAngle));
-    // Setting what is shown again does nothing.
-    if (shown.isValid()) {
-        clock.setTime(shown);
-        QCOMPARE(spy.count(), changes);
-    }
+    // Setting the same time again, or what is shown, does nothing.
+    clock.setTime(time);
+    clock.setTime(shown);
+    QCOMPARE(spy.count(), changes);
+    QCOMPARE(clock.time(), shown);
 }
 
 void TestZVKClock::minutesSnapUntilTheFingerMovesOn_data()

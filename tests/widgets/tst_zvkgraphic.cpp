@@ -2,13 +2,19 @@
 // graphicDone, and points fed the way the graphics connection feeds them.
 #include "DisplayScale.h"
 #include "PlotProbe.h"
+#include "ShotFile.h"
 #include "ShownWidget.h"
 #include "ZVKGraphic.h"
 
+#include <QHBoxLayout>
 #include <QMetaProperty>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -43,6 +49,24 @@ bool isSpinnerBlue(const QColor& c)
     return c.blue() > c.red() + 60 && c.blue() > c.green() + 20;
 }
 
+// The paint events a widget receives, and the largest area one of them repaints.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            ++paints;
+            const QRect r = static_cast<QPaintEvent*>(e)->rect();
+            if (r.width() * r.height() > largest.width() * largest.height())
+                largest = r.size();
+        }
+        return false;
+    }
+    int paints = 0;
+    QSize largest;
+};
+
 // The drawing area as it is drawn now.
 QImage canvasNow(ZVKGraphic& plot)
 {
@@ -64,6 +88,9 @@ private slots:
     void completion();
     void plotWithoutEntriesNeverCompletes();
     void spinnerTurnsInTheUpperRightCorner();
+    void spinnerRepaintsOnlyItsOwnArea();
+    void buttonsFitAFinger_data();
+    void buttonsFitAFinger();
     void pointsFedAsTheGraphicsConnectionFeedsThem();
 
 private:
@@ -263,6 +290,98 @@ void TestZVKGraphic::spinnerTurnsInTheUpperRightCorner()
     // The turn shows: a picture some ticks later differs.
     const QImage before = canvasNow(plot);
     QTRY_VERIFY(canvasNow(plot) != before);
+}
+
+// While the spinner turns, the plot is not drawn again: only the spinner's square of the drawing area is
+// repainted, however many points the plot holds.
+void TestZVKGraphic::spinnerRepaintsOnlyItsOwnArea()
+{
+    qRegisterMetaType<QPainter*>();
+    ZVKGraphic plot;
+    plot.setVariables({"t1", "t2"});
+    QVERIFY(shownAt(plot, {500, 360}));
+    plot.reset();
+    // Falling lines, which keep clear of the upper right corner where the spinner turns.
+    for (int i = 0; i < 2000; ++i) {
+        plot.addPoint(QPointF(i, -i + std::sin(i / 5.0)), 0, false);
+        plot.addPoint(QPointF(i, -i - 300 + std::cos(i / 5.0)), 1, false);
+    }
+    plot.findGraphicsRect(0, 0, 0, 0);
+    plot.update(false);
+    QTRY_VERIFY(spinnerPixels(plot) > 20);
+    QCoreApplication::processEvents(); // the redraw that spinnerPixels asked for
+
+    PaintWatch watch(plot.canvas());
+    QSignalSpy plotDrawn(&plot, &Graphic::graphicPaintEvent);
+    QTest::qWait(300); // a dozen turns
+    QCOMPARE(plotDrawn.count(), 0);
+    QVERIFY(watch.paints > 0);
+    const QSize icon = preferredIconSize(2.0, &plot);
+    // The turning square's diagonal, and a pixel of rounding on each side.
+    const int side = int(std::ceil(std::sqrt(2.0) * qMax(icon.width(), icon.height()))) + 2;
+    QVERIFY2(watch.largest.width() <= side + 2 && watch.largest.height() <= side + 2,
+             qPrintable(QString("repainted %1x%2").arg(watch.largest.width()).arg(watch.largest.height())));
+
+    // Complete: the spinner goes, the plot stays as drawn.
+    plot.graphicDone("t1");
+    plot.graphicDone("t2");
+    QTRY_VERIFY(!spinnerTimerRuns(plot));
+    QCOMPARE(plotDrawn.count(), 0);
+    QCOMPARE(spinnerPixels(plot), 0);
+}
+
+void TestZVKGraphic::buttonsFitAFinger_data()
+{
+    QTest::addColumn<int>("plots");
+    QTest::addColumn<int>("fontPixels");
+    QTest::newRow("two plots side by side, as the sample form has them") << 2 << 0;
+    QTest::newRow("two plots, a form's larger font") << 2 << 20;
+    QTest::newRow("three plots side by side") << 3 << 0;
+}
+
+// Plots side by side on a form page of a 7-inch panel (800 x 480, less the window's status line), which the
+// window sizes whatever the form would like: every button of each plot's own bar shows its whole text and is
+// at least 36 pixels each way, inside its plot.
+void TestZVKGraphic::buttonsFitAFinger()
+{
+    QFETCH(int, plots);
+    QFETCH(int, fontPixels);
+    QWidget screen;
+    auto* pagePointer = new QWidget(&screen);
+    QWidget& page = *pagePointer;
+    page.setGeometry(0, 0, 800, 440);
+    auto* row = new QHBoxLayout(&page);
+    for (int i = 0; i < plots; ++i) {
+        auto* plot = new ZVKGraphic(&page);
+        plot->setVariables({"t1=Boiler", "t2=Hall A"});
+        row->addWidget(plot);
+    }
+    if (fontPixels) {
+        QFont font = page.font();
+        font.setPixelSize(fontPixels);
+        for (ZVKGraphic* plot : page.findChildren<ZVKGraphic*>())
+            plot->setFont(font);
+    }
+    QVERIFY(shownAt(screen, {800, 440}));
+    QCOMPARE(page.size(), QSize(800, 440));
+    const int touchSide = 36;
+    for (ZVKGraphic* plot : page.findChildren<ZVKGraphic*>()) {
+        QVERIFY(page.rect().contains(QRect(plot->mapTo(&page, QPoint()), plot->size())));
+        for (QToolButton* b : plot->findChildren<QToolButton*>()) {
+            if (!b->isVisible())
+                continue;
+            const QString what = QString("%1: %2x%3 of %4x%5")
+                                     .arg(b->text())
+                                     .arg(b->width())
+                                     .arg(b->height())
+                                     .arg(b->sizeHint().width())
+                                     .arg(b->sizeHint().height());
+            QVERIFY2(b->width() >= b->sizeHint().width() && b->height() >= b->sizeHint().height(), qPrintable(what));
+            QVERIFY2(b->width() >= touchSide && b->height() >= touchSide, qPrintable(what));
+            QVERIFY2(plot->rect().contains(QRect(b->mapTo(plot, QPoint()), b->size())), qPrintable(what));
+        }
+    }
+    saveShot(&page, QString("plots_%1_font%2").arg(plots).arg(fontPixels));
 }
 
 void TestZVKGraphic::pointsFedAsTheGraphicsConnectionFeedsThem()

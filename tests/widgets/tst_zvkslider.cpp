@@ -102,6 +102,8 @@ private slots:
     void captionOfAnyTitleSize_data();
     void captionOfAnyTitleSize();
     void pointerInput();
+    void pressAlongTheBar_data();
+    void pressAlongTheBar();
     void readOnlyAndDisabledPointer();
     void polishSizesTheBar();
     void layoutProperties();
@@ -619,6 +621,39 @@ void TestZVKSlider::pointerInput()
     // Hovering (the bar tracks the mouse) is taken but changes nothing.
     QVERIFY(move(bar(s), 30, Qt::NoButton));
     QCOMPARE(s.value(), 255.0);
+}
+
+void TestZVKSlider::pressAlongTheBar_data()
+{
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<double>("precision");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<double>("value");
+    // The bar is 300 pixels wide: its pixels 0 to 299 span the range from end to end.
+    QTest::newRow("first pixel") << 0.0 << 255.0 << 1.0 << 0 << 0.0;
+    QTest::newRow("last pixel reaches the maximum") << 0.0 << 255.0 << 1.0 << 299 << 255.0;
+    QTest::newRow("next to last") << 0.0 << 255.0 << 1.0 << 298 << 254.0;
+    QTest::newRow("middle") << 0.0 << 255.0 << 1.0 << 150 << 128.0;
+    QTest::newRow("last pixel, negative range") << -10.0 << -2.0 << 0.1 << 299 << -2.0;
+    QTest::newRow("last pixel, fine grid") << -1.0 << 1.0 << 0.001 << 299 << 1.0;
+}
+
+void TestZVKSlider::pressAlongTheBar()
+{
+    QFETCH(double, minimum);
+    QFETCH(double, maximum);
+    QFETCH(double, precision);
+    QFETCH(int, x);
+    QFETCH(double, value);
+    ZVKSlider s;
+    s.setPrecision(precision);
+    s.setMinimum(minimum);
+    s.setMaximum(maximum);
+    bar(s)->setFixedWidth(300);
+    QVERIFY(shownAt(s, {800, 100}));
+    QVERIFY(press(bar(s), x));
+    QVERIFY2(qAbs(s.value() - value) < precision / 2, qPrintable(QString::number(s.value())));
 }
 
 void TestZVKSlider::readOnlyAndDisabledPointer()

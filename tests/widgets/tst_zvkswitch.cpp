@@ -51,6 +51,8 @@ private slots:
     void readOnly();
     void animationFollowsState();
     void tinySwitchIgnoresInput();
+    void knobStaysWithinTheBar_data();
+    void knobStaysWithinTheBar();
     void sizeHints();
     void colourSum_data();
     void colourSum();
@@ -273,6 +275,69 @@ void TestZVKSwitch::tinySwitchIgnoresInput()
     QVERIFY(!s.isChecked());
     QVERIFY(log.names.isEmpty());
     QVERIFY(!s.grab().isNull()); // paints nothing, and does not fail
+}
+
+void TestZVKSwitch::knobStaysWithinTheBar_data()
+{
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::addColumn<ZVKSwitch::SwitchStyle>("style");
+    QTest::addColumn<bool>("inverted");
+    QTest::addColumn<float>("position");
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        for (const ZVKSwitch::SwitchStyle style : {ZVKSwitch::OneSide, ZVKSwitch::Center}) {
+            for (const bool inverted : {false, true}) {
+                for (const float position : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+                    QTest::addRow("%s, %s%s, knob at %.2f", orientation == Qt::Horizontal ? "horizontal" : "vertical",
+                                  style == ZVKSwitch::OneSide ? "one side" : "center", inverted ? ", inverted" : "",
+                                  double(position))
+                        << orientation << style << inverted << position;
+                }
+            }
+        }
+    }
+}
+
+// Every pixel the switch paints lies on the bar, its outline included (antialiasing may touch one pixel
+// more). The widget is its size hint with room beyond the bar's ends, where a knob past them would show;
+// at the size hint itself the widget's edge would cut it off.
+void TestZVKSwitch::knobStaysWithinTheBar()
+{
+    QFETCH(Qt::Orientation, orientation);
+    QFETCH(ZVKSwitch::SwitchStyle, style);
+    QFETCH(bool, inverted);
+    QFETCH(float, position);
+    ZVKSwitch s;
+    s.setOrientation(orientation);
+    s.setSwitchStyle(style);
+    s.setInvertedAppearance(inverted);
+    const QSize room = orientation == Qt::Horizontal ? QSize(40, 0) : QSize(0, 40);
+    s.resize(s.sizeHint() + room);
+    s.setProperty("h__anim", position);
+
+    QImage image(s.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    s.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    const bool horizontal = orientation == Qt::Horizontal;
+    const double length = horizontal ? qMin(s.width(), 3 * s.height()) : qMin(s.height(), 3 * s.width());
+    const double half = length / 2 - length / 80;
+    const double thick = half / 3;
+    const double outline = qMax(1.0, half / 40) / 2 + 1;
+    const QSizeF halfSize = horizontal ? QSizeF(half, thick) : QSizeF(thick, half);
+    const QPointF centre(s.width() / 2.0, s.height() / 2.0);
+    const QRectF bar = QRectF(centre - QPointF(halfSize.width(), halfSize.height()), 2 * halfSize)
+                           .adjusted(-outline, -outline, outline, outline);
+    int painted = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).alpha() == 0)
+                continue;
+            ++painted;
+            outside += !bar.contains(QPointF(x + 0.5, y + 0.5));
+        }
+    }
+    QVERIFY(painted > 0);
+    QCOMPARE(outside, 0);
 }
 
 void TestZVKSwitch::sizeHints()

@@ -104,7 +104,10 @@ private slots:
     void tapSelectsOnRelease();
     void arrowsWhereTabsAreHidden();
     void barRefitsWhenTabsOrWidthChange();
-    void sideBarIsNeverDragged();
+    void fittingSideBarIsNotDragged();
+    void everySideTabReachable_data();
+    void everySideTabReachable();
+    void sideArrowsWhereTabsAreHidden();
     void autoSide_data();
     void autoSide();
     void currentChangedID();
@@ -150,8 +153,8 @@ void TestZVKTabWidget::fittingBarSelectsOnPress()
     QVERIFY(!form.bar->isWide());
     QCOMPARE(form.bar->width(), form.tabs.width());
     QCOMPARE(form.bar->offset(), 0);
-    QCOMPARE(form.bar->leftArrowOpacity(), 0.0);
-    QCOMPARE(form.bar->rightArrowOpacity(), 0.0);
+    QCOMPARE(form.bar->startArrowOpacity(), 0.0);
+    QCOMPARE(form.bar->endArrowOpacity(), 0.0);
 
     Finger finger(&form.tabs, input);
     finger.press(form.tabCentre(2));
@@ -195,8 +198,8 @@ void TestZVKTabWidget::dragScrollsWithoutSelecting()
     QCOMPARE(form.bar->offset(), -100);
     QCOMPARE(form.bar->x(), -100);
     QCOMPARE(form.bar->mapFrom(&form.tabs, start - QPoint(100, 0)), grabbed);
-    QCOMPARE(form.bar->leftArrowOpacity(), fullArrow);
-    QCOMPARE(form.bar->rightArrowOpacity(), fullArrow);
+    QCOMPARE(form.bar->startArrowOpacity(), fullArrow);
+    QCOMPARE(form.bar->endArrowOpacity(), fullArrow);
     finger.release();
     QCOMPARE(form.tabs.currentIndex(), 0);
     QCOMPARE(changes.count(), 0);
@@ -212,8 +215,8 @@ void TestZVKTabWidget::dragStopsAtTheEnds()
     finger.slide(QPoint(-(form.tabs.width() - 40), 0), 10);
     QCOMPARE(form.bar->offset(), -300);
     QCOMPARE(form.bar->x(), -300);
-    QCOMPARE(form.bar->rightArrowOpacity(), 0.0);
-    QCOMPARE(form.bar->leftArrowOpacity(), fullArrow);
+    QCOMPARE(form.bar->endArrowOpacity(), 0.0);
+    QCOMPARE(form.bar->startArrowOpacity(), fullArrow);
     // Back: the bar waits until the finger is over the point it held when the bar reached its end, then
     // follows again and stops at the other end.
     const int pressX = form.tabs.width() - 20;
@@ -225,7 +228,7 @@ void TestZVKTabWidget::dragStopsAtTheEnds()
     finger.slide(QPoint(260, 0), 10);
     QCOMPARE(form.bar->offset(), 0);
     QCOMPARE(form.bar->x(), 0);
-    QCOMPARE(form.bar->leftArrowOpacity(), 0.0);
+    QCOMPARE(form.bar->startArrowOpacity(), 0.0);
     finger.release();
     QCOMPARE(form.tabs.currentIndex(), 0);
 }
@@ -272,26 +275,26 @@ void TestZVKTabWidget::arrowsWhereTabsAreHidden()
     QVERIFY(form.exposed);
     ZVKTabBar* bar = form.bar;
     const int w = form.tabs.width();
-    QCOMPARE(bar->leftArrowOpacity(), 0.0);
-    QCOMPARE(bar->rightArrowOpacity(), fullArrow);
+    QCOMPARE(bar->startArrowOpacity(), 0.0);
+    QCOMPARE(bar->endArrowOpacity(), fullArrow);
 
     Finger finger(&form.tabs, Input::Mouse);
     finger.press(form.onBar(w / 2));
     finger.moveTo(form.onBar(w / 2 - 25));
     QCOMPARE(bar->offset(), -25);
-    QCOMPARE(bar->leftArrowOpacity(), 0.5 * fullArrow); // fading in over the first 50 hidden pixels
+    QCOMPARE(bar->startArrowOpacity(), 0.5 * fullArrow); // fading in over the first 50 hidden pixels
     finger.moveTo(form.onBar(w / 2 - 270));
     QCOMPARE(bar->offset(), -270);
-    QCOMPARE(bar->leftArrowOpacity(), fullArrow);
-    QCOMPARE(bar->rightArrowOpacity(), 30 / 50.0 * fullArrow);
+    QCOMPARE(bar->startArrowOpacity(), fullArrow);
+    QCOMPARE(bar->endArrowOpacity(), 30 / 50.0 * fullArrow);
     finger.release();
 
     // Each arrow stands at the visible edge, 5 pixels inside the bar's top and bottom, 1 : 1.8.
     const int h = bar->height() - 10;
-    const QRect left = bar->leftArrowRect();
+    const QRect left = bar->startArrowRect();
     QCOMPARE(left, QRect(270, 5, int(h / 1.8), h));
     QCOMPARE(bar->mapTo(&form.tabs, left.topLeft()).x(), 0);
-    const QRect right = bar->rightArrowRect();
+    const QRect right = bar->endArrowRect();
     QCOMPARE(right.size(), left.size());
     QCOMPARE(bar->mapTo(&form.tabs, right.topRight()).x(), w - 1);
 }
@@ -319,7 +322,7 @@ void TestZVKTabWidget::barRefitsWhenTabsOrWidthChange()
     QVERIFY(!form.bar->isWide());
     QCOMPARE(form.bar->offset(), 0);
     QCOMPARE(form.bar->x(), 0);
-    QCOMPARE(form.bar->rightArrowOpacity(), 0.0);
+    QCOMPARE(form.bar->endArrowOpacity(), 0.0);
 
     // More tabs than fit again: wide, starting from the left.
     for (int i = 0; i < 4; ++i)
@@ -327,10 +330,10 @@ void TestZVKTabWidget::barRefitsWhenTabsOrWidthChange()
     QTRY_VERIFY(form.bar->isWide());
     QCOMPARE(form.bar->width(), form.bar->sizeHint().width());
     QCOMPARE(form.bar->offset(), 0);
-    QVERIFY(form.bar->rightArrowOpacity() > 0);
+    QVERIFY(form.bar->endArrowOpacity() > 0);
 }
 
-void TestZVKTabWidget::sideBarIsNeverDragged()
+void TestZVKTabWidget::fittingSideBarIsNotDragged()
 {
     TabForm form(12);
     QVERIFY(form.exposed);
@@ -340,12 +343,14 @@ void TestZVKTabWidget::sideBarIsNeverDragged()
     finger.release();
     QCOMPARE(form.bar->offset(), -100);
 
+    // At the side, tall enough for every tab: a plain tab bar, which starts from its first tab.
     form.tabs.setTabPosition(QTabWidget::West);
     form.tabs.resize(form.tabs.width(), 900);
     QTRY_VERIFY(!form.bar->isWide());
+    QVERIFY(form.bar->isVertical());
     QCOMPARE(form.bar->offset(), 0);
-    QCOMPARE(form.bar->leftArrowOpacity(), 0.0);
-    QCOMPARE(form.bar->rightArrowOpacity(), 0.0);
+    QCOMPARE(form.bar->startArrowOpacity(), 0.0);
+    QCOMPARE(form.bar->endArrowOpacity(), 0.0);
     finger.press(form.tabCentre(5));
     QCOMPARE(form.tabs.currentIndex(), 5);
     finger.release();
@@ -354,6 +359,112 @@ void TestZVKTabWidget::sideBarIsNeverDragged()
     form.tabs.setTabPosition(QTabWidget::North);
     QTRY_VERIFY(form.bar->isWide());
     QCOMPARE(form.bar->offset(), 0);
+}
+
+void TestZVKTabWidget::everySideTabReachable_data()
+{
+    QTest::addColumn<ZVKTabWidget::HorizontalSide>("side");
+    QTest::addColumn<Input>("input");
+    QTest::newRow("left, touch") << ZVKTabWidget::Left << Input::Touch;
+    QTest::newRow("right, touch") << ZVKTabWidget::Right << Input::Touch;
+    QTest::newRow("left, mouse") << ZVKTabWidget::Left << Input::Mouse;
+}
+
+// Six tabs in a wide, short widget: auto side puts them at a side, where they do not fit. A finger drags
+// the bar up and down like a bar at the top, and reaches every tab with a tap.
+void TestZVKTabWidget::everySideTabReachable()
+{
+    QFETCH(ZVKTabWidget::HorizontalSide, side);
+    QFETCH(Input, input);
+    ZVKTabWidget tabs;
+    tabs.setAutoSide(true);
+    tabs.setPreferredHorizontalSide(side);
+    for (int i = 0; i < 6; ++i)
+        tabs.addTab(new QLabel(QString("Page %1").arg(i)), QString("Heating circuit %1").arg(i));
+    auto* bar = qobject_cast<ZVKTabBar*>(tabs.tabBar());
+    tabs.resize(600, 300);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QCOMPARE(tabs.tabPosition(), side == ZVKTabWidget::Left ? QTabWidget::West : QTabWidget::East);
+    QVERIFY(bar->isVertical());
+    QVERIFY(bar->isWide());
+    const int hidden = bar->height() - tabs.height();
+    QVERIFY(hidden > 0);
+    QVERIFY(!tabs.rect().contains(bar->mapTo(&tabs, bar->tabRect(5).center())));
+    QCOMPARE(bar->startArrowOpacity(), 0.0);
+    QVERIFY(bar->endArrowOpacity() > 0);
+
+    Finger finger(&tabs, input);
+    const int x = bar->mapTo(&tabs, bar->rect().center()).x();
+    QSignalSpy changes(&tabs, &QTabWidget::currentChanged);
+    for (int i = 1; i < 6; ++i) {
+        // Drag the tab into view from below, if it is not, without selecting anything.
+        const QRect inTabs(bar->mapTo(&tabs, bar->tabRect(i).topLeft()), bar->tabRect(i).size());
+        const int below = inTabs.bottom() - (tabs.height() - 1);
+        if (below > 0) {
+            const int before = bar->offset();
+            finger.press(QPoint(x, tabs.height() - 10));
+            finger.slide(QPoint(0, -below), 7);
+            finger.release();
+            QCOMPARE(bar->offset(), qMax(before - below, -hidden));
+            QCOMPARE(bar->y(), bar->offset());
+            QCOMPARE(tabs.currentIndex(), i - 1);
+        }
+        const QPoint centre = bar->mapTo(&tabs, bar->tabRect(i).center());
+        QVERIFY2(tabs.rect().contains(centre), qPrintable(QString("tab %1 still hidden").arg(i)));
+        finger.press(centre);
+        finger.release();
+        QCOMPARE(tabs.currentIndex(), i);
+    }
+    QCOMPARE(changes.count(), 5);
+    QCOMPARE(bar->offset(), -hidden);
+    QCOMPARE(bar->endArrowOpacity(), 0.0);
+    QCOMPARE(bar->startArrowOpacity(), fullArrow);
+
+    // And back to the first tab in strokes down, the bar stopping at its end.
+    const int stroke = tabs.height() - 20;
+    for (int moved = 0; moved < hidden + stroke; moved += stroke) {
+        finger.press(QPoint(x, 10));
+        finger.slide(QPoint(0, stroke), 7);
+        finger.release();
+        QCOMPARE(bar->offset(), qMin(0, -hidden + moved + stroke));
+    }
+    QCOMPARE(tabs.currentIndex(), 5);
+    finger.press(bar->mapTo(&tabs, bar->tabRect(0).center()));
+    finger.release();
+    QCOMPARE(tabs.currentIndex(), 0);
+}
+
+void TestZVKTabWidget::sideArrowsWhereTabsAreHidden()
+{
+    TabForm form(12);
+    QVERIFY(form.exposed);
+    form.tabs.setTabPosition(QTabWidget::West);
+    form.tabs.resize(form.tabs.width(), 200);
+    ZVKTabBar* bar = form.bar;
+    QTRY_VERIFY(bar->isWide());
+    const int h = form.tabs.height();
+    const int hidden = bar->height() - h;
+    QVERIFY(hidden > 100);
+
+    Finger finger(&form.tabs, Input::Mouse);
+    const int x = bar->mapTo(&form.tabs, bar->rect().center()).x();
+    finger.press(QPoint(x, h / 2));
+    finger.moveTo(QPoint(x, h / 2 - 25));
+    QCOMPARE(bar->offset(), -25);
+    QCOMPARE(bar->y(), -25);
+    QCOMPARE(bar->startArrowOpacity(), 0.5 * fullArrow);
+    QCOMPARE(bar->endArrowOpacity(), fullArrow);
+    finger.release();
+
+    // Each arrow stands at the visible end, 5 pixels inside the bar's sides, 1.8 : 1.
+    const int w = bar->width() - 10;
+    const QRect top = bar->startArrowRect();
+    QCOMPARE(top, QRect(5, 25, w, int(w / 1.8)));
+    QCOMPARE(bar->mapTo(&form.tabs, top.topLeft()).y(), 0);
+    const QRect bottom = bar->endArrowRect();
+    QCOMPARE(bottom.size(), top.size());
+    QCOMPARE(bar->mapTo(&form.tabs, bottom.bottomLeft()).y(), h - 1);
 }
 
 void TestZVKTabWidget::autoSide_data()
