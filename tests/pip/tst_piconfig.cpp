@@ -56,8 +56,9 @@ void TestPIConfig::leaves_data()
                                            QString::fromUtf8("20 \xC2\xB0"
                                                              "C{5 s}")}};
     QTest::newRow("duplicate names both kept") << QByteArray("a = 1\na = 2\n") << Leaves{{"a", "1"}, {"a", "2"}};
+    const char mixed[] = "a = x\0y\nb = \xFF\xFE\nc = 3\n";
     QTest::newRow("zero bytes and broken UTF-8 stay within their line")
-        << QByteArray("a = x\0y\nb = \xFF\xFE\nc = 3\n", 23)
+        << QByteArray(mixed, int(sizeof mixed) - 1)
         << Leaves{{"a", QString::fromUtf8("x\0y", 3)}, {"b", QString::fromUtf8("\xFF\xFE")}, {"c", "3"}};
     QTest::newRow("empty file") << QByteArray() << Leaves{};
 }

@@ -133,7 +133,7 @@ PIByteArray pattern(int size, int seed)
 {
     PIByteArray b(size);
     for (int i = 0; i < size; ++i)
-        b.data()[i] = uint8_t((i * 131 + seed) >> 3);
+        b.data()[i] = uint8_t((unsigned(i) * 131u + unsigned(seed)) >> 3);
     return b;
 }
 
