@@ -409,6 +409,11 @@ const ZVUISync::ClassInfo& ZVUISync::classInfo(const QMetaObject* meta)
         info.forwarded.insert(signalIndex, forwarded);
         info.connections.append(qMakePair(signalIndex, slotIndex));
     }
+    // The highest signal first: Qt sizes a sender's table of signals to the highest one connected, so it
+    // is made once per widget instead of growing (and leaving the smaller one behind) signal by signal.
+    // Each signal has one connection to us, so the order is seen nowhere else.
+    std::sort(info.connections.begin(), info.connections.end(),
+              [](const QPair<int, int>& a, const QPair<int, int>& b) { return a.first > b.first; });
     if (!propertyNames.contains(info.className)) {
         QMap<unsigned int, QString> byHash;
         for (const QString& name : propertyRow)

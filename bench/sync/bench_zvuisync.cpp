@@ -14,11 +14,13 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QHash>
 #include <QLineEdit>
 #include <QMap>
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -168,23 +170,33 @@ void formOf(int widgetCount)
             {"QSlider", {"valueChanged(int)"}},
             {"QSpinBox", {"valueChanged(int)"}},
             {"QCheckBox", {"pressed()", "released()", "toggled(bool)"}},
-            {"QLineEdit", {"textChanged(QString)", "textEdited(QString)", "editingFinished()", "returnPressed()"}}};
+            {"QLineEdit", {"textChanged(QString)", "textEdited(QString)", "returnPressed()", "editingFinished()"}}};
         ZVUISync idle;
         const QMap<QByteArray, int> slotOf = {
             {"", ZVUISync::staticMetaObject.indexOfMethod("signalVoid()")},
             {"int", ZVUISync::staticMetaObject.indexOfMethod("signalInt(int)")},
             {"bool", ZVUISync::staticMetaObject.indexOfMethod("signalBool(bool)")},
             {"QString", ZVUISync::staticMetaObject.indexOfMethod("signalQString(QString)")}};
+        // The signal and slot indexes of each class, worked out before the rounds as the synchroniser
+        // works them out once per class; highest signal first, as it connects them.
+        QHash<const QMetaObject*, QVector<QPair<int, int>>> connectionsOf;
+        for (QObject* object : bareForms.front()->objects) {
+            const QMetaObject* meta = object->metaObject();
+            if (connectionsOf.contains(meta))
+                continue;
+            QVector<QPair<int, int>>& pairs = connectionsOf[meta];
+            for (const char* signal : forwarded.value(meta->className())) {
+                const QByteArray signature(signal);
+                const QByteArray argument = signature.mid(signature.indexOf('(') + 1).chopped(1);
+                pairs.append(qMakePair(meta->indexOfSignal(signal), slotOf.value(argument)));
+            }
+            std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        }
         const auto bare = [&](int i) {
             for (QObject* object : bareForms[size_t(i)]->objects) {
                 object->setProperty("_zvk_hash_", objectHash(object));
-                const QMetaObject* meta = object->metaObject();
-                for (const char* signal : forwarded.value(meta->className())) {
-                    const QByteArray signature(signal);
-                    const QByteArray argument = signature.mid(signature.indexOf('(') + 1).chopped(1);
-                    QMetaObject::connect(object, meta->indexOfSignal(signal), &idle, slotOf.value(argument),
-                                         Qt::DirectConnection);
-                }
+                for (const auto& pair : connectionsOf.value(object->metaObject()))
+                    QMetaObject::connect(object, pair.first, &idle, pair.second, Qt::DirectConnection);
             }
         };
         const std::vector<BenchSpread> spreads =
