@@ -6,7 +6,7 @@
 PIConfig::PIConfig(const PIString& path, PIIODevice::DeviceMode mode)
 {
     QFile file(path.toQString());
-    if ((mode & PIIODevice::ReadOnly) && file.open(QIODevice::ReadOnly))
+    if ((mode & PIIODevice::ReadOnly) && !path.isEmpty() && file.open(QIODevice::ReadOnly))
         read(file);
 }
 
