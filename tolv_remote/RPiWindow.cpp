@@ -1,8 +1,8 @@
 #include "RPiWindow.h"
 
+#include "PIConfig.h"
 #include "PICout.h"
 #include "PIString.h"
-#include "QPIConfig.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -20,8 +20,8 @@ QPoint lastPointerPos;
 RPiWindow::RPiWindow()
 {
     // Relative to the working folder: the panel is started from its installation folder.
-    const QPIConfig config("tolv.conf");
-    sidesCount = qMax(1, PIString(config.getValue("sides_count", "1")).toInt());
+    const PIConfig config("tolv.conf", PIIODevice::ReadOnly);
+    sidesCount = qMax(1, config.getValue("sides_count", "1").toInt());
     piCout << "Error: pin \"screen_state\" in \"gpio.conf\" not found!";
     pollTimerId = startTimer(pollMs, Qt::CoarseTimer);
 }

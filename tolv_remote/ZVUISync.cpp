@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -286,14 +287,17 @@ void ZVUISync::setObjectList(QList<QObject*> list)
         reset();
         return;
     }
+    // The old form's snapshots go first, so that the new one takes the memory they free.
+    initialProps.clear();
+    lastProps.clear();
     objects.clear();
     objectHashes.clear();
-    positionByHash.clear();
-    positionByObject.clear();
+    positionsByHash.clear();
+    positionsByObject.clear();
     objects.reserve(list.size());
     objectHashes.reserve(list.size());
-    positionByHash.reserve(list.size());
-    positionByObject.reserve(list.size());
+    positionsByHash.reserve(list.size());
+    positionsByObject.reserve(list.size());
     for (QObject* object : qAsConst(list)) {
         if (!object)
             continue;
@@ -306,10 +310,11 @@ void ZVUISync::setObjectList(QList<QObject*> list)
         const int position = objects.size();
         objects.append(object);
         objectHashes.append(hash);
-        positionByHash.insert(hash, position);
-        if (!positionByObject.contains(object))
-            positionByObject.insert(object, position);
+        positionsByHash.append(qMakePair(hash, position));
+        positionsByObject.append(qMakePair(quintptr(object), position));
     }
+    std::sort(positionsByHash.begin(), positionsByHash.end());
+    std::sort(positionsByObject.begin(), positionsByObject.end());
     initialProps = makeObjectListProperties();
     lastProps = initialProps;
     connectObjectList();
@@ -321,8 +326,8 @@ void ZVUISync::reset()
 {
     objects.clear();
     objectHashes.clear();
-    positionByHash.clear();
-    positionByObject.clear();
+    positionsByHash.clear();
+    positionsByObject.clear();
     classInfos.clear();
     propertyNames.clear();
     signalSignatures.clear();
@@ -404,6 +409,11 @@ const ZVUISync::ClassInfo& ZVUISync::classInfo(const QMetaObject* meta)
         info.forwarded.insert(signalIndex, forwarded);
         info.connections.append(qMakePair(signalIndex, slotIndex));
     }
+    // The highest signal first: Qt sizes a sender's table of signals to the highest one connected, so it
+    // is made once per widget instead of growing (and leaving the smaller one behind) signal by signal.
+    // Each signal has one connection to us, so the order is seen nowhere else.
+    std::sort(info.connections.begin(), info.connections.end(),
+              [](const QPair<int, int>& a, const QPair<int, int>& b) { return a.first > b.first; });
     if (!propertyNames.contains(info.className)) {
         QMap<unsigned int, QString> byHash;
         for (const QString& name : propertyRow)
@@ -634,17 +644,23 @@ int ZVUISync::positionOf(const QObject* object) const
     // have been built where a deleted one lived.
     if (!object)
         return -1;
-    const int position = positionByObject.value(object, -1);
-    return position >= 0 && objects.at(position) == object ? position : -1;
+    // The first place of the object.
+    const auto found = std::lower_bound(positionsByObject.cbegin(), positionsByObject.cend(),
+                                        qMakePair(quintptr(object), std::numeric_limits<int>::min()));
+    if (found == positionsByObject.cend() || found->first != quintptr(object))
+        return -1;
+    return objects.at(found->second) == object ? found->second : -1;
 }
 
 QObject* ZVUISync::objectOfHash(unsigned int hash) const
 {
-    const auto found = positionByHash.constFind(hash);
-    if (found == positionByHash.cend())
+    // The last place with that hash.
+    const auto after = std::upper_bound(positionsByHash.cbegin(), positionsByHash.cend(),
+                                        qMakePair(hash, std::numeric_limits<int>::max()));
+    if (after == positionsByHash.cbegin() || (after - 1)->first != hash)
         return nullptr;
     // As in a snapshot, the last living object with that hash stands for it.
-    for (int i = *found; i >= 0; --i) {
+    for (int i = (after - 1)->second; i >= 0; --i) {
         if (objectHashes.at(i) == hash && objects.at(i))
             return objects.at(i);
     }

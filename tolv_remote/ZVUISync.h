@@ -25,7 +25,7 @@ class ZVUISync : public QObject {
     Q_OBJECT
 public:
     // (property hash, value) pairs of one object, in the order of its class's synchronised properties.
-    using PropertyValues = QList<QPair<unsigned int, QVariant>>;
+    using PropertyValues = QVector<QPair<unsigned int, QVariant>>;
     // One snapshot entry: the object and its property values.
     using ObjectProperties = QPair<QObject*, PropertyValues>;
     // A snapshot: object hash to entry.
@@ -153,9 +153,10 @@ private:
     ObjectListProperties lastProps;
     bool applying = false;
     int flushTimerId = 0;
-    // Built with the object list, so that a diff or a signal finds its object without a search.
+    // Built with the object list, so that a diff or a signal finds its object by a binary search; sorted
+    // vectors, since a form's thousands of entries would each cost a hash node.
     QVector<unsigned int> objectHashes; // parallel to objects
-    QHash<unsigned int, int> positionByHash; // the last object with that hash
-    QHash<const QObject*, int> positionByObject; // the first place of each object
+    QVector<QPair<unsigned int, int>> positionsByHash; // (hash, position), sorted
+    QVector<QPair<quintptr, int>> positionsByObject; // (object address, position), sorted
     QHash<const QMetaObject*, ClassInfo> classInfos;
 };

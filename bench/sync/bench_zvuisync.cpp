@@ -1,8 +1,11 @@
 // Cost of setObjectList and applyDiff on shown forms of 1,000 and 10,000 synchronised widgets, grouped
 // under several parents, each operation followed by the delivery of the events it posted (repaints), as
-// in a real form. Each figure is a ratio to the same property writes done directly with
-// QObject::setProperty on an unsynchronised copy of the form, measured in the same run: medians of
-// seven rounds with their spread.
+// in a real form. Each figure is a ratio to property writes done directly with QObject::setProperty on an
+// unsynchronised copy of the form, measured in the same run: medians of seven rounds with their spread.
+// setObjectList reads every synchronised property of every widget, so its baseline sets every one of
+// them once (to the value it has); beside it, the baseline of one property per widget that applyDiff
+// is measured against, and what Qt itself spends on the hash property and the signal connections that
+// setObjectList makes (most of the fresh memory it touches).
 #include "BenchSpread.h"
 #include "PIString.h"
 #include "ZVUISync.h"
@@ -11,11 +14,13 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QHash>
 #include <QLineEdit>
 #include <QMap>
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -93,18 +98,37 @@ QByteArray diffOf(const std::vector<Write>& writes, int phase)
     return ZVUISync::serialize(diff);
 }
 
-// Microseconds of each round, the events it posted delivered; each round is told its number.
+// Microseconds of one round, the events it posted delivered.
+double timeOf(const std::function<void()>& round)
+{
+    QElapsedTimer timer;
+    timer.start();
+    round();
+    QApplication::processEvents();
+    return timer.nsecsElapsed() / 1000.0;
+}
+
+// Microseconds of each round; each round is told its number.
 BenchSpread timed(int count, const std::function<void(int)>& round)
 {
     std::vector<double> times;
-    for (int i = 0; i < count; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        round(i);
-        QApplication::processEvents();
-        times.push_back(timer.nsecsElapsed() / 1000.0);
-    }
+    for (int i = 0; i < count; ++i)
+        times.push_back(timeOf([&] { round(i); }));
     return BenchSpread::of(times);
+}
+
+// Rounds of several operations taken in turn, so that a machine whose load changes meanwhile weighs on
+// each of them alike: one spread per operation.
+std::vector<BenchSpread> timedInTurn(int count, const std::vector<std::function<void(int)>>& operations)
+{
+    std::vector<std::vector<double>> times(operations.size());
+    for (int i = 0; i < count; ++i)
+        for (size_t k = 0; k < operations.size(); ++k)
+            times[k].push_back(timeOf([&] { operations[k](i); }));
+    std::vector<BenchSpread> spreads;
+    for (const std::vector<double>& t : times)
+        spreads.push_back(BenchSpread::of(t));
+    return spreads;
 }
 
 void report(const char* what, const BenchSpread& measured, const char* baseline, const BenchSpread& direct)
@@ -120,11 +144,13 @@ void formOf(int widgetCount)
     // setObjectList on fresh forms: a form's signals are connected once, so every round gets its own.
     {
         std::vector<std::unique_ptr<Form>> forms;
-        for (int i = 0; i < rounds; ++i)
+        std::vector<std::unique_ptr<Form>> bareForms;
+        for (int i = 0; i < rounds; ++i) {
             forms.push_back(std::make_unique<Form>(widgetCount));
+            bareForms.push_back(std::make_unique<Form>(widgetCount));
+        }
         ZVUISync sync;
         sync.setObjectList(Form(perGroup).objects); // the per-class tables are built once per class
-        const BenchSpread listing = timed(rounds, [&](int i) { sync.setObjectList(forms[i]->objects); });
 
         // The synchronised properties of the form's four classes, written back with their current values.
         const QMap<QString, QList<const char*>> rows = {
@@ -138,13 +164,57 @@ void formOf(int widgetCount)
             for (const char* name : rows.value(object->metaObject()->className()))
                 everyProperty.emplace_back(object, name);
         }
-        const BenchSpread direct = timed(rounds, [&](int) {
-            for (const auto& write : everyProperty)
-                write.first->setProperty(write.second, write.first->property(write.second));
-        });
+        // What Qt itself spends on the same work: the hash property and a connection per forwarded signal,
+        // made directly on a fresh copy of the form (to a synchroniser that forwards nothing).
+        const QMap<QString, QList<const char*>> forwarded = {
+            {"QSlider", {"valueChanged(int)"}},
+            {"QSpinBox", {"valueChanged(int)"}},
+            {"QCheckBox", {"pressed()", "released()", "toggled(bool)"}},
+            {"QLineEdit", {"textChanged(QString)", "textEdited(QString)", "returnPressed()", "editingFinished()"}}};
+        ZVUISync idle;
+        const QMap<QByteArray, int> slotOf = {
+            {"", ZVUISync::staticMetaObject.indexOfMethod("signalVoid()")},
+            {"int", ZVUISync::staticMetaObject.indexOfMethod("signalInt(int)")},
+            {"bool", ZVUISync::staticMetaObject.indexOfMethod("signalBool(bool)")},
+            {"QString", ZVUISync::staticMetaObject.indexOfMethod("signalQString(QString)")}};
+        // The signal and slot indexes of each class, worked out before the rounds as the synchroniser
+        // works them out once per class; highest signal first, as it connects them.
+        QHash<const QMetaObject*, QVector<QPair<int, int>>> connectionsOf;
+        for (QObject* object : bareForms.front()->objects) {
+            const QMetaObject* meta = object->metaObject();
+            if (connectionsOf.contains(meta))
+                continue;
+            QVector<QPair<int, int>>& pairs = connectionsOf[meta];
+            for (const char* signal : forwarded.value(meta->className())) {
+                const QByteArray signature(signal);
+                const QByteArray argument = signature.mid(signature.indexOf('(') + 1).chopped(1);
+                pairs.append(qMakePair(meta->indexOfSignal(signal), slotOf.value(argument)));
+            }
+            std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        }
+        const auto bare = [&](int i) {
+            for (QObject* object : bareForms[size_t(i)]->objects) {
+                object->setProperty("_zvk_hash_", objectHash(object));
+                for (const auto& pair : connectionsOf.value(object->metaObject()))
+                    QMetaObject::connect(object, pair.first, &idle, pair.second, Qt::DirectConnection);
+            }
+        };
+        const std::vector<BenchSpread> spreads =
+            timedInTurn(rounds,
+                        {[&](int i) { sync.setObjectList(forms[size_t(i)]->objects); }, bare,
+                         [&](int) {
+                             for (const auto& write : everyProperty)
+                                 write.first->setProperty(write.second, write.first->property(write.second));
+                         },
+                         [&](int i) {
+                             for (const Write& write : plain.writes)
+                                 write.widget->setProperty(write.property, write.values[i % 2]);
+                         }});
         char baseline[64];
         std::snprintf(baseline, sizeof baseline, "setProperty of its %d properties", int(everyProperty.size()));
-        report("setObjectList", listing, baseline, direct);
+        report("setObjectList", spreads[0], baseline, spreads[2]);
+        report("setObjectList", spreads[0], "setProperty on all widgets", spreads[3]);
+        report("setObjectList", spreads[0], "hash property and connections", spreads[1]);
     }
 
     Form synchronised(widgetCount);

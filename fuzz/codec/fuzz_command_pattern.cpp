@@ -1,5 +1,5 @@
 // Patterns come from device databases and designer files: any text gives entries from which a command can
-// be built and matched, with slot numbers that stay within their bound.
+// be built and matched, and matching grows the values only within its bound.
 #include "ZV_codec.h"
 
 #include <cstddef>
@@ -14,8 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (entries.size() > 8 * text.size())
         std::abort();
     const int count = customArgumentsCount(entries);
-    if (count < 0 || count > maxCommandArgumentSlot + 1)
+    if (count < 0)
         std::abort();
+    QVector<QVariant> back;
+    if (count > maxGrownArgumentSlot + 1) {
+        // Too many slots to give values for: building fails, and matching grows the values no further
+        // than its bound.
+        if (!prepareCommand(entries, {}).isEmpty())
+            std::abort();
+        parseCommand(QByteArray(entries.size(), '\0'), entries, back);
+        if (back.size() > maxGrownArgumentSlot + 1)
+            std::abort();
+        return 0;
+    }
     QVector<QVariant> values;
     for (int i = 0; i < count; ++i)
         values << (i % 2 ? QVariant(-i * 77) : QVariant(i * 0.5));
@@ -23,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray command = prepareCommand(entries, values);
     if (command.size() != entries.size())
         std::abort();
-    QVector<QVariant> back;
     parseCommand(command, entries, back);
     if (back.size() > count)
         std::abort();

@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 using ZV_Designer::CommandArgument;
@@ -88,7 +89,7 @@ int readSlotNumber(const QString& text)
 {
     bool ok = false;
     const int n = text.toInt(&ok, 10);
-    return ok && n >= 0 && n <= maxCommandArgumentSlot ? n : 0;
+    return ok && n >= 0 ? n : 0;
 }
 
 int readLiteral(const QString& text)
@@ -288,7 +289,7 @@ int customArgumentsCount(const QVector<CommandArgument>& entries)
     int count = 0;
     for (const CommandArgument& entry : entries) {
         if (entry.isSlot())
-            count = qMax(count, entry.slot() + 1);
+            count = qMax(count, entry.slot() == INT_MAX ? INT_MAX : entry.slot() + 1);
     }
     return count;
 }
@@ -322,11 +323,16 @@ bool parseCommand(const QByteArray& data, const QVector<CommandArgument>& entrie
             continue;
         slotBytes[entry.byteIndex] = char(byte);
         const int slot = entry.slot();
-        if (entry.byteIndex == entry.size - 1 && slot <= maxCommandArgumentSlot) {
-            if (values.size() <= slot)
-                values.resize(slot + 1);
-            values[slot] = argumentFromByteArray(entry, slotBytes);
+        if (entry.byteIndex != entry.size - 1)
+            continue;
+        if (values.size() <= slot) {
+            if (slot > maxGrownArgumentSlot) {
+                qDebug("Argument slot %d is beyond the values given!", slot);
+                return false;
+            }
+            values.resize(slot + 1);
         }
+        values[slot] = argumentFromByteArray(entry, slotBytes);
     }
     return true;
 }

@@ -43,9 +43,9 @@ struct CommandArgument {
 
 Q_DECLARE_TYPEINFO(ZV_Designer::CommandArgument, Q_MOVABLE_TYPE);
 
-// Slot numbers run from 0 to this; a larger or negative number in a pattern counts as 0, so a pattern
-// can never ask for more values than a command could sensibly take.
-constexpr int maxCommandArgumentSlot = 1023;
+// parseCommand grows the values up to this slot by itself; the value of a higher slot is stored only
+// where the caller's values already reach, so that a pattern's number never makes it allocate much.
+constexpr int maxGrownArgumentSlot = 1023;
 
 // A pattern text such as 'A5 %0(word~) "ok" .' as one entry per byte.
 QVector<ZV_Designer::CommandArgument> packetArgumentsFromText(const QString& text);
@@ -55,7 +55,8 @@ QString replaceStringToHex(const QString& text);
 // One token's entries, `size` of them.
 QVector<ZV_Designer::CommandArgument> parseArgument(const QString& token);
 // One token's entry with byteIndex 0: ".", a hex literal, or %N / %[label]N / %[label]. with an optional
-// "(type)" anywhere in it; a '~' at either end of the type makes it big-endian.
+// "(type)" anywhere in it; a '~' at either end of the type makes it big-endian. A slot number that is
+// not a number of int, or negative, counts as 0.
 ZV_Designer::CommandArgument getArgument(const QString& token);
 
 // The value in the entry's type and byte order; empty for an unknown type.
@@ -65,9 +66,10 @@ QVariant argumentFromByteArray(const ZV_Designer::CommandArgument& entry, const 
 
 // The bytes of a command; empty (with a debug line) when a slot has no value or a value does not fit.
 QByteArray prepareCommand(const QVector<ZV_Designer::CommandArgument>& entries, const QVector<QVariant>& values);
-// The highest slot number plus one; 0 without slots.
+// The highest slot number plus one (at most INT_MAX); 0 without slots.
 int customArgumentsCount(const QVector<ZV_Designer::CommandArgument>& entries);
 // Matches received bytes (extra trailing bytes ignored) and stores the slots' values, growing values as
-// needed. Values are never cleared: those stored before a mismatch stay.
+// needed up to maxGrownArgumentSlot; a higher slot that values does not reach ends it with false and a
+// debug line. Values are never cleared: those stored before a mismatch stay.
 bool parseCommand(const QByteArray& data, const QVector<ZV_Designer::CommandArgument>& entries,
                   QVector<QVariant>& values);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDataStream>
+#include <QDebug>
 #include <QFile>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -157,6 +158,13 @@ QString ServerProject::mainScriptText(const QDir& dir) const
 
 QByteArray PacketVariable::toByteArray() const
 {
+    // A value that the reader would refuse is not stored at all: it would vanish on the next load.
+    QVariant readBack;
+    ChunkStream valueChunk(ChunkStream().add(ValueChunk, value).data());
+    if (valueChunk.read() != ValueChunk || !valueChunk.get(readBack)) {
+        qDebug() << "PacketVariable" << name << "cannot store a value of type" << value.typeName();
+        return QByteArray();
+    }
     return ChunkStream()
         .add(NameChunk, name)
         .add(ValueChunk, value)

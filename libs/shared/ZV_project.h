@@ -44,8 +44,11 @@ Q_DECLARE_FLAGS(PacketFlags, PacketFlag)
 // One variable of a packet. Its byte form is a chunk stream of name (1), value (2), index (3) and
 // comment (5); tag is the host program's and is not stored.
 struct PacketVariable {
+    // Empty, with a debug line, for a value that fromByteArray() could not read back (an image, a pen, a
+    // user type, lists nested too deep, ...).
     QByteArray toByteArray() const;
-    // Missing or unreadable chunks keep their defaults; so does a value of a type that is not plain data.
+    // Missing or unreadable chunks keep their defaults. Values of plain data types, and lists, maps and
+    // text lists of them, are read back.
     static PacketVariable fromByteArray(const QByteArray& bytes);
 
     QString name;

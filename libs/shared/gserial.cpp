@@ -27,11 +27,8 @@ PIGSerial::PIGSerial()
 
 PIGSerial::~PIGSerial()
 {
-    {
-        std::lock_guard<std::mutex> guard(lineMutex);
-        closing = true;
-    }
-    lineWait.notify_all();
+    // Here, while closeDevice() is still this class's: a block on the line ends with the port.
+    close();
     timer.stop();
 }
 
@@ -66,10 +63,12 @@ bool PIGSerial::closeDevice()
         closing = true;
     }
     lineWait.notify_all();
-    // Waits for a tick under way; its wait on the line ends at once, the pin goes back to receive.
+    // The port first: closing it ends a write that waits for room on the line, so that the tick under way
+    // returns and the timer can stop. Its wait on the line ends at once, the pin goes back to receive.
+    const bool wasOpen = PISerial::closeDevice();
     if (timer.isRunning())
         timer.stop();
-    return PISerial::closeDevice();
+    return wasOpen;
 }
 
 int PIGSerial::writeDevice(const void* data, int size)
@@ -89,11 +88,15 @@ void PIGSerial::tickWrite()
     if (closing)
         return;
     mutex.lock();
-    if (queue.isEmpty()) {
+    if (cutBlock.isEmpty() && queue.isEmpty()) {
         mutex.unlock();
         return;
     }
-    const PIByteArray block = queue.dequeue();
+    PIByteArray block;
+    if (!cutBlock.isEmpty())
+        std::swap(block, cutBlock);
+    else
+        block = queue.dequeue();
     mutex.unlock();
     line.unlock();
     _write(block);
@@ -106,10 +109,24 @@ void PIGSerial::_write(const PIByteArray& block)
     const int switchedPin = pin;
     if (switchedPin > 0)
         PIGPIO::instance()->pinSet(switchedPin, txLevel != 0);
-    PISerial::writeDevice(block.data(), block.size());
+    const int written = PISerial::writeDevice(block.data(), block.size());
+    if (written < block.size())
+        keepCutPart(block, std::max(written, 0));
     waitOnLine(wireTime);
     if (switchedPin > 0)
         PIGPIO::instance()->pinSet(switchedPin, rxLevel != 0);
+}
+
+void PIGSerial::keepCutPart(const PIByteArray& block, int written)
+{
+    {
+        std::lock_guard<std::mutex> line(lineMutex);
+        // A port that failed by itself has already said so; its block is not tried again.
+        if (!closing)
+            return;
+    }
+    PIMutexLocker guard(mutex);
+    cutBlock = block.mid(written);
 }
 
 void PIGSerial::waitOnLine(int64_t microseconds)

@@ -34,6 +34,8 @@ public:
 
 protected:
     bool openDevice() override;
+    // Ends a block's write and its wait on the line at once; what the port did not take yet is sent after
+    // the next open, before the blocks still queued.
     bool closeDevice() override;
     // Queues a copy of the bytes, open or closed, and returns at once.
     int writeDevice(const void* data, int size) override;
@@ -42,6 +44,8 @@ protected:
 
 private:
     void _write(const PIByteArray& block);
+    // Keeps what the port did not take of a block when a close cut its write short.
+    void keepCutPart(const PIByteArray& block, int written);
     // Holds the line for the wire time, or until the port has sent everything when the time is unknown;
     // a close ends the wait.
     void waitOnLine(int64_t microseconds);
@@ -49,6 +53,8 @@ private:
     PITimer timer;
     PIQueue<PIByteArray> queue;
     PIMutex mutex;
+    // The rest of a block whose write a close cut short; it goes out first after the next open. Under mutex.
+    PIByteArray cutBlock;
     std::atomic<int32_t> pin{0};
     std::atomic<int32_t> rxLevel{0};
     std::atomic<int32_t> txLevel{0};

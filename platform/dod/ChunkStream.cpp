@@ -35,6 +35,96 @@ const QSet<quint32>& boundedVariantTypes()
     return ids;
 }
 
+// Lists and maps of values nest no deeper than this, so that reading them needs no more stack than that.
+constexpr int maxNesting = 32;
+// The fewest bytes a value takes (type id and null flag), and a text (its length).
+constexpr qint64 valueMinSize = 5;
+constexpr qint64 textMinSize = 4;
+
+// The type id a version-12 stream writes for a value of that type.
+quint32 streamedTypeId(int type)
+{
+    QByteArray encoded;
+    QDataStream out(&encoded, QIODevice::WriteOnly);
+    out.setVersion(ChunkStream::valueStreamVersion);
+    out << QVariant(type, nullptr);
+    return qFromBigEndian<quint32>(encoded.constData());
+}
+
+// A count of items of at least itemMinSize bytes each that the rest of the stream can hold.
+bool isCountInBounds(QDataStream& in, quint32 count, qint64 itemMinSize)
+{
+    return in.status() == QDataStream::Ok && count <= quint64(in.device()->bytesAvailable()) / quint64(itemMinSize);
+}
+
+bool readStringList(QDataStream& in, QStringList& value)
+{
+    quint32 count = 0;
+    in >> count;
+    if (!isCountInBounds(in, count, textMinSize))
+        return false;
+    QStringList read;
+    read.reserve(int(count));
+    for (quint32 i = 0; i < count; ++i) {
+        QString text;
+        in >> text;
+        if (in.status() != QDataStream::Ok)
+            return false;
+        read << text;
+    }
+    value = read;
+    return true;
+}
+
+// One value as a version-12 stream writes it. Lists and maps are read item by item, each count checked
+// against the bytes left; other values only of the types whose readers stay within the bytes given.
+bool readBoundedVariant(QDataStream& in, QVariant& value, int depth)
+{
+    static const quint32 listId = streamedTypeId(QMetaType::QVariantList);
+    static const quint32 mapId = streamedTypeId(QMetaType::QVariantMap);
+    static const quint32 stringListId = streamedTypeId(QMetaType::QStringList);
+    const QByteArray head = in.device()->peek(4);
+    if (head.size() < 4)
+        return false;
+    const quint32 type = qFromBigEndian<quint32>(head.constData());
+    if (boundedVariantTypes().contains(type)) {
+        in >> value;
+        return in.status() == QDataStream::Ok;
+    }
+    if (depth >= maxNesting || (type != listId && type != mapId && type != stringListId))
+        return false;
+    quint32 typeId = 0;
+    qint8 isNull = 0;
+    in >> typeId >> isNull;
+    if (type == stringListId) {
+        QStringList list;
+        if (!readStringList(in, list))
+            return false;
+        value = list;
+        return true;
+    }
+    quint32 count = 0;
+    in >> count;
+    if (!isCountInBounds(in, count, type == listId ? valueMinSize : textMinSize + valueMinSize))
+        return false;
+    QVariantList list;
+    QVariantMap map;
+    for (quint32 i = 0; i < count; ++i) {
+        QString key;
+        if (type == mapId)
+            in >> key;
+        QVariant item;
+        if (in.status() != QDataStream::Ok || !readBoundedVariant(in, item, depth + 1))
+            return false;
+        if (type == mapId)
+            map.insert(key, item);
+        else
+            list << item;
+    }
+    value = type == mapId ? QVariant(map) : QVariant(list);
+    return true;
+}
+
 template <typename T>
 bool readWhole(const QByteArray& content, T& value)
 {
@@ -104,29 +194,18 @@ bool ChunkStream::get(QStringList& value) const
 {
     QDataStream in(current);
     in.setVersion(valueStreamVersion);
-    quint32 count = 0;
-    in >> count;
-    // Every text takes at least its 4-byte length.
-    if (in.status() != QDataStream::Ok || count > quint64(in.device()->bytesAvailable()) / 4)
-        return false;
-    QStringList read;
-    read.reserve(int(count));
-    for (quint32 i = 0; i < count; ++i) {
-        QString text;
-        in >> text;
-        if (in.status() != QDataStream::Ok)
-            return false;
-        read << text;
-    }
-    value = read;
-    return true;
+    return readStringList(in, value);
 }
 
 bool ChunkStream::get(QVariant& value) const
 {
-    if (current.size() < 4 || !boundedVariantTypes().contains(qFromBigEndian<quint32>(current.constData())))
+    QDataStream in(current);
+    in.setVersion(valueStreamVersion);
+    QVariant read;
+    if (!readBoundedVariant(in, read, 0))
         return false;
-    return readWhole(current, value);
+    value = read;
+    return true;
 }
 
 void ChunkStream::writeVInt(QByteArray& out, quint64 value)

@@ -46,8 +46,9 @@ public:
     bool get(qint32& value) const;
     bool get(QString& value) const;
     bool get(QStringList& value) const;
-    // Values of types whose Qt reader would reserve memory for a count in the data (lists, maps, images,
-    // pens, user types, ...) are refused.
+    // Lists, maps and text lists are read item by item, each count checked against the bytes left, nested
+    // up to 32 deep; values of other types whose Qt reader would reserve memory for a count in the data
+    // (images, pens, hashes, user types, ...) are refused.
     bool get(QVariant& value) const;
 
     static void writeVInt(QByteArray& out, quint64 value);

@@ -26,6 +26,8 @@ constexpr int connectTimeoutMs = 3000;
 constexpr int readBlockSize = 256 * 1024;
 constexpr int maxIovecs = 64;
 constexpr int directWriteLimit = 64 * 1024;
+// How long writers may wait for room in the queue without any byte going out, when no write time-out is set.
+constexpr double roomWaitMs = 60000.0;
 
 int millisecondsLeft(std::chrono::steady_clock::time_point deadline)
 {
@@ -338,22 +340,17 @@ void PIEthernet::serviceConnection()
 {
     int s = -1;
     bool pendingWrite = false;
-    bool queueStalled = false;
+    bool writersWait = false;
     Clock::time_point writeProgress;
     {
         std::lock_guard<std::mutex> guard(socketMutex);
         s = socketFd;
         pendingWrite = !writeQueue.empty();
-        queueStalled = stalled;
+        writersWait = waitingWriters > 0;
         writeProgress = lastWriteProgress;
     }
     if (s < 0)
         return;
-    if (queueStalled) {
-        PICout(debug) << "PIEthernet: write queue over its bound on" << address().toString();
-        endAttempt(true, true);
-        return;
-    }
     int waitMs = idleSliceMs;
     const auto now = Clock::now();
     const double readLimit = readMs;
@@ -367,7 +364,8 @@ void PIEthernet::serviceConnection()
         }
         waitMs = std::min(waitMs, millisecondsLeft(deadline) + 1);
     }
-    const double writeLimit = writeMs;
+    // A peer that takes nothing for that long while writers wait for room holds their memory and them.
+    const double writeLimit = writeMs > 0.0 ? double(writeMs) : writersWait ? roomWaitMs : 0.0;
     if (pendingWrite && writeLimit > 0.0) {
         const auto deadline = writeProgress + msDuration(writeLimit);
         if (now >= deadline && !hasInput(s)) {
@@ -452,22 +450,29 @@ int PIEthernet::write(const PIByteArray& data)
     bool wake = false;
     bool accepted = true;
     {
-        std::lock_guard<std::mutex> guard(socketMutex);
-        if (socketFd < 0 || !connectedFlag || stalled)
+        std::unique_lock<std::mutex> guard(socketMutex);
+        if (socketFd < 0 || !connectedFlag)
             return -1;
-        const long long limit = queueLimit;
-        const bool idle = writeQueue.empty();
-        if (!idle && limit > 0 && queuedBytes - writeQueue.front().size() + data.size() > limit) {
-            // The far end does not read: drop what waits and let the device's thread end the connection.
-            stalled = true;
-            clearWriteQueue();
-            accepted = false;
-            wake = true;
-        } else {
-            writeQueue.push_back(data);
-            queuedBytes += data.size();
+        if (!hasRoomFor(data.size())) {
+            // Only the device's thread drains the queue: it cannot wait for itself, nor for a thread that
+            // is not there.
+            if (isCurrentThread() || !isRunning()) {
+                PICout(debug) << "PIEthernet: write of" << data.size() << "bytes refused, the queue is full, on"
+                              << target.toString();
+                return -1;
+            }
+            const unsigned long long attempt = attemptNumber;
+            ++waitingWriters;
+            wakeHandle->wake(); // the device's thread now watches for a peer that takes nothing
+            writeRoom.wait(guard, [&] { return attemptNumber != attempt || hasRoomFor(data.size()); });
+            --waitingWriters;
+            if (attemptNumber != attempt)
+                return -1;
         }
-        if (accepted && idle) {
+        const bool idle = writeQueue.empty();
+        writeQueue.push_back(data);
+        queuedBytes += data.size();
+        if (idle) {
             lastWriteProgress = Clock::now();
             writeOffset = 0;
             // A small write goes out at once; large ones are left to the device's thread, so that the
@@ -482,6 +487,12 @@ int PIEthernet::write(const PIByteArray& data)
     if (wake)
         interrupt();
     return accepted ? data.size() : -1;
+}
+
+bool PIEthernet::hasRoomFor(int size) const
+{
+    const long long limit = queueLimit;
+    return limit <= 0 || writeQueue.empty() || queuedBytes - writeQueue.front().size() + size <= limit;
 }
 
 bool PIEthernet::sendQueued()
@@ -517,6 +528,7 @@ bool PIEthernet::sendQueued()
             queuedBytes -= writeQueue.front().size();
             writeQueue.pop_front();
             writeOffset = 0;
+            writeRoom.notify_all();
         }
     }
     return true;
@@ -530,6 +542,7 @@ void PIEthernet::stopThreadedWrite()
         queuedBytes -= writeQueue.back().size();
         writeQueue.pop_back();
     }
+    writeRoom.notify_all();
 }
 
 void PIEthernet::clearWriteQueue()
@@ -537,6 +550,7 @@ void PIEthernet::clearWriteQueue()
     writeQueue.clear();
     queuedBytes = 0;
     writeOffset = 0;
+    writeRoom.notify_all();
 }
 
 void PIEthernet::endAttempt(bool error, bool byItself)
@@ -552,7 +566,7 @@ void PIEthernet::endAttempt(bool error, bool byItself)
         connectRequested = false;
         connectedFlag = false;
         connectingFlag = false;
-        stalled = false;
+        ++attemptNumber;
         clearWriteQueue();
         if (ended && byItself && reopenEnabled && isParameterSet(KeepConnection)) {
             reopenPending = true;

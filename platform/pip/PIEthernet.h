@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -102,11 +103,14 @@ public:
     // Milliseconds without a received byte after which the connection is closed; 0 or less: never.
     double readTimeout() const { return readMs; }
     void setReadTimeout(double ms) { readMs = ms; }
-    // Milliseconds that queued bytes may wait without any of them being sent; 0 or less: forever.
+    // Milliseconds that queued bytes may wait without any of them being sent; 0 or less: forever, but for
+    // writers that wait for room in the queue (see writeQueueLimit()).
     double writeTimeout() const { return writeMs; }
     void setWriteTimeout(double ms) { writeMs = ms; }
-    // Bytes that may wait behind the block being sent. A write that would pass it finds the connection
-    // stalled: it is refused and the connection ends (one disconnected). 0 or less: no bound.
+    // Bytes that may wait behind the block being sent. A write that would pass it waits until the queue
+    // has room, however large the block; a peer that takes no byte meanwhile for writeTimeout() (60 s
+    // without one) ends the connection (one disconnected) and the write with -1. On the device's own
+    // thread, or without one, such a write is refused (-1) and the connection stays. 0 or less: no bound.
     long long writeQueueLimit() const { return queueLimit; }
     void setWriteQueueLimit(long long bytes) { queueLimit = bytes; }
 
@@ -122,8 +126,8 @@ public:
     // Server: binds and listens; start() then accepts on the device's thread.
     bool listen(const Address& address, int backlog = 64);
 
-    // Client: queues data for sending; -1 unless connected, when a direct send fails, or when the
-    // connection is stalled (see writeQueueLimit()).
+    // Client: queues data for sending; -1 unless connected, when a direct send fails, or when the queue
+    // has no room for it (see writeQueueLimit()). Bytes accepted go out whole while the connection lives.
     int write(const PIByteArray& data) override;
     // Drops the bytes not yet sent.
     void stopThreadedWrite();
@@ -149,6 +153,7 @@ private:
     void acceptConnection();
     void waitIdle(int ms);
     bool sendQueued(); // under socketMutex; false on a broken connection
+    bool hasRoomFor(int size) const; // under socketMutex
     void clearWriteQueue(); // under socketMutex
     // Closes the socket and raises disconnected once per attempt; byItself when close() did not end it
     // (then the attempt may reopen, and a connection that was up raises closed as well).
@@ -177,7 +182,9 @@ private:
     std::deque<PIByteArray> writeQueue;
     long long queuedBytes = 0; // sum of the sizes in writeQueue
     int writeOffset = 0; // bytes of writeQueue.front() already sent
-    bool stalled = false; // the queue passed its bound: the device's thread ends the connection
+    int waitingWriters = 0; // writers waiting for room in the queue
+    unsigned long long attemptNumber = 0; // counts the attempts ended, so that a waiting writer sees its end
+    std::condition_variable writeRoom; // the queue shrank or the attempt ended
     Clock::time_point lastWriteProgress;
     Clock::time_point lastRead; // device thread only
     std::vector<uint8_t> readBuffer; // device thread only

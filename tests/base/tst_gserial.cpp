@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <thread>
@@ -77,6 +78,8 @@ private slots:
     void speedWithoutWireTime_data();
     void speedWithoutWireTime();
     void wireTimePast32Bits();
+    void closeEndsABlockStuckOnTheLine_data();
+    void closeEndsABlockStuckOnTheLine();
 };
 
 void TestPIGSerial::identity()
@@ -488,6 +491,61 @@ void TestPIGSerial::wireTimePast32Bits()
     serial.reset();
     QVERIFY(Clock::now() - started < std::chrono::seconds(5));
     QCOMPARE(holds(watch.levels()).size(), size_t(1));
+}
+
+void TestPIGSerial::closeEndsABlockStuckOnTheLine_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("close") << false;
+    QTest::newRow("destroy") << true;
+}
+
+void TestPIGSerial::closeEndsABlockStuckOnTheLine()
+{
+    QFETCH(bool, destroy);
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    GPIOWatch watch;
+    auto serial = std::make_unique<PIGSerial>();
+    serial->configureFromFullPath(fullPath(pty, 9600));
+    watch.clear();
+    QVERIFY(serial->open());
+
+    // Nobody reads the far end: the line takes a few kilobytes and the port's write waits for room.
+    PIByteArray data;
+    for (int i = 0; i < 1024 * 1024; ++i)
+        data.append(uint8_t(i * 7 % 251));
+    serial->write(data);
+    QVERIFY(watch.waitForLevels(1, 5000));
+    QTest::qWait(300);
+
+    std::promise<void> done;
+    std::future<void> closed = done.get_future();
+    std::thread closer([&] {
+        if (destroy)
+            serial.reset();
+        else
+            serial->close();
+        done.set_value();
+    });
+    const bool inTime = closed.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    // A close that hangs is let go by reading the line, so that the test ends and says so.
+    while (closed.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        pty.readMaster(1024 * 1024, 10);
+    closer.join();
+    QVERIFY2(inTime, "the close waited for the line");
+    QCOMPARE(holds(watch.levels()).size(), size_t(1));
+    if (destroy)
+        return;
+
+    // What the port had not taken goes out after the next open, and the block arrives whole and in order.
+    QByteArray line = pty.readMaster(data.size(), 200);
+    QVERIFY(line.size() < data.size());
+    QVERIFY(serial->open());
+    line += pty.readMaster(data.size() - line.size(), 20000);
+    QCOMPARE(line.size(), data.size());
+    QVERIFY(line == data.toQByteArray());
+    QVERIFY(serial->close());
 }
 
 QTEST_GUILESS_MAIN(TestPIGSerial)

@@ -46,6 +46,8 @@ private slots:
     void stringListCountIsBounded();
     void plainVariantsRoundTrip_data();
     void plainVariantsRoundTrip();
+    void listsAndMapsReadItemByItem_data();
+    void listsAndMapsReadItemByItem();
     void unboundedVariantsAreRefused_data();
     void unboundedVariantsAreRefused();
     void readsOneByteArrayFromADataStream();
@@ -207,12 +209,41 @@ void TestChunkStream::plainVariantsRoundTrip()
     QCOMPARE(read, value);
 }
 
+void TestChunkStream::listsAndMapsReadItemByItem_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("list") << QVariant(QVariantList{1, QString("two"), QVariant()});
+    QTest::newRow("text list") << QVariant(QStringList{"a", ""});
+    QTest::newRow("map") << QVariant(QVariantMap{{"a", 1}, {"b", QByteArray("x")}});
+    QTest::newRow("map of lists") << QVariant(QVariantMap{{"a", QVariantList{QStringList{"x"}, QVariantMap()}}});
+}
+
+void TestChunkStream::listsAndMapsReadItemByItem()
+{
+    QFETCH(QVariant, value);
+    ChunkStream stream(ChunkStream().add(2, value).data());
+    QCOMPARE(stream.read(), 2);
+    QVariant read;
+    QVERIFY(stream.get(read));
+    QCOMPARE(read.userType(), value.userType());
+    QCOMPARE(read, value);
+
+    // Cut anywhere, the value is refused whole.
+    const QByteArray content = stream.content();
+    for (int size = 0; size < content.size(); ++size) {
+        ChunkStream cut(ChunkStream().addContent(2, content.left(size)).data());
+        QCOMPARE(cut.read(), 2);
+        QVariant kept = 9;
+        QVERIFY2(!cut.get(kept), qPrintable(QString::number(size)));
+        QCOMPARE(kept, QVariant(9));
+    }
+}
+
 void TestChunkStream::unboundedVariantsAreRefused_data()
 {
     QTest::addColumn<QVariant>("value");
-    QTest::newRow("list") << QVariant(QVariantList{1, 2});
-    QTest::newRow("text list") << QVariant(QStringList{"a"});
-    QTest::newRow("map") << QVariant(QVariantMap{{"a", 1}});
+    QTest::newRow("hash") << QVariant(QVariantHash{{"a", 1}});
+    QTest::newRow("list holding an image") << QVariant(QVariantList{1, QImage(2, 2, QImage::Format_ARGB32)});
     QTest::newRow("image") << QVariant(QImage(2, 2, QImage::Format_ARGB32));
     qRegisterMetaTypeStreamOperators<QList<int>>("QList<int>");
     QTest::newRow("user type") << QVariant::fromValue(QList<int>{1});

@@ -133,7 +133,7 @@ PIByteArray pattern(int size, int seed)
 {
     PIByteArray b(size);
     for (int i = 0; i < size; ++i)
-        b.data()[i] = uint8_t((i * 131 + seed) >> 3);
+        b.data()[i] = uint8_t((unsigned(i) * 131u + unsigned(seed)) >> 3);
     return b;
 }
 
@@ -161,7 +161,11 @@ private slots:
     void readTimeoutCountsFromTheLastByteReceived_data();
     void readTimeoutCountsFromTheLastByteReceived();
     void writeTimeoutClosesStalledConnection();
+    void writesPastTheBoundWaitForASteadyReader_data();
+    void writesPastTheBoundWaitForASteadyReader();
+    void stalledWriteQueueEndsTheConnectionOnce_data();
     void stalledWriteQueueEndsTheConnectionOnce();
+    void writePastTheBoundOnTheDeviceThreadIsRefused();
     void failedDirectSendIsReported();
     void keepConnectionReconnectsByItself();
     void unsubscribedServerClosesAcceptedConnections();
@@ -467,28 +471,140 @@ void TestPIEthernet::writeTimeoutClosesStalledConnection()
     QVERIFY(probe.lastError);
 }
 
+void TestPIEthernet::writesPastTheBoundWaitForASteadyReader_data()
+{
+    QTest::addColumn<int>("blockSize");
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<int>("queueLimit"); // 0: the device's own
+    QTest::addColumn<int>("readPauseMs");
+    QTest::newRow("two 17 MiB blocks back to back, a fast reader") << 17 * 1024 * 1024 << 2 << 0 << 0;
+    QTest::newRow("40 blocks past a 1 MiB bound, a slow reader") << 256 * 1024 << 40 << 1024 * 1024 << 3;
+}
+
+void TestPIEthernet::writesPastTheBoundWaitForASteadyReader()
+{
+    QFETCH(int, blockSize);
+    QFETCH(int, blocks);
+    QFETCH(int, queueLimit);
+    QFETCH(int, readPauseMs);
+    Server server;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    if (queueLimit > 0)
+        client.setWriteQueueLimit(queueLimit);
+    ClientProbe probe(client);
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    QVERIFY(server.waitForClients(1));
+    PIObject slowness;
+    piConnectU(server.client(0)->threadedReadEvent, &slowness, [readPauseMs](const uint8_t*, int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(readPauseMs));
+    });
+
+    // Every write is taken, however far it goes past the bound; the writer waits instead. The blocks are
+    // made first, so that they follow each other as closely as they can.
+    std::vector<PIByteArray> written;
+    PIByteArray expected;
+    for (int i = 0; i < blocks; ++i) {
+        written.push_back(pattern(blockSize, i));
+        expected.append(written.back());
+    }
+    for (const PIByteArray& block : written)
+        QCOMPARE(client.write(block), block.size());
+    ClientProbe* far = server.probe(0);
+    QVERIFY(far->waitForBytes(expected.size(), 60000));
+    QVERIFY(far->received() == expected);
+    QCOMPARE(probe.disconnects.load(), 0);
+    QVERIFY(client.isConnected());
+}
+
+void TestPIEthernet::stalledWriteQueueEndsTheConnectionOnce_data()
+{
+    QTest::addColumn<bool>("closeWhileWaiting");
+    QTest::newRow("the peer takes nothing for the write time-out") << false;
+    QTest::newRow("closed while a writer waits") << true;
+}
+
 void TestPIEthernet::stalledWriteQueueEndsTheConnectionOnce()
 {
+    QFETCH(bool, closeWhileWaiting);
     Server server;
     server.startClients = false; // the far end never reads
     PIEthernet client(PIEthernet::TCP_Client, local().toString());
     client.setWriteQueueLimit(1024 * 1024);
+    client.setWriteTimeout(closeWhileWaiting ? 60000.0 : 500.0);
     ClientProbe probe(client);
     client.connect(true);
     QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
-    // The kernel's buffers take some megabytes first; past them the queue fills up to its bound.
+    // The kernel's buffers take some megabytes first; past them the queue fills up to its bound and the
+    // writer waits, holding no more than that.
     const PIByteArray block = pattern(256 * 1024, 2);
-    int refusedAt = -1;
-    for (int i = 0; i < 400 && refusedAt < 0; ++i)
-        if (client.write(block) < 0)
-            refusedAt = i;
+    std::atomic<int> refusedAt{-1};
+    std::atomic<int> accepted{0};
+    std::thread writer([&] {
+        for (int i = 0; i < 400 && refusedAt < 0; ++i) {
+            if (client.write(block) < 0)
+                refusedAt = i;
+            else
+                ++accepted;
+        }
+    });
+    if (closeWhileWaiting) {
+        // Once the buffers are full the writer waits: it takes nothing more and is not refused.
+        int before = -1;
+        for (int i = 0; i < 50 && accepted != before; ++i) {
+            before = accepted;
+            QTest::qWait(300);
+        }
+        QCOMPARE(accepted.load(), before);
+        QCOMPARE(refusedAt.load(), -1);
+        client.close();
+    }
+    writer.join();
     QVERIFY(refusedAt > 0);
     QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
-    QVERIFY(probe.lastError);
+    QCOMPARE(bool(probe.lastError), !closeWhileWaiting);
     QVERIFY(!client.isConnected());
     QCOMPARE(client.write(block), -1);
     QTest::qWait(300);
     QCOMPARE(probe.disconnects.load(), 1);
+}
+
+void TestPIEthernet::writePastTheBoundOnTheDeviceThreadIsRefused()
+{
+    Server server;
+    server.startClients = false; // reads only once the test starts it
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    client.setWriteQueueLimit(1024 * 1024);
+    ClientProbe probe(client);
+    // Answers the first byte it reads with blocks until one is refused: the device's thread cannot wait
+    // for its own sending.
+    PIByteArray sent;
+    std::atomic<int> refusedAt{-1};
+    PIObject answerer; // its subscription ends before what the handler touches goes
+    piConnectU(client.threadedReadEvent, &answerer, [&](const uint8_t*, int) {
+        for (int i = 0; i < 64 && refusedAt < 0; ++i) {
+            const PIByteArray block = pattern(256 * 1024, i);
+            if (client.write(block) < 0)
+                refusedAt = i;
+            else
+                sent.append(block);
+        }
+    });
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    QVERIFY(server.waitForClients(1));
+    QCOMPARE(server.client(0)->write(PIByteArray{1}), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(refusedAt >= 0, 10000);
+    QVERIFY(refusedAt > 0);
+    QTest::qWait(200);
+    QCOMPARE(probe.disconnects.load(), 0);
+
+    // The connection stays, and what was taken arrives whole once the far end reads.
+    server.client(0)->start(-1);
+    QVERIFY(server.probe(0)->waitForBytes(sent.size(), 30000));
+    QVERIFY(server.probe(0)->received() == sent);
+    QCOMPARE(probe.disconnects.load(), 0);
+    QVERIFY(client.isConnected());
 }
 
 void TestPIEthernet::failedDirectSendIsReported()

@@ -67,6 +67,7 @@ private slots:
     void customArgumentsCount();
     void parseCommandMatches_data();
     void parseCommandMatches();
+    void parseCommandGrowsValuesWithinItsBound();
     void everyTypeRoundTrips_data();
     void everyTypeRoundTrips();
     void argumentFromTooFewBytes();
@@ -98,9 +99,10 @@ void TestZVCodec::patternEntries_data()
     QTest::newRow("negative literal is not a slot") << "-7FFFFFFF" << QStringList{"0"};
     QTest::newRow("unreadable slot number") << "%x" << QStringList{"%0"};
     QTest::newRow("negative slot number") << "%-1" << QStringList{"%0"};
-    QTest::newRow("slot number past the limit") << "%99999999" << QStringList{"%0"};
-    QTest::newRow("highest slot number") << QStringLiteral("%%1").arg(maxCommandArgumentSlot)
-                                         << QStringList{QStringLiteral("%%1").arg(maxCommandArgumentSlot)};
+    QTest::newRow("slot number past values grown by matching") << "%1024" << QStringList{"%1024"};
+    QTest::newRow("large slot number") << "%99999999" << QStringList{"%99999999"};
+    QTest::newRow("largest slot number") << "%2147483647" << QStringList{"%2147483647"};
+    QTest::newRow("slot number beyond int") << "%2147483648" << QStringList{"%0"};
     QTest::newRow("empty pattern") << "" << QStringList{};
 }
 
@@ -191,6 +193,10 @@ void TestZVCodec::prepareCommandBytes_data()
     QTest::newRow("typed literal") << "(word~)1234" << QVariantList{} << hex("1234");
     QTest::newRow("typed wildcard sends zeros") << "%[crc].(word)" << QVariantList{} << hex("0000");
     QTest::newRow("empty pattern") << "" << QVariantList{} << QByteArray();
+    QVariantList farSlot = QVector<QVariant>(1025).toList();
+    farSlot[0] = 0x11;
+    farSlot[1024] = 0x77;
+    QTest::newRow("slot past values grown by matching") << "AA %1024" << farSlot << hex("aa77");
 }
 
 void TestZVCodec::prepareCommandBytes()
@@ -229,6 +235,8 @@ void TestZVCodec::customArgumentsCount_data()
     QTest::newRow("literals and wildcards only") << "A5 . \"x\"" << 0;
     QTest::newRow("named wildcard is not a slot") << "%[crc]." << 0;
     QTest::newRow("no pattern") << "" << 0;
+    QTest::newRow("slot 1024") << "%1024" << 1025;
+    QTest::newRow("largest slot: as far as int goes") << "%2147483647" << INT_MAX;
 }
 
 void TestZVCodec::customArgumentsCount()
@@ -281,6 +289,30 @@ void TestZVCodec::parseCommandMatches_data()
     QTest::newRow("one-byte literal above 255 never matches")
         << "1FF" << hex("ff") << QVariantList{} << false << QVariantList{};
     QTest::newRow("empty pattern matches anything") << "" << hex("0102") << QVariantList{} << true << QVariantList{};
+    QVariantList farSlot = QVector<QVariant>(1025).toList();
+    farSlot[0] = 0x11;
+    QVariantList farSlotAfter = farSlot;
+    farSlotAfter[1024] = 0x77;
+    QTest::newRow("slot past values grown by matching, values given")
+        << "AA %1024" << hex("aa77") << farSlot << true << farSlotAfter;
+}
+
+void TestZVCodec::parseCommandGrowsValuesWithinItsBound()
+{
+    // Slots up to the bound get room of their own; beyond it only values the caller sized hold them, and
+    // no other slot takes the value in their place.
+    QVector<QVariant> values{0x11};
+    QVERIFY(parseCommand(hex("aa77"), packetArgumentsFromText("AA %1023"), values));
+    QCOMPARE(values.size(), 1024);
+    QCOMPARE(values.at(1023), QVariant(0x77));
+    QCOMPARE(values.at(0), QVariant(0x11));
+
+    for (const char* pattern : {"AA %1024", "AA %2147483647"}) {
+        values = {0x11};
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Argument slot \\d+ is beyond the values given!$"));
+        QVERIFY(!parseCommand(hex("aa77"), packetArgumentsFromText(pattern), values));
+        QCOMPARE(values, QVector<QVariant>{0x11});
+    }
 }
 
 void TestZVCodec::parseCommandMatches()

@@ -76,6 +76,15 @@ QByteArray fileWith(const ChunkStream& chunks)
     return fileWith(chunks.data());
 }
 
+// A list within a list, depth lists deep, around the number 1.
+QVariant nestedLists(int depth)
+{
+    QVariant value = 1;
+    for (int i = 0; i < depth; ++i)
+        value = QVariantList{value};
+    return value;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ServerProject)
@@ -102,6 +111,8 @@ private slots:
     void packetVariableLayout();
     void packetVariableFromDamagedBytes_data();
     void packetVariableFromDamagedBytes();
+    void packetVariableRefusesWhatItCannotReadBack_data();
+    void packetVariableRefusesWhatItCannotReadBack();
     void packetsList();
     void blockConnectionModel();
 
@@ -352,6 +363,13 @@ void TestZVProject::packetVariableBytes_data()
     QTest::newRow("double") << QVariant(0.5);
     QTest::newRow("text") << QVariant(QString("on"));
     QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02"));
+    QTest::newRow("text list") << QVariant(QStringList{"a", "", "b c"});
+    QTest::newRow("empty text list") << QVariant(QStringList());
+    QTest::newRow("list") << QVariant(QVariantList{1, QString("two"), 3.5, QVariant()});
+    QTest::newRow("empty list") << QVariant(QVariantList());
+    QTest::newRow("map") << QVariant(QVariantMap{{"min", 0}, {"max", 100}, {"unit", QString("rpm")}});
+    QTest::newRow("lists and maps within each other") << QVariant(
+        QVariantMap{{"steps", QVariantList{QVariantMap{{"at", 1}}, QStringList{"x"}}}, {"none", QVariantMap()}});
 }
 
 void TestZVProject::packetVariableBytes()
@@ -401,8 +419,10 @@ void TestZVProject::packetVariableFromDamagedBytes_data()
     QTest::newRow("empty") << QByteArray() << QString() << QVariant() << -1;
     QTest::newRow("unknown chunk skipped")
         << ChunkStream().add(4, QString("x")).add(1, QString("n")).data() << "n" << QVariant() << -1;
-    QTest::newRow("list value refused") << ChunkStream().add(2, QVariant(QVariantList{1})).add(3, qint32(2)).data()
-                                        << QString() << QVariant() << 2;
+    QTest::newRow("list value read") << ChunkStream().add(2, QVariant(QVariantList{1})).add(3, qint32(2)).data()
+                                     << QString() << QVariant(QVariantList{1}) << 2;
+    QTest::newRow("value of a type that is not read")
+        << ChunkStream().add(2, QVariant(QVariantHash{{"a", 1}})).data() << QString() << QVariant() << -1;
     // A variant list claiming two billion entries in a few bytes.
     QTest::newRow("count bomb in the value") << QByteArray::fromHex("82"
                                                                     "0209"
@@ -410,7 +430,44 @@ void TestZVProject::packetVariableFromDamagedBytes_data()
                                                                     "00"
                                                                     "7fffffff")
                                              << QString() << QVariant() << -1;
+    QTest::newRow("count bomb in a map within a list") << QByteArray::fromHex("82"
+                                                                              "0212"
+                                                                              "00000009"
+                                                                              "00"
+                                                                              "00000001"
+                                                                              "00000008"
+                                                                              "00"
+                                                                              "7fffffff")
+                                                       << QString() << QVariant() << -1;
+    QTest::newRow("count bomb in a text list") << QByteArray::fromHex("82"
+                                                                      "0209"
+                                                                      "0000000b"
+                                                                      "00"
+                                                                      "7fffffff")
+                                               << QString() << QVariant() << -1;
+    QTest::newRow("lists nested past the bound")
+        << ChunkStream().add(2, nestedLists(33)).data() << QString() << QVariant() << -1;
+    QTest::newRow("lists nested up to the bound")
+        << ChunkStream().add(2, nestedLists(32)).data() << QString() << nestedLists(32) << -1;
     QTest::newRow("cut short") << ChunkStream().add(1, QString("n")).data().left(5) << QString() << QVariant() << -1;
+}
+
+void TestZVProject::packetVariableRefusesWhatItCannotReadBack_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("hash") << QVariant(QVariantHash{{"a", 1}});
+    QTest::newRow("lists nested past the bound") << nestedLists(33);
+    QTest::newRow("list holding a hash") << QVariant(QVariantList{1, QVariantHash{{"a", 1}}});
+}
+
+void TestZVProject::packetVariableRefusesWhatItCannotReadBack()
+{
+    QFETCH(QVariant, value);
+    PacketVariable variable;
+    variable.name = "speed";
+    variable.value = value;
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^PacketVariable \"speed\" cannot store a value of type "));
+    QVERIFY(variable.toByteArray().isEmpty());
 }
 
 void TestZVProject::packetVariableFromDamagedBytes()
