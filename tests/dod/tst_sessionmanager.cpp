@@ -1,4 +1,5 @@
 #include "SessionManager.h"
+#include "TempFiles.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -10,8 +11,6 @@
 #include <QtTest>
 
 #include <memory>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -42,32 +41,9 @@ struct Widgets {
     QWidget window;
 };
 
-// The file as the file system holds it: QSettings writes a new file and renames it over the old one, so
-// any write gives another inode.
-struct FileStamp {
-    explicit FileStamp(const QString& path)
-    {
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-            inode = st.st_ino;
-            modified = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-        }
-    }
-    bool operator==(const FileStamp& o) const { return inode == o.inode && modified == o.modified; }
-    ino_t inode = 0;
-    long long modified = -1;
-};
-
 QRect availableArea()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
 }
 
 } // namespace
@@ -217,7 +193,7 @@ void TestSessionManager::unchangedValuesAreNotWritten()
     w.registerWith(session);
     session.save();
     const FileStamp first(file);
-    QVERIFY(first.inode != 0);
+    QVERIFY(first.exists());
     for (int i = 0; i < 3; ++i)
         session.save();
     QVERIFY(FileStamp(file) == first);
@@ -236,7 +212,7 @@ void TestSessionManager::unchangedValuesAreNotWritten()
     w.tabs.setCurrentIndex(1);
     session.save();
     const FileStamp second(file);
-    QVERIFY(!(second == first));
+    QVERIFY(second != first);
     QCOMPARE(QSettings(file, QSettings::IniFormat).value("tab/tabsRooms").toInt(), 1);
     session.save();
     QVERIFY(FileStamp(file) == second);
@@ -418,7 +394,7 @@ void TestSessionManager::damagedValuesAreIgnored()
     QFETCH(int, tab);
     QFETCH(int, stack);
     QFETCH(QSize, windowSize);
-    writeFile(file, line + "\n");
+    QVERIFY(writeFile(file, line + "\n"));
     Widgets w;
     w.tabs.setCurrentIndex(1);
     w.stack.setCurrentIndex(2);
@@ -437,7 +413,7 @@ void TestSessionManager::garbageFileLoadsNothing()
     QByteArray garbage;
     for (int i = 0; i < 4096; ++i)
         garbage.append(char((i * 7919) ^ (i >> 3)));
-    writeFile(file, garbage);
+    QVERIFY(writeFile(file, garbage));
     Widgets w;
     SessionManager session(file);
     w.registerWith(session);
