@@ -86,6 +86,7 @@ private slots:
     void boundedText_data();
     void boundedText();
     void hugeMessageIsCut();
+    void waitingMessagesAreBounded();
     void longWordStaysOnScreen_data();
     void longWordStaysOnScreen();
     void tallTextScrolls();
@@ -542,6 +543,27 @@ void TestDesktopLayer::hugeMessageIsCut()
     settle();
     QCOMPARE(popups().size(), 1);
     QCOMPARE(popups().at(0)->text().size(), DesktopLayer::maxTextLength);
+}
+
+// A flood of the longest messages cannot fill the panel's memory: what waits is bounded, and once the
+// operator has closed the messages new ones are taken again.
+void TestDesktopLayer::waitingMessagesAreBounded()
+{
+    const QString longest(Notifications::maxTextLength, 'm');
+    const int sent = 600;
+    for (int i = 0; i < sent; ++i)
+        DesktopLayer::instance()->notify(longest);
+    settle();
+    const int kept = openCount();
+    QVERIFY(kept < sent);
+    QVERIFY(kept >= DesktopLayer::maxWaitingCharacters / (longest.size() + 64));
+    QCOMPARE(popupWindows(), popups().size());
+
+    QTest::mouseClick(closeAllButton(), Qt::LeftButton);
+    settle();
+    notifyAndSettle({"after the flood"});
+    QCOMPARE(openCount(), 1);
+    QCOMPARE(popups().at(0)->text(), QString("after the flood"));
 }
 
 // A word of 150 "W" once made a pop-up 2,544 px wide, its title and icon off the screen.
