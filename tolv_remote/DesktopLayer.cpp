@@ -2,7 +2,6 @@
 
 #include "DisplayScale.h"
 #include "NotificationWidget.h"
-#include "Notifications.h"
 #include "prefSize.h"
 
 #include <QDebug>
@@ -94,6 +93,8 @@ void DesktopLayer::notify(QString s)
 
 qint64 DesktopLayer::waitingCost(const QString& text)
 {
+    // The keeping of an entry (its string's header, its place in the queue) counts as 64 characters, so
+    // that a flood of empty-looking messages is bounded too.
     return text.size() + 64;
 }
 

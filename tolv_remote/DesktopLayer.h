@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Notifications.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -25,7 +27,7 @@ class DesktopLayer : public QObject {
     Q_OBJECT
 public:
     // The longest text a pop-up holds whole: a message and its time stamp.
-    static constexpr int maxTextLength = 16384 + 64;
+    static constexpr int maxTextLength = Notifications::maxTextLength + 64;
     // The characters that the waiting messages may hold together (each counts 64 more for its keeping).
     static constexpr qint64 maxWaitingCharacters = 8 << 20;
 
