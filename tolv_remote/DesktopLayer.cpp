@@ -4,7 +4,9 @@
 #include "NotificationWidget.h"
 #include "prefSize.h"
 
+#include <QDebug>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPainter>
@@ -14,13 +16,6 @@
 #include <QWidget>
 
 #include <algorithm>
-
-namespace {
-
-// More texts than this are never placed at once: more pop-ups do not fit on any screen.
-constexpr int maxPendingTexts = 64;
-
-} // namespace
 
 DesktopLayer* DesktopLayer::instance()
 {
@@ -64,68 +59,62 @@ QImage DesktopLayer::badgeImage(const QImage& image, int count)
     p.setPen(Qt::black);
     QFont font("DejaVu Sans");
     font.setPixelSize(qMax(1, int(r.height() / 1.1)));
+    const QString number = QString::number(count);
+    // However many messages are open, the whole number stays inside the badge.
+    const int width = QFontMetrics(font).horizontalAdvance(number);
+    if (width > r.width())
+        font.setPixelSize(qMax(1, int(font.pixelSize() * r.width() / width)));
     p.setFont(font);
-    p.drawText(r, Qt::AlignCenter, QString::number(count));
+    p.drawText(r, Qt::AlignCenter, number);
     return badged;
+}
+
+int DesktopLayer::openCount() const
+{
+    return popups.size() + waiting.size();
 }
 
 void DesktopLayer::notify(QString s)
 {
     if (!mainWindow)
         return;
-    pendingTexts.append(s);
-    if (pendingTexts.size() > maxPendingTexts)
-        pendingTexts.removeFirst();
-    if (pendingTexts.size() == 1)
-        QMetaObject::invokeMethod(this, &DesktopLayer::showPending, Qt::QueuedConnection);
+    const QString text = Notifications::boundedText(s, maxTextLength);
+    if (waitingCharacters + waitingCost(text) > maxWaitingCharacters) {
+        qWarning() << "message not kept:" << waiting.size() << "messages wait to be shown already";
+        return;
+    }
+    waiting.enqueue(text);
+    waitingCharacters += waitingCost(text);
+    if (!placementQueued) {
+        placementQueued = true;
+        QMetaObject::invokeMethod(this, &DesktopLayer::showWidgets, Qt::QueuedConnection);
+    }
 }
 
-void DesktopLayer::showPending()
+qint64 DesktopLayer::waitingCost(const QString& text)
 {
-    const QStringList texts = pendingTexts;
-    pendingTexts.clear();
-    if (texts.isEmpty() || !mainWindow)
-        return;
-    for (const QString& text : texts) {
-        auto* popup = new NotificationWidget;
-        connect(popup, &NotificationWidget::clicked, this, &DesktopLayer::clicked);
-        connect(popup, &QObject::destroyed, this, &DesktopLayer::deleted);
-        // In the main window's type, to match it on the panel.
-        popup->setFont(mainWindow->font());
-        popup->setText(text);
-        popups.append(popup);
-    }
-    showWidgets();
+    // The keeping of an entry (its string's header, its place in the queue) counts as 64 characters, so
+    // that a flood of empty-looking messages is bounded too.
+    return text.size() + 64;
 }
 
 void DesktopLayer::showWidgets()
 {
+    placementQueued = false;
     const QScreen* screen =
         mainWindow && mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const int m = int(appScale(mainWindow) * 8.0);
     if (mainWindow)
         closeAllButton->setFont(mainWindow->font());
-    closeAllButton->resize(prefSize(closeAllButton));
+    const QSize button = prefSize(closeAllButton);
+    closeAllButton->resize(qMin(button.width(), area.width() - 2 * m), qMax(button.height(), minTouchSide));
 
-    // The newest pop-ups that fit, with room for "Close all" above them; the newest one always stays.
+    if (mainWindow)
+        showWaiting(area, m);
+
+    // The newest shown lowest, each older one above it, "Close all" on top.
     int y = area.height();
-    int kept = 0;
-    for (int i = popups.size() - 1; i >= 0; --i) {
-        NotificationWidget* popup = popups.at(i);
-        popup->adjustSize();
-        const int top = y - (m + popup->height());
-        if (kept > 0 && top - (m + closeAllButton->height()) < 0)
-            break;
-        y = top;
-        ++kept;
-    }
-    const int closed = popups.size() - kept;
-    for (int i = 0; i < closed; ++i)
-        popups.at(i)->deleteLater();
-    popups.remove(0, closed);
-
-    y = area.height();
     for (int i = popups.size() - 1; i >= 0; --i) {
         NotificationWidget* popup = popups.at(i);
         y -= m + popup->height();
@@ -134,15 +123,41 @@ void DesktopLayer::showWidgets()
     }
     y -= m + closeAllButton->height();
     closeAllButton->move(area.x() + area.width() - closeAllButton->width() - m, area.y() + y);
-    closeAllButton->setVisible(popups.size() >= 2);
+    closeAllButton->setVisible(openCount() >= 2);
     setTrayImage();
+}
+
+void DesktopLayer::showWaiting(const QRect& area, int margin)
+{
+    // Room is kept for "Close all" above the stack, also for a single message that fills the screen.
+    const int buttonRoom = margin + closeAllButton->height();
+    const QSize room(area.width() - 2 * margin, area.height() - margin - buttonRoom - margin);
+    int used = 0;
+    for (const NotificationWidget* popup : qAsConst(popups))
+        used += margin + popup->height();
+    while (!waiting.isEmpty()) {
+        auto* popup = new NotificationWidget;
+        // In the main window's type, to match it on the panel.
+        popup->setFont(mainWindow->font());
+        popup->setText(waiting.head());
+        popup->fitInto(room);
+        if (!popups.isEmpty() && used + margin + popup->height() + buttonRoom > area.height()) {
+            delete popup;
+            return;
+        }
+        waitingCharacters -= waitingCost(waiting.dequeue());
+        connect(popup, &NotificationWidget::clicked, this, &DesktopLayer::clicked);
+        connect(popup, &QObject::destroyed, this, &DesktopLayer::deleted);
+        popups.append(popup);
+        used += margin + popup->height();
+    }
 }
 
 void DesktopLayer::setTrayImage()
 {
     if (!tray)
         return;
-    tray->setIcon(QIcon(QPixmap::fromImage(badgeImage(trayImage, popups.size()))));
+    tray->setIcon(QIcon(QPixmap::fromImage(badgeImage(trayImage, openCount()))));
 }
 
 void DesktopLayer::deleted(QObject* o)
@@ -171,5 +186,8 @@ void DesktopLayer::closeAll()
     for (NotificationWidget* popup : qAsConst(popups))
         popup->deleteLater();
     popups.clear();
+    waiting.clear();
+    waitingCharacters = 0;
     closeAllButton->hide();
+    setTrayImage();
 }

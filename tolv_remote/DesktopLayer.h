@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Notifications.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QQueue>
 #include <QRectF>
-#include <QStringList>
+#include <QString>
 #include <QVector>
 
 class NotificationWidget;
@@ -13,20 +16,28 @@ class QToolButton;
 class QWidget;
 
 // The process-wide layer that shows the desktop notifications: pop-ups stacked upwards from the
-// bottom-right corner of the main window's screen, a "Close all" button above two or more of them, and
-// their number painted as a badge onto the tray icon.
+// bottom-right corner of the main window's screen, a "Close all" button above them while two or more
+// messages are open, and the number of open messages painted as a badge onto the tray icon.
 //
-// The open pop-ups are capped at what fits the screen's height (the newest is always shown); a new one
-// past that closes the oldest. Texts that arrive in one burst are placed together on the next pass of
-// the event loop, and of a burst only as many as can be open at once are kept, so a flood of messages
-// neither stalls the panel nor piles up windows.
+// Every message stays open until the operator closes it. As many as fit the screen are shown, oldest
+// first; the others wait, in order of arrival, and move into view as shown ones close. Texts that arrive
+// in one burst are placed together on the next pass of the event loop, so a flood of messages does not
+// stall the panel.
 class DesktopLayer : public QObject {
     Q_OBJECT
 public:
+    // The longest text a pop-up holds whole: a message and its time stamp.
+    static constexpr int maxTextLength = Notifications::maxTextLength + 64;
+    // The characters that the waiting messages may hold together (each counts 64 more for its keeping).
+    static constexpr qint64 maxWaitingCharacters = 8 << 20;
+
     // Created on first use, never destroyed.
     static DesktopLayer* instance();
 
     void setTolvTray(QSystemTrayIcon* t);
+
+    // The messages not closed yet: those shown and those waiting for room.
+    int openCount() const;
 
     // The badge's place on a tray image of that size.
     static QRectF badgeRect(const QSize& imageSize);
@@ -44,20 +55,26 @@ private slots:
     void closeAll();
     void clicked();
     void deleted(QObject* o);
-    void showPending();
+    void showWidgets();
 
 private:
     friend class TestDesktopLayer;
 
     DesktopLayer();
 
-    void showWidgets();
+    // Brings waiting messages into view while they fit below the room that "Close all" needs.
+    void showWaiting(const QRect& area, int margin);
     void setTrayImage();
+    static qint64 waitingCost(const QString& text);
 
     // Not owned: the main window's; null once the window goes.
     QPointer<QSystemTrayIcon> tray;
     QImage trayImage;
     QToolButton* closeAllButton;
+    // The shown pop-ups, oldest first; not owned (each pop-up deletes itself).
     QVector<NotificationWidget*> popups;
-    QStringList pendingTexts;
+    // The messages that wait for room, oldest first, and what they hold together.
+    QQueue<QString> waiting;
+    qint64 waitingCharacters = 0;
+    bool placementQueued = false;
 };

@@ -8,24 +8,39 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QtMath>
 
 NotificationWidget::NotificationWidget()
-    : textLabel(new QLabel), iconLabel(new QLabel), titleLabel(new QLabel), closeButton(new QToolButton)
+    : textLabel(new QTextEdit), iconLabel(new QLabel), titleLabel(new QLabel), closeButton(new QToolButton)
 {
     setFrameShape(QFrame::StyledPanel);
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 
-    textLabel->setWordWrap(true);
+    // A server's text is shown as it stands, never as markup, and a word longer than a line is broken
+    // inside it rather than pushing the pop-up off the screen.
+    textLabel->setReadOnly(true);
+    textLabel->setUndoRedoEnabled(false);
+    textLabel->setAcceptRichText(false);
+    textLabel->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    textLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    textLabel->setFocusPolicy(Qt::NoFocus);
+    // A touch on the text belongs to the pop-up, which takes it for a touch of the whole message.
+    textLabel->setContextMenuPolicy(Qt::NoContextMenu);
+    textLabel->setFrameShape(QFrame::NoFrame);
+    textLabel->viewport()->setAutoFillBackground(false);
+    textLabel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textLabel->verticalScrollBar()->setStyleSheet(QString("QScrollBar:vertical { width: %1px; }").arg(minTouchSide));
     textLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    // A server's text is shown as it stands, never as markup.
-    textLabel->setTextFormat(Qt::PlainText);
     titleLabel->setText("ZVK Server");
     // Only the weight is the title's own: the rest follows the pop-up's type, like the text below it.
     QFont bold;
     bold.setBold(true);
     titleLabel->setFont(bold);
+    closeButton->setMinimumSize(minTouchSide, minTouchSide);
     fitIcons();
 
     auto* layout = new QGridLayout;
@@ -41,17 +56,37 @@ NotificationWidget::NotificationWidget()
 
 QString NotificationWidget::text() const
 {
-    return textLabel->text();
+    return textLabel->toPlainText();
 }
 
 void NotificationWidget::setText(const QString& text)
 {
-    textLabel->setText(text);
+    textLabel->setPlainText(text);
 }
 
 QSize NotificationWidget::sizeHint() const
 {
     return prefSize(this);
+}
+
+void NotificationWidget::fitInto(const QSize& room)
+{
+    // The text's width follows from the pop-up's; its height from how it wraps at that width.
+    resize(qMin(sizeHint().width(), room.width()), height());
+    layout()->activate();
+    const int frame = 2 * textLabel->frameWidth();
+    QTextDocument* document = textLabel->document();
+    document->setTextWidth(textLabel->width() - frame);
+    const int textHeight = qCeil(document->size().height()) + frame;
+
+    textLabel->setFixedHeight(textHeight);
+    const int rest = layout()->totalSizeHint().height() - textHeight;
+    // At least one line stays in view, with the scroll bar beside it.
+    const int lineHeight = qCeil(QFontMetricsF(textLabel->font()).lineSpacing() + 2 * document->documentMargin());
+    textLabel->setFixedHeight(qBound(lineHeight, room.height() - rest, textHeight));
+    // The minimum size the layout gave the pop-up follows the text's new height.
+    layout()->activate();
+    resize(width(), layout()->totalSizeHint().height());
 }
 
 void NotificationWidget::fitIcons()

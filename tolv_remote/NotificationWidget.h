@@ -3,6 +3,7 @@
 #include <QFrame>
 
 class QLabel;
+class QTextEdit;
 class QToolButton;
 
 // One desktop notification: a frameless pop-up with the program icon, a bold title, a close button and
@@ -13,9 +14,13 @@ public:
     NotificationWidget();
 
     QString text() const;
+    // Shown as plain text; a word too long for a line is broken where it must.
     void setText(const QString& text);
 
     QSize sizeHint() const override;
+    // Sizes the pop-up within room: as wide as sizeHint allows, as tall as its text needs. A text taller
+    // than the room leaves scrolls inside the pop-up, whose title and close button stay in reach.
+    void fitInto(const QSize& room);
 
 signals:
     // Touched anywhere but on the close button; the pop-up is deleted right after.
@@ -31,7 +36,7 @@ private:
     // The icon and the close button follow the size of the text.
     void fitIcons();
 
-    QLabel* textLabel;
+    QTextEdit* textLabel;
     QLabel* iconLabel;
     QLabel* titleLabel;
     QToolButton* closeButton;

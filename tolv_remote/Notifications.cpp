@@ -10,6 +10,17 @@ Notifications* Notifications::instance()
     return source;
 }
 
+QString Notifications::boundedText(const QString& text, int max)
+{
+    if (text.size() <= max)
+        return text;
+    int kept = qMax(0, max - 1);
+    // Never half a character outside the basic plane.
+    if (kept > 0 && text.at(kept - 1).isHighSurrogate())
+        --kept;
+    return text.left(kept) + QChar(0x2026);
+}
+
 void Notifications::init()
 {}
 
@@ -17,5 +28,5 @@ void Notifications::notify(QString s)
 {
     if (s.isEmpty())
         return;
-    DesktopLayer::instance()->notify(QDateTime::currentDateTime().toString(Qt::TextDate) + " - " + s);
+    DesktopLayer::instance()->notify(QDateTime::currentDateTime().toString(Qt::TextDate) + " - " + boundedText(s));
 }

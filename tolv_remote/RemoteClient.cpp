@@ -381,6 +381,9 @@ void RemoteClient::disconnectRequest()
 
 void RemoteClient::packageRequest()
 {
+    // No answer can come without a connection: the status would announce an update for good.
+    if (!channel.tcpConnection().isConnected())
+        return;
     userPackageRequest = true;
     packageStep = PackageStep::Name;
     setStatus(tr("Updating package ..."));
@@ -425,12 +428,18 @@ void RemoteClient::packageReceived(const ZVPackages::Package& package)
     packageStep = PackageStep::None;
     window->packageDownloadFinished();
     const QString path = packagePath(package.name);
-    if (path.isEmpty())
+    // A package without a name to store it under is no package.
+    if (path.isEmpty()) {
+        setStatus(tr("No package on server"));
+        window->packageNoSuchOnServer(userPackageRequest);
+        window->packageUpdateEnded();
         return;
+    }
     // A package that is not stored whole is not handed over: the desktop would get a missing or cut file.
     if (!storePackageFile(path, reinterpret_cast<const char*>(package.data.constData()), package.data.size())) {
         setStatus(tr("Package not saved"));
         window->serverError(tr("Can`t save package to\n\"%1\"").arg(path), false);
+        window->packageUpdateEnded();
         return;
     }
     emit packageReady(path, userPackageRequest);

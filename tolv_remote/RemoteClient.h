@@ -91,7 +91,7 @@ public slots:
     void connectRequest(QString ip, bool force);
     // Drops both connections; the teardown follows when the channel reports the connection lost.
     void disconnectRequest();
-    // Asks the server for the name of its update package.
+    // Asks the server for the name of its update package; nothing while the panel is not connected.
     void packageRequest();
     // Stops the pump and both channels: the process is ending.
     void exited();

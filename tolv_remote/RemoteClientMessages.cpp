@@ -120,7 +120,8 @@ void RemoteClientMessages::addressesChangedEvent()
 
 void RemoteClientMessages::messageReceived(const PacketMessage& m)
 {
-    const QString text = QString::fromUtf8(m.text.toUTF8().toQByteArray());
+    // Cut first: a text of millions of characters would otherwise be copied, logged and laid out whole.
+    const QString text = QString::fromUtf8(Notifications::boundedText(m.text.toQString()).toUtf8());
     qDebug() << "msg:" << text;
     Notifications::instance()->notify(text);
 }

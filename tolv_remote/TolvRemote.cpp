@@ -8,6 +8,7 @@
 #include "RemoteClient.h"
 #include "RemoteClientMessages.h"
 #include "SessionManager.h"
+#include "StopSignals.h"
 #include "ZV_buildinfo.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 
 int runTolvRemote(int argc, char** argv)
 {
+    // A service manager stops the panel with SIGTERM: the operator's choices are saved as on "Exit".
+    StopSignals stopSignals;
     QApplication::setApplicationName("ZVK_Tolv_remote");
     QApplication::setOrganizationName("ZVK");
     QApplication::setApplicationVersion(ZV_VERSION);
@@ -46,6 +49,7 @@ int runTolvRemote(int argc, char** argv)
     // Deleted explicitly below, before the objects that follow go in reverse order of creation.
     auto* window = new RPiWindow;
     RemoteClient client(window);
+    QObject::connect(&stopSignals, &StopSignals::received, window, &ZVMainWindow::exitTriggered);
     QObject::connect(&client, &RemoteClient::packageExists, window, &ZVMainWindow::packageExists);
     QObject::connect(&client, &RemoteClient::packageReady, window, &ZVMainWindow::packageReady);
 
@@ -73,7 +77,7 @@ int runTolvRemote(int argc, char** argv)
     if (address.isEmpty())
         window->init();
     else
-        client.connect(PIString(address), true);
+        window->connectToGivenAddress(address);
 
     const int code = QApplication::exec();
 

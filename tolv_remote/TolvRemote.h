@@ -2,5 +2,6 @@
 
 // The program inside the application that main has created: names the application, loads translations and
 // fonts, reads the command line, sets up the window, the controller, the session and the message service,
-// runs the event loop and takes everything down in order. Returns the event loop's exit code.
+// runs the event loop and takes everything down in order. SIGTERM, SIGINT and SIGHUP end the event loop as
+// the tray's "Exit" does. Returns the event loop's exit code.
 int runTolvRemote(int argc, char** argv);

@@ -4,6 +4,7 @@
 #include "DODPaths.h"
 #include "DisplayScale.h"
 #include "KeyForm.h"
+#include "Notifications.h"
 #include "PICout.h"
 #include "ZVKUiLoader.h"
 #include "ZVUISync.h"
@@ -11,6 +12,7 @@
 #include "ZV_rcc_check.h"
 #include "ZV_server_list.h"
 #include "ZV_settings.h"
+#include "prefSize.h"
 #include "ui_KeyForm.h"
 #include "ui_ZVMainWindow.h"
 
@@ -21,13 +23,41 @@
 #include <QInputDialog>
 #include <QInputMethod>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QResource>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+
+namespace {
+
+// The text with a place to break after every character of each word wider than maxWidth: a box's label
+// breaks lines only between words, and one word of a server's could make it wider than the screen.
+QString breakableWords(const QString& text, const QFontMetrics& metrics, int maxWidth)
+{
+    static const QRegularExpression word("\\S+");
+    QString result;
+    int done = 0;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (metrics.horizontalAdvance(match.captured()) <= maxWidth)
+            continue;
+        result += text.midRef(done, match.capturedStart() - done);
+        for (const QChar c : match.capturedRef()) {
+            result += c;
+            if (!c.isHighSurrogate())
+                result += QChar(0x200B);
+        }
+        done = match.capturedEnd();
+    }
+    return result + text.midRef(done);
+}
+
+} // namespace
 
 ZVMainWindow::ZVMainWindow(QWidget* parent) : QWidget(parent), ui(new Ui_ZVMainWindow), settings("ZVK", "TolvRemote")
 {
@@ -89,6 +119,12 @@ bool ZVMainWindow::askForDownloadNewPackage()
     return showBox(QMessageBox::Question, tr("New package available, download from server?"),
                    QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
         == QMessageBox::Yes;
+}
+
+void ZVMainWindow::connectToGivenAddress(const QString& address)
+{
+    givenAddress = address;
+    emit connectRequest(address, true);
 }
 
 void ZVMainWindow::addToExternalSession(SessionManager& session)
@@ -186,7 +222,7 @@ void ZVMainWindow::disconnected()
     setStatusText(tr("Idle"));
     showPage(PageConnect);
     setViewVisible(false);
-    QTimer::singleShot(500, this, &ZVMainWindow::on_checkAutoConnectLast_clicked);
+    QTimer::singleShot(500, this, &ZVMainWindow::retryConnection);
 }
 
 void ZVMainWindow::receivedRCC(QByteArray rcc)
@@ -340,6 +376,12 @@ void ZVMainWindow::packageDownloadFinished()
     downloading = false;
 }
 
+void ZVMainWindow::packageUpdateEnded()
+{
+    if (form)
+        showPage(PageForm);
+}
+
 void ZVMainWindow::packageReady(QString path, bool forced)
 {
     QString text = tr("New package downloaded to\n\"%1\"").arg(path);
@@ -374,6 +416,7 @@ void ZVMainWindow::addressEntered(QString addr)
 {
     if (addr.isEmpty())
         return;
+    givenAddress.clear();
     settings.setValue("last_custom_ip", addr);
     emit connectRequest(addr, true);
 }
@@ -432,13 +475,28 @@ void ZVMainWindow::hideEvent(QHideEvent* e)
     QWidget::hideEvent(e);
 }
 
+void ZVMainWindow::closeEvent(QCloseEvent* e)
+{
+    QWidget::closeEvent(e);
+    // Only the tray brings a hidden window back: without one, closing the window ends the program.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        exitTriggered();
+}
+
 void ZVMainWindow::on_buttonCustomAddress_clicked()
 {
-    const QString prev = settings.value("last_custom_ip").toString();
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, windowTitle(), tr("Input address:"), QLineEdit::Normal, prev, &ok);
-    if (!ok || text.isEmpty())
+    QInputDialog dialog(this);
+    dialog.setStyleSheet(dialogStyle());
+    dialog.setWindowTitle(windowTitle());
+    dialog.setLabelText(tr("Input address:"));
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setTextValue(settings.value("last_custom_ip").toString());
+    if (dialog.exec() != QDialog::Accepted)
         return;
+    const QString text = dialog.textValue();
+    if (text.isEmpty())
+        return;
+    givenAddress.clear();
     settings.setValue("last_custom_ip", text);
     emit connectRequest(text, true);
 }
@@ -457,8 +515,18 @@ void ZVMainWindow::serverSelected(QListWidgetItem* li)
     if (!li)
         return;
     const PacketServerInfo selected = serverFromList(li);
-    if (!selected.address.isEmpty())
-        emit connectRequest(selected.address.toQString(), true);
+    if (selected.address.isEmpty())
+        return;
+    givenAddress.clear();
+    emit connectRequest(selected.address.toQString(), true);
+}
+
+void ZVMainWindow::retryConnection()
+{
+    if (givenAddress.isEmpty())
+        on_checkAutoConnectLast_clicked();
+    else
+        emit connectRequest(givenAddress, false);
 }
 
 void ZVMainWindow::trayClicked(QSystemTrayIcon::ActivationReason r)
@@ -483,6 +551,7 @@ void ZVMainWindow::exitTriggered()
 
 void ZVMainWindow::disconnectTriggered()
 {
+    givenAddress.clear();
     ui->checkAutoConnectBroadcast->setChecked(false);
     ui->checkAutoConnectLast->setChecked(false);
     emit disconnectRequest();
@@ -492,7 +561,7 @@ void ZVMainWindow::disconnectTriggered()
 void ZVMainWindow::aboutTriggered()
 {
     emit hideMenuRequest();
-    AboutWindow::show();
+    AboutWindow::show()->setStyleSheet(dialogStyle());
 }
 
 void ZVMainWindow::setStatusText(const QString& t)
@@ -512,11 +581,29 @@ bool ZVMainWindow::trayClickHides(bool visible, qint64 msSinceActivation)
     return visible && msSinceActivation >= 0 && msSinceActivation < trayHideWindowMs;
 }
 
+const QString& ZVMainWindow::dialogStyle()
+{
+    static const QString style = QString("* { font: 12pt \"DejaVu Sans\"; }"
+                                         " QPushButton { min-height: %1px; padding: 0 1em; }"
+                                         " QLineEdit { min-height: %1px; padding: 0 0.35em; }")
+                                     .arg(minTouchSide);
+    return style;
+}
+
 QMessageBox::StandardButton ZVMainWindow::showBox(QMessageBox::Icon icon, const QString& text,
                                                   QMessageBox::StandardButtons buttons,
                                                   QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, tr("ZVK Remote tolv"), text, buttons);
+    // The panel's own texts are a few lines; a server's name or version inside one is not let grow past
+    // what a screen can show, so the box's button always stays in reach.
+    constexpr int maxBoxText = 256;
+    QMessageBox box(icon, tr("ZVK Remote tolv"), QString(), buttons);
+    box.setStyleSheet(dialogStyle());
+    box.ensurePolished();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    // With its icon and margins, a box whose longest word takes three quarters of the screen still fits.
+    const int maxWordWidth = screen ? screen->availableGeometry().width() * 3 / 4 : 600;
+    box.setText(breakableWords(Notifications::boundedText(text, maxBoxText), box.fontMetrics(), maxWordWidth));
     box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);

@@ -42,6 +42,9 @@ public:
     ZVKUiLoader* formLoader() const { return loader; }
     // Saves the pages of the shown form's tab and stacked widgets; nothing without a form.
     void saveSession();
+    // Connects to the address the panel was started with, and again after every lost connection until
+    // the operator disconnects or chooses another server: a panel powered on before its server finds it.
+    void connectToGivenAddress(const QString& address);
 
     // Places a built form on the form page.
     virtual void setForm(QWidget* w);
@@ -84,12 +87,17 @@ public slots:
     void packageDownloadStarted();
     void packageDownloadFinished();
     void packageReady(QString path, bool forced);
+    // The update ended without a package handed over: back to the form, when one is shown.
+    void packageUpdateEnded();
     // A box; once it is closed, a critical error ends the event loop with 0.
     void serverError(QString msg, bool critical = true);
     // Connects to the last server when its switch is on.
     void init();
     void addressEntered(QString addr);
     void connectedGraphics();
+    // The tray's "Exit", also run when the program is asked to stop by a signal or, without a tray, by
+    // closing the window.
+    void exitTriggered();
 
 signals:
     void formLoaded(QObject* form, QObjectList objects);
@@ -108,14 +116,16 @@ protected:
     void timerEvent(QTimerEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private slots:
     void on_buttonCustomAddress_clicked();
     void on_checkAutoConnectLast_clicked();
     void serverSelected(QListWidgetItem* li);
     void callViewVisible();
+    // Half a second after a lost connection: the given address, else the last server when its switch is on.
+    void retryConnection();
     void trayClicked(QSystemTrayIcon::ActivationReason r);
-    void exitTriggered();
     void disconnectTriggered();
     void aboutTriggered();
 
@@ -134,8 +144,10 @@ private:
     void showPage(Page page);
     // Whether a tray click hides the window rather than raising it; msSinceActivation < 0 for never.
     static bool trayClickHides(bool visible, qint64 msSinceActivation);
+    // The panel's own dialogs in the window's type, with buttons and fields a finger can hit.
+    static const QString& dialogStyle();
     // A box without parent titled "ZVK Remote tolv"; the text is shown as plain text, whatever a
-    // server put into it.
+    // server put into it, and cut where a server made it too long for the screen.
     static QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString& text,
                                                QMessageBox::StandardButtons buttons,
                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
@@ -149,6 +161,9 @@ private:
     QFile rccFile;
     QList<QObject*> objects;
     PacketServerInfo server;
+    // The address the panel was started with, retried after every lost connection; empty once the
+    // operator has disconnected or chosen another server.
+    QString givenAddress;
     SessionManager formSession;
     QSettings settings;
     ZVKUiLoader* loader;

@@ -124,7 +124,7 @@ private:
         QString className;
         unsigned int classHash = 0;
         bool isThrottled = false;
-        QVector<SyncedProperty> properties; // the row of Table 1, in order
+        QVector<SyncedProperty> properties; // the class's synchronised properties (classProperties), in order
         QHash<unsigned int, int> propertyByHash; // index into properties
         QHash<int, ForwardedSignal> forwarded;
         QVector<QPair<int, int>> connections; // method indexes of signal and slot

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QDataStream>
+#include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -33,11 +35,10 @@ int readIndex(const QVariant& value, int count)
     return ok && index >= 0 && index < count ? index : -1;
 }
 
-// Whether bytes are a whole window geometry as QWidget::saveGeometry writes it (versions 1 to 3).
-// restoreGeometry only checks the leading magic and version and takes the rest as it comes: cut-short
-// bytes would shrink the window to a single pixel. (An empty normal geometry is what a window that was
-// never shown saves; restoreGeometry copes with that one.)
-bool isSavedGeometry(const QByteArray& bytes)
+// The normal geometry in bytes as QWidget::saveGeometry writes them (versions 1 to 3); an empty rectangle
+// when they are not a whole geometry. restoreGeometry only checks the leading magic and version and takes
+// the rest as it comes: cut-short bytes would shrink the window to a single pixel.
+QRect savedNormalGeometry(const QByteArray& bytes)
 {
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_4_0);
@@ -45,7 +46,7 @@ bool isSavedGeometry(const QByteArray& bytes)
     quint16 major = 0, minor = 0;
     stream >> magic >> major >> minor;
     if (magic != 0x1D9D0CB || major < 1 || major > 3)
-        return false;
+        return QRect();
     QRect frame, normal, geometry(0, 0, 1, 1);
     qint32 screen = 0, screenWidth = 0;
     quint8 maximized = 0, fullScreen = 0;
@@ -54,8 +55,42 @@ bool isSavedGeometry(const QByteArray& bytes)
         stream >> screenWidth;
     if (major >= 3)
         stream >> geometry;
-    return stream.status() == QDataStream::Ok && geometry.isValid();
+    if (stream.status() != QDataStream::Ok || !geometry.isValid())
+        return QRect();
+    // A window that was never shown has no normal geometry of its own yet; in the normal state its
+    // geometry is the same thing.
+    if (!normal.isValid() && !maximized && !fullScreen && major >= 3)
+        return geometry;
+    return normal;
 }
+
+// The rectangle moved and, where it must, shrunk onto the available area of the screen it lies on (the
+// primary screen when it lies on none), so that no part of the window is out of reach.
+QRect onScreen(QRect rect)
+{
+    const QScreen* screen = QGuiApplication::screenAt(rect.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return rect;
+    const QRect area = screen->availableGeometry();
+    rect.setSize(rect.size().boundedTo(area.size()));
+    rect.moveLeft(qBound(area.left(), rect.left(), area.right() + 1 - rect.width()));
+    rect.moveTop(qBound(area.top(), rect.top(), area.bottom() + 1 - rect.height()));
+    return rect;
+}
+
+// Whether the file holds value under key already. Within one process QSettings hands back what was
+// written in its own type; read from the file, a flag or an index comes back as text.
+bool holds(const QSettings& settings, const QString& key, const QVariant& value)
+{
+    const QVariant stored = settings.value(key);
+    if (value.type() == QVariant::ByteArray)
+        return stored.type() == QVariant::ByteArray && stored.toByteArray() == value.toByteArray();
+    return stored.isValid() && stored.type() != QVariant::ByteArray && stored.toString() == value.toString();
+}
+
+constexpr Qt::WindowStates notNormal = Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized;
 
 } // namespace
 
@@ -109,17 +144,25 @@ void SessionManager::save()
 {
     if (m_file.isEmpty())
         return;
+    // A panel saves its session every second; an SD card must not be rewritten for values it holds.
     QSettings settings(m_file, QSettings::IniFormat);
     for (const Entry& entry : qAsConst(entries)) {
         QWidget* w = entry.widget;
         if (!w)
             continue;
+        QVariant value;
         switch (entry.kind) {
-        case Button: settings.setValue(key(entry), static_cast<QAbstractButton*>(w)->isChecked()); break;
-        case TabWidget: settings.setValue(key(entry), static_cast<QTabWidget*>(w)->currentIndex()); break;
-        case StackedWidget: settings.setValue(key(entry), static_cast<QStackedWidget*>(w)->currentIndex()); break;
-        case Window: settings.setValue(key(entry), w->saveGeometry()); break;
+        case Button: value = static_cast<QAbstractButton*>(w)->isChecked(); break;
+        case TabWidget: value = static_cast<QTabWidget*>(w)->currentIndex(); break;
+        case StackedWidget: value = static_cast<QStackedWidget*>(w)->currentIndex(); break;
+        case Window:
+            if (w->windowState() & notNormal)
+                continue;
+            value = w->saveGeometry();
+            break;
         }
+        if (!holds(settings, key(entry), value))
+            settings.setValue(key(entry), value);
     }
 }
 
@@ -172,9 +215,12 @@ void SessionManager::restore(const Entry& entry, const QSettings& settings)
             stack->setCurrentIndex(index);
         break;
     }
-    case Window:
-        if (value.type() == QVariant::ByteArray && isSavedGeometry(value.toByteArray()))
-            w->restoreGeometry(value.toByteArray());
+    case Window: {
+        // The geometry of a window shown full screen or maximised belongs to that state.
+        const QRect normal = value.type() == QVariant::ByteArray ? savedNormalGeometry(value.toByteArray()) : QRect();
+        if (normal.isValid() && !(w->windowState() & notNormal))
+            w->setGeometry(onScreen(normal));
         break;
+    }
     }
 }

@@ -13,7 +13,7 @@ class QWidget;
 
 // Keeps the state of registered widgets across runs in an INI file, each entry matched by the widget's
 // object name (taken when it is registered; widgets without one are not registered): a button's checked
-// state, a tab or stacked widget's current index, a window's geometry and state. Entries whose widget is
+// state, a tab or stacked widget's current index, a window's normal geometry. Entries whose widget is
 // gone are skipped. A value read back that does not fit its widget is ignored, so a damaged file only
 // loses what it damaged.
 class SessionManager {
@@ -31,9 +31,13 @@ public:
     // name, in registration order.
     QStringList entryKeys() const;
 
-    // Restores every entry from the file; with windowsOnly, only the window entries.
+    // Restores every entry from the file; with windowsOnly, only the window entries. A window gets back its
+    // normal geometry, kept on the screen, never a full-screen, maximised or minimised state: whoever
+    // shows the window decides that.
     void load(bool windowsOnly = false);
-    // Writes every entry to the file; values of other entries in the file are kept.
+    // Writes the entries whose value differs from the file's; values of other entries in the file are
+    // kept, and a file that holds every value already is not touched. A window's geometry is written
+    // only while the window is in its normal state, so a run full screen keeps the normal one stored.
     void save();
     // Forgets the entries; with withFile also the file name, so nothing is saved until setFile.
     void clear(bool withFile = false);

@@ -1,6 +1,7 @@
-// The desktop notifications: pop-up, stacking, "Close all", tray badge and the time stamp. Registered twice,
-// at display scale 1.0 and 1.5 (QT_FONT_DPI 96 and 144). With ZV_SHOT_DIR set, the screen with three
-// pop-ups and the badged tray icons are written there as PNG for a person to look at.
+// The desktop notifications: pop-up, stacking, messages that wait for room, "Close all", tray badge, the
+// time stamp and the bounds of a text. Registered twice, at display scale 1.0 and 1.5 (QT_FONT_DPI 96 and
+// 144). With ZV_SHOT_DIR set, the screen with three pop-ups, the screen of a burst with messages waiting,
+// a long word, a tall text and the badged tray icons are written there as PNG for a person to look at.
 #include "DesktopLayer.h"
 #include "DisplayScale.h"
 #include "NotificationWidget.h"
@@ -14,7 +15,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -34,6 +39,17 @@ void settle()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The lines a text box shows, as laid out.
+QStringList shownLines(const QTextEdit* text)
+{
+    QStringList lines;
+    const QTextBlock block = text->document()->firstBlock();
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i)
+        lines << block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+    return lines;
 }
 
 QImage plainTrayImage()
@@ -66,7 +82,15 @@ private slots:
     void trayThatGoes();
     void badge_data();
     void badge();
-    void floodIsCapped();
+    void burstWaitsForRoom();
+    void boundedText_data();
+    void boundedText();
+    void hugeMessageIsCut();
+    void waitingMessagesAreBounded();
+    void longWordStaysOnScreen_data();
+    void longWordStaysOnScreen();
+    void tallTextScrolls();
+    void touchSizes();
     void threePopupsShot();
 
 private:
@@ -75,7 +99,11 @@ private:
     static QImage trayImage();
     static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
     static int margin() { return int(appScale() * 8.0); }
+    static int openCount() { return DesktopLayer::instance()->openCount(); }
+    static int popupWindows();
     void notifyAndSettle(const QStringList& texts);
+    // The screen as the operator sees it: the pop-ups, "Close all" and the badged tray icon.
+    QImage screenShot() const;
 
     QWidget* window = nullptr;
     QSystemTrayIcon* tray = nullptr;
@@ -118,6 +146,30 @@ QImage TestDesktopLayer::trayImage()
         .convertToFormat(QImage::Format_ARGB32);
 }
 
+int TestDesktopLayer::popupWindows()
+{
+    int windows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows += qobject_cast<NotificationWidget*>(w) ? 1 : 0;
+    return windows;
+}
+
+QImage TestDesktopLayer::screenShot() const
+{
+    // In the screen's own pixels: twice as many each way on a display scaled by two.
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    QImage screen(area().size() * ratio, QImage::Format_ARGB32);
+    screen.setDevicePixelRatio(ratio);
+    screen.fill(QColor(70, 80, 90));
+    QPainter p(&screen);
+    for (NotificationWidget* popup : popups())
+        p.drawImage(popup->pos() - area().topLeft(), popup->grab().toImage());
+    if (closeAllButton()->isVisible())
+        p.drawImage(closeAllButton()->pos() - area().topLeft(), closeAllButton()->grab().toImage());
+    p.drawImage(QPoint(4, 4), trayImage().scaled(44, 44));
+    return screen;
+}
+
 void TestDesktopLayer::notifyAndSettle(const QStringList& texts)
 {
     for (const QString& t : texts)
@@ -130,7 +182,8 @@ void TestDesktopLayer::sizesAtScale_data()
     QTest::addColumn<double>("scale");
     QTest::addColumn<int>("margin");
     QTest::addColumn<QSize>("button");
-    QTest::newRow("1.0") << 1.0 << 8 << QSize(300, 30);
+    // "Close all" is never lower than a finger needs.
+    QTest::newRow("1.0") << 1.0 << 8 << QSize(300, 36);
     QTest::newRow("1.5") << 1.5 << 12 << QSize(450, 45);
 }
 
@@ -144,8 +197,8 @@ void TestDesktopLayer::sizesAtScale()
     notifyAndSettle({"lower", "upper"});
     NotificationWidget* older = popups().at(0);
     NotificationWidget* newer = popups().at(1);
-    QCOMPARE(prefSize(newer), button);
-    QCOMPARE(newer->sizeHint(), button);
+    QCOMPARE(prefSize(newer), QSize(qRound(300 * scale), qRound(30 * scale)));
+    QCOMPARE(newer->sizeHint(), prefSize(newer));
     QCOMPARE(closeAllButton()->size(), button);
     QCOMPARE(newer->width(), button.width());
 
@@ -169,7 +222,8 @@ void TestDesktopLayer::popupContents()
     QVERIFY(qAbs(popup.windowOpacity() - 0.85) <= 1.0 / 255); // kept in eight bits
     QCOMPARE(popup.titleLabel->text(), QString("ZVK Server"));
     QVERIFY(popup.titleLabel->font().bold());
-    QVERIFY(popup.textLabel->wordWrap());
+    QCOMPARE(popup.textLabel->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QVERIFY(popup.textLabel->isReadOnly());
     QCOMPARE(popup.textLabel->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     QCOMPARE(popup.iconLabel->size(), preferredIconSize(1.5, &popup));
     // The icon grows with the type.
@@ -189,10 +243,11 @@ void TestDesktopLayer::popupContents()
     grid->getItemPosition(grid->indexOf(popup.closeButton), &row, &column, &rowSpan, &columnSpan);
     QCOMPARE(QList<int>({row, column}), QList<int>({0, 2}));
 
-    // A server's text is never taken for markup.
+    // A server's text is never taken for markup: taken for it, the tags would be gone from the text.
     popup.setText("<b>boiler</b> & <img src=x>");
-    QCOMPARE(popup.textLabel->textFormat(), Qt::PlainText);
+    QVERIFY(!popup.textLabel->acceptRichText());
     QCOMPARE(popup.text(), QString("<b>boiler</b> & <img src=x>"));
+    QCOMPARE(popup.textLabel->document()->toPlainText(), QString("<b>boiler</b> & <img src=x>"));
 }
 
 void TestDesktopLayer::onePopupAndTwo()
@@ -259,8 +314,9 @@ void TestDesktopLayer::touchRaisesTheWindow()
     NotificationWidget* popup = popups().at(0);
     QSignalSpy touched(popup, &NotificationWidget::clicked);
     QSignalSpy gone(popup, &QObject::destroyed);
-    // On the text, which does not take the press itself; any button counts.
-    QTest::mousePress(popup, Qt::RightButton, {}, popup->textLabel->geometry().center());
+    // On the text, which passes the press on to the pop-up; any button counts.
+    QWidget* text = popup->textLabel->viewport();
+    QTest::mousePress(text, Qt::RightButton, {}, text->rect().center());
     QCOMPARE(touched.count(), 1);
     QVERIFY(window->isVisible());
     QVERIFY(!window->isMinimized());
@@ -356,6 +412,7 @@ void TestDesktopLayer::badge_data()
     QTest::newRow("22 px") << 22 << QRectF(11, 11, 22 / 2.1, 22 / 2.1) << 3;
     QTest::newRow("odd 23 px: halves round down") << 23 << QRectF(11, 11, 23 / 2.1, 23 / 2.1) << 7;
     QTest::newRow("64 px, two digits") << 64 << QRectF(32, 32, 64 / 2.1, 64 / 2.1) << 12;
+    QTest::newRow("64 px, four digits") << 64 << QRectF(32, 32, 64 / 2.1, 64 / 2.1) << 5000;
 }
 
 void TestDesktopLayer::badge()
@@ -391,32 +448,194 @@ void TestDesktopLayer::badge()
     saveShot(badged.scaled(side * 4, side * 4), QString("tray_badge_%1px_%2").arg(side).arg(count));
 }
 
-// A flood keeps only the pop-ups that fit above each other on the screen, newest included, and leaves no
-// window behind.
-void TestDesktopLayer::floodIsCapped()
+// A burst of messages loses none: as many as fit are shown, oldest first, and only they are windows; the
+// others wait and move into view as shown ones close. The badge counts every open message, and "Close all"
+// closes the waiting ones too.
+void TestDesktopLayer::burstWaitsForRoom()
 {
-    for (int i = 0; i < 5000; ++i)
+    const QImage plain = trayImage();
+    constexpr int total = 5000;
+    for (int i = 0; i < total; ++i)
         DesktopLayer::instance()->notify(QString("message %1").arg(i));
     settle();
-    const int open = popups().size();
-    QVERIFY(open > 2);
-    QVERIFY(open < 64);
-    QCOMPARE(popups().last()->text(), QString("message 4999"));
-    QCOMPARE(popups().first()->text(), QString("message %1").arg(5000 - open));
+    const int shown = popups().size();
+    QVERIFY(shown > 2);
+    QVERIFY(shown < 64);
+    QCOMPARE(openCount(), total);
+    QCOMPARE(popupWindows(), shown);
+    QCOMPARE(popups().first()->text(), QString("message 0"));
+    QCOMPARE(popups().last()->text(), QString("message %1").arg(shown - 1));
+    // The oldest on top, the newest shown lowest; one more would not fit above them.
+    QVERIFY(popups().first()->y() < popups().last()->y());
+    QVERIFY(closeAllButton()->isVisible());
     QVERIFY(closeAllButton()->y() >= area().top());
-    // One more would not fit.
-    const int height = popups().last()->height() + margin();
-    QVERIFY(closeAllButton()->y() - height < area().top());
+    QVERIFY(closeAllButton()->y() - (popups().last()->height() + margin()) < area().top());
+    QCOMPARE(trayImage(), DesktopLayer::badgeImage(plain, total));
+    saveShot(screenShot(), "notifications_waiting");
 
-    int windows = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        windows += qobject_cast<NotificationWidget*>(w) ? 1 : 0;
-    QCOMPARE(windows, open);
+    // The oldest closed: the others close up and the next waiting one comes in at the bottom.
+    const int bottom = popups().last()->geometry().bottom();
+    QTest::mouseClick(popups().first()->closeButton, Qt::LeftButton);
+    settle();
+    QCOMPARE(openCount(), total - 1);
+    QCOMPARE(popups().size(), shown);
+    QCOMPARE(popups().first()->text(), QString("message 1"));
+    QCOMPARE(popups().last()->text(), QString("message %1").arg(shown));
+    QCOMPARE(popups().last()->geometry().bottom(), bottom);
+    QCOMPARE(trayImage(), DesktopLayer::badgeImage(plain, total - 1));
 
-    // Later messages go on replacing the oldest.
+    // A touch closes one as well; later messages queue behind the waiting ones.
+    QWidget* text = popups().first()->textLabel->viewport();
+    QTest::mousePress(text, Qt::LeftButton, {}, text->rect().center());
     notifyAndSettle({"one more"});
-    QCOMPARE(popups().size(), open);
-    QCOMPARE(popups().last()->text(), QString("one more"));
+    QCOMPARE(openCount(), total - 1);
+    QCOMPARE(popups().first()->text(), QString("message 2"));
+
+    QTest::mouseClick(closeAllButton(), Qt::LeftButton);
+    settle();
+    QCOMPARE(openCount(), 0);
+    QCOMPARE(popupWindows(), 0);
+    QVERIFY(!closeAllButton()->isVisible());
+    QCOMPARE(trayImage(), plain);
+}
+
+void TestDesktopLayer::boundedText_data()
+{
+    const int max = Notifications::maxTextLength;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("bounded");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("as long as allowed") << QString(max, 'a') << QString(max, 'a');
+    QTest::newRow("one longer") << QString(max + 1, 'a') << QString(max - 1, 'a') + QChar(0x2026);
+    QTest::newRow("20 million characters") << QString(20000000, 'W') << QString(max - 1, 'W') + QChar(0x2026);
+    // A character outside the basic plane across the cut goes whole.
+    const QString clef = QString::fromUtf8("\xf0\x9d\x84\x9e");
+    QTest::newRow("a pair of surrogates across the cut")
+        << QString(max - 2, 'a') + clef + "bb" << QString(max - 2, 'a') + QChar(0x2026);
+}
+
+void TestDesktopLayer::boundedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, bounded);
+    QCOMPARE(Notifications::boundedText(text), bounded);
+    QVERIFY(Notifications::boundedText(text).size() <= Notifications::maxTextLength);
+    // Cut once is cut for good: a second pass leaves it alone.
+    QCOMPARE(Notifications::boundedText(bounded), bounded);
+}
+
+// One message of 20 million characters is cut before it reaches a pop-up, which holds the cut text with
+// its time stamp and still fits the screen.
+void TestDesktopLayer::hugeMessageIsCut()
+{
+    Notifications::instance()->notify(QString(20000000, 'x'));
+    settle();
+    QCOMPARE(popups().size(), 1);
+    const QString shown = popups().at(0)->text();
+    QVERIFY(shown.size() <= DesktopLayer::maxTextLength);
+    QVERIFY(shown.endsWith(QString(Notifications::maxTextLength - 1, 'x') + QChar(0x2026)));
+    QVERIFY(area().contains(popups().at(0)->geometry()));
+
+    // The layer bounds what reaches it by any other way as well.
+    notifyAndSettle({QString(3 * DesktopLayer::maxTextLength, 'y')});
+    QCOMPARE(openCount(), 2);
+    QTest::mouseClick(popups().at(0)->closeButton, Qt::LeftButton);
+    settle();
+    QCOMPARE(popups().size(), 1);
+    QCOMPARE(popups().at(0)->text().size(), DesktopLayer::maxTextLength);
+}
+
+// A flood of the longest messages cannot fill the panel's memory: what waits is bounded, and once the
+// operator has closed the messages new ones are taken again.
+void TestDesktopLayer::waitingMessagesAreBounded()
+{
+    const QString longest(Notifications::maxTextLength, 'm');
+    const int sent = 600;
+    for (int i = 0; i < sent; ++i)
+        DesktopLayer::instance()->notify(longest);
+    settle();
+    const int kept = openCount();
+    QVERIFY(kept < sent);
+    QVERIFY(kept >= DesktopLayer::maxWaitingCharacters / (longest.size() + 64));
+    QCOMPARE(popupWindows(), popups().size());
+
+    QTest::mouseClick(closeAllButton(), Qt::LeftButton);
+    settle();
+    notifyAndSettle({"after the flood"});
+    QCOMPARE(openCount(), 1);
+    QCOMPARE(popups().at(0)->text(), QString("after the flood"));
+}
+
+// A word of 150 "W" once made a pop-up 2,544 px wide, its title and icon off the screen.
+void TestDesktopLayer::longWordStaysOnScreen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wordsWhole");
+    QTest::newRow("one long word") << QString(150, 'W') << false;
+    QTest::newRow("words that fit a line")
+        << "Short words that all fit a line are carried over whole to the next one" << true;
+}
+
+void TestDesktopLayer::longWordStaysOnScreen()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wordsWhole);
+    notifyAndSettle({text});
+    NotificationWidget* popup = popups().at(0);
+    QVERIFY(area().contains(popup->geometry()));
+    QCOMPARE(popup->width(), qMin(prefSize(popup).width(), area().width() - 2 * margin()));
+    // The text is broken to the width of its box, which shows all of it.
+    const QTextEdit* box = popup->textLabel;
+    QVERIFY(box->document()->idealWidth() <= box->viewport()->width());
+    QVERIFY(!box->verticalScrollBar()->isVisible());
+    QVERIFY(box->document()->size().height() <= box->viewport()->height());
+    const QStringList lines = shownLines(box);
+    QVERIFY(lines.size() > 1);
+    // A long word is broken inside; words that fit a line never are.
+    if (wordsWhole)
+        for (const QString& line : lines)
+            QVERIFY2(line.endsWith(' ') || line == lines.last(), qPrintable(line));
+    saveShot(screenShot(), QString("notifications_%1").arg(wordsWhole ? "words" : "long_word"));
+}
+
+// A text taller than the screen scrolls inside its pop-up; the title and close button stay in reach and
+// "Close all" finds room above it.
+void TestDesktopLayer::tallTextScrolls()
+{
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QString("Line %1 of a long report").arg(i);
+    notifyAndSettle({lines.join('\n'), "after it"});
+    NotificationWidget* tall = popups().at(0);
+    QVERIFY(area().contains(tall->geometry()));
+    QVERIFY(area().contains(closeAllButton()->geometry()));
+    QVERIFY(closeAllButton()->geometry().bottom() < tall->y());
+    QVERIFY(tall->textLabel->verticalScrollBar()->isVisible());
+    QVERIFY(tall->textLabel->verticalScrollBar()->width() >= minTouchSide);
+    QVERIFY(tall->textLabel->height() >= QFontMetrics(tall->textLabel->font()).lineSpacing());
+    QVERIFY(area().contains(tall->closeButton->geometry().translated(tall->pos())));
+    // The other one waits for it.
+    QCOMPARE(popups().size(), 1);
+    QCOMPARE(openCount(), 2);
+    saveShot(screenShot(), "notifications_tall_text");
+    // Scrolling is a touch of the text that does not close the message.
+    QScrollBar* bar = tall->textLabel->verticalScrollBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 5));
+    settle();
+    QVERIFY(bar->value() > 0);
+    QCOMPARE(openCount(), 2);
+}
+
+// Every control of the notifications is big enough for a finger.
+void TestDesktopLayer::touchSizes()
+{
+    notifyAndSettle({"one", "two"});
+    for (NotificationWidget* popup : popups()) {
+        QVERIFY(popup->closeButton->width() >= minTouchSide);
+        QVERIFY(popup->closeButton->height() >= minTouchSide);
+    }
+    QVERIFY(closeAllButton()->height() >= minTouchSide);
+    QVERIFY(closeAllButton()->sizeHint().width() <= closeAllButton()->width());
 }
 
 void TestDesktopLayer::threePopupsShot()
@@ -432,15 +651,7 @@ void TestDesktopLayer::threePopupsShot()
     QVERIFY(area().contains(closeAllButton()->geometry()));
 
     // The screen as the operator sees it, with the badged tray icon in its corner.
-    QImage screen(area().size(), QImage::Format_ARGB32);
-    screen.fill(QColor(70, 80, 90));
-    QPainter p(&screen);
-    for (NotificationWidget* popup : popups())
-        p.drawImage(popup->pos(), popup->grab().toImage());
-    p.drawImage(closeAllButton()->pos(), closeAllButton()->grab().toImage());
-    p.drawImage(QPoint(4, 4), trayImage().scaled(44, 44));
-    p.end();
-    saveShot(screen, "notifications_three");
+    saveShot(screenShot(), "notifications_three");
     window->showNormal();
 }
 

@@ -373,12 +373,14 @@ void TestRemoteClientUpdate::nameSentWithThePackage()
 
     server->sendTo(session, packagePacket(PIString(name), "package"));
     if (stored.isEmpty()) {
-        // The download ends without a file: the window leaves the download page.
-        QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageStatus), 20000);
-        QTest::qWait(200);
+        // A package without a name to store it under is no package: the operator is told, and the
+        // panel goes back to the form.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{"No package on server!\nCall to administrator"}, 20000);
+        QTRY_COMPARE(panel.page(), int(Panel::PageForm));
+        QCOMPARE(panel.status(), QString("No package on server"));
         QCOMPARE(ready.count(), 0);
         QCOMPARE(entriesBelow(packageFolder()), QStringList());
-        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY(!server->session(session).closed);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
         QCOMPARE(ready[0][0].toString(), packageFolder() + stored);
@@ -485,21 +487,34 @@ void TestRemoteClientUpdate::packageThatCannotBeStoredIsNotHandedOver()
     const QString path = packageFolder() + "pkg.deb";
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{"Can`t save package to\n\"" + path + "\""}, 20000);
     QCOMPARE(panel.status(), QString("Package not saved"));
+    // Not left on the status page until the next connection.
+    QTRY_COMPARE(panel.page(), int(Panel::PageForm));
     QCOMPARE(ready.count(), 0);
     QCOMPARE(desktop.opened, QList<QUrl>());
     QCOMPARE(entriesBelow(packageFolder()), (QStringList{"pkg.deb", "pkg.deb/inside"}));
     QVERIFY(!server->session(server.interfaceSession()).closed);
 }
 
+// No answer can come without a connection: the status is not left claiming an update for good, and
+// the request goes nowhere.
 void TestRemoteClientUpdate::requestWithoutConnection()
 {
     Panel panel;
     QSignalSpy statuses(&panel.client, &RemoteClient::statusChanged);
-    panel.client.packageRequest();
-    QCOMPARE(statuses.count(), 1);
-    QCOMPARE(panel.status(), QString("Updating package ..."));
+    downloadFromTrayMenu(panel);
+    QCOMPARE(statuses.count(), 0);
+    QCOMPARE(panel.status(), QString("Idle"));
     QCOMPARE(panel.page(), int(Panel::PageConnect));
     QVERIFY(QFileInfo(packageFolder()).isDir());
+
+    // Once connected, the same entry asks the server.
+    Server server;
+    QVERIFY(server.started);
+    server->setAnswerPackageRequests(false);
+    QVERIFY(showForm(panel, server));
+    downloadFromTrayMenu(panel);
+    QCOMPARE(panel.status(), QString("Updating package ..."));
+    QTRY_COMPARE_WITH_TIMEOUT(server->session(server.interfaceSession()).packageNameRequests, 1, 20000);
 }
 
 QTEST_MAIN(TestRemoteClientUpdate)

@@ -3,6 +3,7 @@
 #include "ControlPeer.h"
 #include "DesktopLayer.h"
 #include "NotificationWidget.h"
+#include "Notifications.h"
 #include "OpenPopups.h"
 #include "PeerMessages.h"
 #include "RemoteClientMessages.h"
@@ -63,6 +64,7 @@ private slots:
     void storedServerDialsAtStart();
     void identifiesAsMessages();
     void messagesBecomePopups();
+    void hugeMessageIsCut();
     void badPacketsAreDropped_data();
     void badPacketsAreDropped();
     void sameServerIsDialledAgain();
@@ -91,10 +93,12 @@ void TestRemoteClientMessages::init()
     QSettings("ZVK", "TolvRemote").clear();
 }
 
+// Every message closed, those waiting for room included.
 void TestRemoteClientMessages::cleanup()
 {
-    for (NotificationWidget* p : openPopups())
-        delete p;
+    QMetaObject::invokeMethod(DesktopLayer::instance(), "closeAll");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(DesktopLayer::instance()->openCount(), 0);
 }
 
 void TestRemoteClientMessages::firstStartDialsNothing()
@@ -159,6 +163,27 @@ void TestRemoteClientMessages::messagesBecomePopups()
     QCOMPARE(server.send(PacketMessage(ZV_Server::Error, "Pump 1 stopped", PIDateTime::current())), 1);
     QTRY_COMPARE_WITH_TIMEOUT(popupTexts().size(), 3, 10000);
     QVERIFY(popupTexts().contains("Pump 1 stopped"));
+}
+
+// One message of 20 million characters once froze the panel for a minute and took a gigabyte: it is cut
+// to its bound on arrival and shown cut, and the messages after it go on.
+void TestRemoteClientMessages::hugeMessageIsCut()
+{
+    auto peer = startedPeer("127.0.0.1", "Hall A");
+    QVERIFY(peer);
+    PeerMessages server(*peer);
+    RemoteClientMessages messages;
+    messages.connectedToServer(serverRecord("Hall A", "127.0.0.1"));
+    QVERIFY(QTest::qWaitFor([&] { return server.sessionCount() == 1; }, 10000));
+    QCOMPARE(server.send(PacketMessage(ZV_Server::Error, PIString(QString(20000000, 'W')))), 1);
+    QCOMPARE(server.send(PacketMessage(ZV_Server::Info, "after it")), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(DesktopLayer::instance()->openCount(), 2, 20000);
+    QTRY_VERIFY(!openPopups().isEmpty());
+    const QString shown = openPopups().value(0)->text().section(" - ", 1);
+    QCOMPARE(shown, QString(Notifications::maxTextLength - 1, 'W') + QChar(0x2026));
+    // The long one fills the screen; the other waits for it.
+    QCOMPARE(openPopups().size(), 1);
+    QCOMPARE(peer->closedSessionCount(), 0);
 }
 
 void TestRemoteClientMessages::badPacketsAreDropped_data()
@@ -298,8 +323,8 @@ void TestRemoteClientMessages::disconnectClosesNothing()
     QCOMPARE(peer->sessionCount(), 1);
 }
 
-// 10,000 messages at once: the event loop keeps turning, every message is read, and only the pop-ups that
-// fit on the screen stay open.
+// 10,000 messages at once: the event loop keeps turning, every message is read and stays open, and only
+// the pop-ups that fit on the screen are windows; the others wait for room.
 void TestRemoteClientMessages::floodNeitherStallsNorPilesUp()
 {
     auto peer = startedPeer("127.0.0.1", "Hall A");
@@ -325,8 +350,7 @@ void TestRemoteClientMessages::floodNeitherStallsNorPilesUp()
     while (!last && total.elapsed() < 60000) {
         QTest::qWait(10);
         longest = qMax(longest, turn.restart());
-        for (NotificationWidget* p : openPopups())
-            last = last || p->text().endsWith(" - flood 9999");
+        last = DesktopLayer::instance()->openCount() == count;
     }
     flood.join();
     QVERIFY(sent);
@@ -334,8 +358,12 @@ void TestRemoteClientMessages::floodNeitherStallsNorPilesUp()
     qInfo() << "flood of" << count << "read in" << total.elapsed() << "ms; longest turn" << longest << "ms";
     // Generous for a loaded machine; a panel that placed every message would take many seconds.
     QVERIFY2(longest < 2000, qPrintable(QString::number(longest)));
+    QTRY_VERIFY(openPopups().size() >= 2);
     const int open = openPopups().size();
-    QVERIFY(open >= 2 && open < 64);
+    QVERIFY(open < 64);
+    // The first ones are shown; the others wait for them.
+    QVERIFY(popupTexts().contains("flood 0"));
+    QVERIFY(!popupTexts().contains("flood 9999"));
     int windows = 0;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -1,6 +1,7 @@
 // The program's start-up and shutdown, run as main runs it against the whole test server: the command
 // line, the window full screen without a cursor, connected with its form shown and the server's messages
-// as pop-ups, and the order of the shutdown.
+// as pop-ups, and the order of the shutdown; the stop signals, also of the real program, full screen as
+// the command line's choice alone, the retry of a given address, and closing the window without a tray.
 #include "DODPaths.h"
 #include "DesktopLayer.h"
 #include "NotificationWidget.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -24,6 +26,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -91,11 +96,27 @@ QByteArray sessionFile()
     return readFile(DOD::userPath(0, "session"));
 }
 
+// A switch's state in the session file: "true", "false", or empty when it has none.
+QString storedSwitch(const char* name)
+{
+    return QSettings(DOD::userPath(0, "session"), QSettings::IniFormat).value(QString("button/") + name).toString();
+}
+
+// A session with both auto-connect switches on, and a server connected to before.
+void storeSwitchesOn(const QString& lastServer)
+{
+    QSettings session(DOD::userPath(0, "session"), QSettings::IniFormat);
+    session.setValue("button/checkAutoConnectBroadcast", true);
+    session.setValue("button/checkAutoConnectLast", true);
+    QSettings("ZVK", "TolvRemote").setValue("last_connect_ip", lastServer);
+}
+
 } // namespace
 
 class TestTolvRemote : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -103,13 +124,24 @@ private slots:
     void startConnectQuit();
     void commandLine_data();
     void commandLine();
-    void closingTheWindowKeepsItRunning();
+    void closingTheWindow();
+    void stopSignalsSaveTheOperatorsChoice_data();
+    void stopSignalsSaveTheOperatorsChoice();
+    void realProgramStopsOnSigterm();
+    void fullScreenIsTheCommandLinesChoice();
+    void givenAddressIsTriedUntilTheServerIsUp();
     void applicationSetUp();
 
 private:
     // Runs the program with args; during() runs once its event loop turns and must end it.
     static int run(const QStringList& args, const std::function<void()>& during);
 };
+
+void TestTolvRemote::initTestCase()
+{
+    // The program's user files, also for a case that runs before the program has named itself.
+    nameAsThePanel();
+}
 
 void TestTolvRemote::init()
 {
@@ -158,7 +190,7 @@ void TestTolvRemote::startConnectQuit()
     WaitFor state;
     std::map<int, bool> closedAfterSave;
     piConnectU(server.peer->sessionClosed, messages.get(), [&](int i) {
-        const bool saved = sessionFile().contains("ZVMainWindow");
+        const bool saved = sessionFile().contains("checkAutoConnectLast");
         state.change([&] { closedAfterSave[i] = saved; });
     });
     int messageSession = -1;
@@ -199,10 +231,10 @@ void TestTolvRemote::startConnectQuit()
     if (!fromTray)
         for (int i = 0; i < sessions; ++i)
             QVERIFY2(state.read([&] { return closedAfterSave.at(i); }), qPrintable(QString::number(i)));
-    // The window's own entries and the switches the window adds.
+    // The switches the window adds; a window shown full screen leaves no geometry of that state.
     const QSettings session(DOD::userPath(0, "session"), QSettings::IniFormat);
-    QVERIFY(session.allKeys().join(' ').contains("ZVMainWindow"));
     QVERIFY(session.allKeys().join(' ').contains("checkAutoConnectLast"));
+    QVERIFY(!session.allKeys().join(' ').contains("ZVMainWindow"));
     // No thread of the panel is left once the server's are gone too.
     messages.reset();
     whole.reset();
@@ -250,21 +282,136 @@ void TestTolvRemote::commandLine()
     QCOMPARE(code, 7);
 }
 
-void TestTolvRemote::closingTheWindowKeepsItRunning()
+// With a system tray, closing the window only hides it; without one nothing could show it again, so
+// closing it ends the program as "Exit" does, the session saved.
+void TestTolvRemote::closingTheWindow()
 {
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
     bool stillRunning = false;
+    // A program that goes on without a way back is ended here, and fails.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
     const int code = run({}, [&] {
         RPiWindow* window = panelWindow();
         QVERIFY(window);
+        stuck.start(5000);
         window->close();
         QTest::qWait(500);
         QVERIFY(!window->isVisible());
-        QVERIFY(window->trayIcon()->isVisible());
         stillRunning = true;
-        pickFromTray(window, "Exit");
+        if (tray)
+            pickFromTray(window, "Exit");
     });
     QCOMPARE(code, 0);
     QVERIFY(stillRunning);
+    QCOMPARE(storedSwitch("checkAutoConnectLast"), QString("false"));
+}
+
+void TestTolvRemote::stopSignalsSaveTheOperatorsChoice_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM, from a service manager") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// The operator disconnects from the tray, which turns both switches off; a service manager then stops
+// the panel. The next start must not connect by itself: the signal ran the shutdown that saves the
+// switches.
+void TestTolvRemote::stopSignalsSaveTheOperatorsChoice()
+{
+    QFETCH(int, signal);
+    Server server;
+    QVERIFY(server.started);
+    storeSwitchesOn("127.0.0.1");
+    const int code = run({}, [&] {
+        RPiWindow* window = panelWindow();
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(page(window) == 4, 20000);
+        pickFromTray(window, "Disconnect");
+        QTRY_COMPARE_WITH_TIMEOUT(page(window), 0, 20000);
+        QCOMPARE(::kill(::getpid(), signal), 0);
+    });
+    QCOMPARE(code, 0);
+    QCOMPARE(storedSwitch("checkAutoConnectBroadcast"), QString("false"));
+    QCOMPARE(storedSwitch("checkAutoConnectLast"), QString("false"));
+    const int sessions = server.interfaceSessionCount();
+
+    run({}, [&] {
+        QTest::qWait(1500);
+        QCOMPARE(page(panelWindow()), 0);
+        QCoreApplication::exit(0);
+    });
+    QCOMPARE(server.interfaceSessionCount(), sessions);
+}
+
+// The program as a service manager runs it: SIGTERM ends it normally, with its session written.
+void TestTolvRemote::realProgramStopsOnSigterm()
+{
+    QProcess panel;
+    panel.setProcessChannelMode(QProcess::MergedChannels);
+    panel.start(ZV_PANEL_PROGRAM, QStringList());
+    QVERIFY(panel.waitForStarted(10000));
+    // Written after the stop signals are taken over, and before the event loop runs.
+    QByteArray output;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            panel.waitForReadyRead(100);
+            output += panel.readAll();
+            return output.contains("package location");
+        },
+        20000));
+    // Nothing is written yet: what the file holds below, the shutdown wrote.
+    QVERIFY(!QFile::exists(DOD::userPath(0, "session")));
+    panel.terminate();
+    QVERIFY(panel.waitForFinished(20000));
+    QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(panel.exitCode(), 0);
+    QCOMPARE(storedSwitch("checkAutoConnectLast"), QString("false"));
+    QVERIFY(sessionFile().contains("ZVMainWindow"));
+}
+
+// One run full screen does not make the next one full screen, and leaves the window's normal place and
+// size of the run before it.
+void TestTolvRemote::fullScreenIsTheCommandLinesChoice()
+{
+    const QRect normal(30, 40, 500, 350);
+    run({}, [&] {
+        panelWindow()->setGeometry(normal);
+        QCoreApplication::exit(0);
+    });
+    run({"--fullscreen"}, [&] {
+        QVERIFY(panelWindow()->isFullScreen());
+        QCOMPARE(panelWindow()->geometry(), panelWindow()->screen()->geometry());
+        QCoreApplication::exit(0);
+    });
+    run({}, [&] {
+        RPiWindow* window = panelWindow();
+        QVERIFY(!window->isFullScreen());
+        QCOMPARE(window->size(), normal.size());
+        QVERIFY(window->screen()->availableGeometry().contains(window->geometry()));
+        QCoreApplication::exit(0);
+    });
+}
+
+// A panel powered on before its server: the address of its command line is tried until the server is
+// up, with nothing stored that would dial it.
+void TestTolvRemote::givenAddressIsTriedUntilTheServerIsUp()
+{
+    std::unique_ptr<Server> server;
+    const int code = run({"--address", "127.0.0.1"}, [&] {
+        RPiWindow* window = panelWindow();
+        QVERIFY(window);
+        QTest::qWait(2000);
+        QCOMPARE(page(window), 0);
+        server = std::make_unique<Server>();
+        QVERIFY(server->started);
+        QTRY_VERIFY_WITH_TIMEOUT(page(window) == 4, 20000);
+        QCoreApplication::exit(0);
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(server && server->interfaceSessionCount() >= 1);
 }
 
 // What the start-up sets on the application, and the bundles it takes fonts and translations from.

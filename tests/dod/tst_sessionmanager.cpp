@@ -1,8 +1,10 @@
 #include "SessionManager.h"
+#include "TempFiles.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -39,11 +41,9 @@ struct Widgets {
     QWidget window;
 };
 
-void writeFile(const QString& path, const QByteArray& content)
+QRect availableArea()
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
+    return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
 } // namespace
@@ -58,6 +58,10 @@ private slots:
     void unnamedWidgetsAreNotRegistered();
     void goneWidgetsAreSkipped();
     void saveKeepsOtherEntriesOfTheFile();
+    void unchangedValuesAreNotWritten();
+    void windowGetsItsNormalGeometryOnly_data();
+    void windowGetsItsNormalGeometryOnly();
+    void fullScreenKeepsTheStoredNormalGeometry();
     void loadWindowsOnly();
     void clearForgetsEntriesAndMaybeTheFile();
     void withoutFileNothingIsTouched();
@@ -178,6 +182,130 @@ void TestSessionManager::saveKeepsOtherEntriesOfTheFile()
     QCOMPARE(settings.value("tab/tabsRooms").toInt(), 1);
 }
 
+// Saved every second while a form shows: a file that holds every value already is left alone.
+void TestSessionManager::unchangedValuesAreNotWritten()
+{
+    Widgets w;
+    w.check.setChecked(true);
+    w.tabs.setCurrentIndex(2);
+    w.window.setGeometry(40, 50, 321, 234);
+    SessionManager session(file);
+    w.registerWith(session);
+    session.save();
+    const FileStamp first(file);
+    QVERIFY(first.exists());
+    for (int i = 0; i < 3; ++i)
+        session.save();
+    QVERIFY(FileStamp(file) == first);
+
+    // As on the next start: the values come from the file, as text.
+    {
+        Widgets again;
+        SessionManager reader(file);
+        again.registerWith(reader);
+        reader.load();
+        reader.save();
+    }
+    QVERIFY(FileStamp(file) == first);
+
+    // One value that changes is written, and only once.
+    w.tabs.setCurrentIndex(1);
+    session.save();
+    const FileStamp second(file);
+    QVERIFY(second != first);
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("tab/tabsRooms").toInt(), 1);
+    session.save();
+    QVERIFY(FileStamp(file) == second);
+}
+
+void TestSessionManager::windowGetsItsNormalGeometryOnly_data()
+{
+    const QRect area = availableArea();
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QRect>("saved");
+    QTest::addColumn<QRect>("restored");
+    QTest::newRow("saved full screen") << int(Qt::WindowFullScreen) << QRect(40, 50, 321, 234)
+                                       << QRect(40, 50, 321, 234);
+    QTest::newRow("saved maximised") << int(Qt::WindowMaximized) << QRect(40, 50, 321, 234) << QRect(40, 50, 321, 234);
+    QTest::newRow("larger than the screen: shrunk onto it")
+        << int(Qt::WindowNoState) << QRect(area.topLeft(), area.size() * 3) << QRect(area.topLeft(), area.size());
+    QTest::newRow("beyond the screen: moved onto it")
+        << int(Qt::WindowNoState) << QRect(area.right() + 500, area.bottom() + 500, 300, 200)
+        << QRect(area.right() + 1 - 300, area.bottom() + 1 - 200, 300, 200);
+    QTest::newRow("hanging over the top left corner")
+        << int(Qt::WindowNoState) << QRect(area.left() - 100, area.top() - 50, 300, 200)
+        << QRect(area.left(), area.top(), 300, 200);
+}
+
+// The session gives a window back its place and size, never a state: full screen is the command line's
+// choice, and a window taller than its screen would hide its bottom.
+void TestSessionManager::windowGetsItsNormalGeometryOnly()
+{
+    QFETCH(int, state);
+    QFETCH(QRect, saved);
+    QFETCH(QRect, restored);
+    {
+        QWidget before;
+        before.setObjectName("ZVMainWindow");
+        before.setGeometry(saved);
+        before.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&before));
+        before.setWindowState(Qt::WindowStates(state));
+        QTRY_COMPARE(int(before.windowState()), state);
+        // As a session written before the state stopped being stored.
+        QSettings(file, QSettings::IniFormat).setValue("window/ZVMainWindow", before.saveGeometry());
+    }
+    QWidget after;
+    after.setObjectName("ZVMainWindow");
+    SessionManager session(file);
+    session.addWindow(&after);
+    session.load();
+    QCOMPARE(after.windowState(), Qt::WindowNoState);
+    QCOMPARE(after.geometry(), restored);
+    after.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&after));
+    QVERIFY(!after.isFullScreen());
+    QVERIFY(!after.isMaximized());
+    // The platform may still move the window to fit its frame on the screen.
+    QCOMPARE(after.size(), restored.size());
+}
+
+// A run full screen leaves the normal geometry of the run before it in the file, and a window shown full
+// screen when the session loads keeps its state and size.
+void TestSessionManager::fullScreenKeepsTheStoredNormalGeometry()
+{
+    {
+        QWidget normal;
+        normal.setObjectName("ZVMainWindow");
+        normal.setGeometry(40, 50, 321, 234);
+        SessionManager session(file);
+        session.addWindow(&normal);
+        session.save();
+    }
+    const FileStamp stored(file);
+    QWidget fullScreen;
+    fullScreen.setObjectName("ZVMainWindow");
+    SessionManager session(file);
+    session.addWindow(&fullScreen);
+    fullScreen.showFullScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(&fullScreen));
+    const QRect screen = fullScreen.geometry();
+    session.load();
+    QVERIFY(fullScreen.isFullScreen());
+    QCOMPARE(fullScreen.geometry(), screen);
+    // Covering the screen the way the panel does where no window manager takes the state.
+    fullScreen.setGeometry(fullScreen.screen()->geometry());
+    session.save();
+    QVERIFY(FileStamp(file) == stored);
+
+    QWidget next;
+    next.setObjectName("ZVMainWindow");
+    SessionManager nextSession(file);
+    nextSession.addWindow(&next);
+    nextSession.load();
+    QCOMPARE(next.geometry(), QRect(40, 50, 321, 234));
+}
+
 void TestSessionManager::loadWindowsOnly()
 {
     {
@@ -266,7 +394,7 @@ void TestSessionManager::damagedValuesAreIgnored()
     QFETCH(int, tab);
     QFETCH(int, stack);
     QFETCH(QSize, windowSize);
-    writeFile(file, line + "\n");
+    QVERIFY(writeFile(file, line + "\n"));
     Widgets w;
     w.tabs.setCurrentIndex(1);
     w.stack.setCurrentIndex(2);
@@ -285,7 +413,7 @@ void TestSessionManager::garbageFileLoadsNothing()
     QByteArray garbage;
     for (int i = 0; i < 4096; ++i)
         garbage.append(char((i * 7919) ^ (i >> 3)));
-    writeFile(file, garbage);
+    QVERIFY(writeFile(file, garbage));
     Widgets w;
     SessionManager session(file);
     w.registerWith(session);

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 // Closes every message box that opens while it lives, with the box's default button (its first button
-// when it has none) unless the box offers the button chosen with answerWith, and keeps the texts, so that
-// a modal box never blocks a test and a test can tell which boxes came.
+// when it has none) unless the box offers the button chosen with answerWith, and keeps the texts as they
+// read, so that a modal box never blocks a test and a test can tell which boxes came.
 class BoxWatch {
 public:
     BoxWatch()
@@ -21,7 +21,9 @@ public:
                 if (!box || !box->isVisible() || box->property(seenMark).toBool())
                     continue;
                 box->setProperty(seenMark, true);
-                shown << box->text();
+                // As the operator reads it: the places to break that the panel puts into a word too wide for
+                // the box are not seen.
+                shown << QString(box->text()).remove(QChar(0x200B));
                 QAbstractButton* answer = box->button(chosen);
                 if (!answer)
                     answer = box->defaultButton();

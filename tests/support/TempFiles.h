@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 // Writes the whole content, replacing the file, with the folders it needs; false when it cannot be written
 // completely.
 inline bool writeFile(const QString& path, const QByteArray& content)
@@ -46,3 +48,22 @@ inline QStringList entriesBelow(const QString& folder)
     found.sort();
     return found;
 }
+
+// A file as the file system holds it. QSettings and QSaveFile write a new file and rename it over the
+// old one, so any write of theirs gives another stamp; equal stamps mean the file was left alone.
+struct FileStamp {
+    explicit FileStamp(const QString& path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            inode = st.st_ino;
+            modified = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        }
+    }
+    bool operator==(const FileStamp& o) const { return inode == o.inode && modified == o.modified; }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+    bool exists() const { return inode != 0; }
+
+    ino_t inode = 0;
+    long long modified = -1;
+};

@@ -7,6 +7,7 @@
 #include "FormText.h"
 #include "PanelSettings.h"
 #include "ServerRecord.h"
+#include "TempFiles.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
 #include "ZVMainWindow.h"
@@ -372,6 +373,16 @@ void TestFormHosting::sessionTimerSavesOnlyWhileTheFormShows()
     showFormPage(w);
     QCoreApplication::sendEvent(&w, &tick);
     QCOMPARE(savedValue("tab/tabsB").toInt(), 2);
+
+    // Every second while nothing changes: the file on the SD card is left alone.
+    const FileStamp saved(DOD::userPath(0, "session"));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::sendEvent(&w, &tick);
+    QVERIFY(FileStamp(DOD::userPath(0, "session")) == saved);
+    tabs->setCurrentIndex(0);
+    QCoreApplication::sendEvent(&w, &tick);
+    QVERIFY(FileStamp(DOD::userPath(0, "session")) != saved);
+    QCOMPARE(savedValue("tab/tabsB").toInt(), 0);
 }
 
 void TestFormHosting::disconnectDropsTheForm()

@@ -1,7 +1,9 @@
-// Renders the main window's pages as the operator sees them on a touch panel and checks that they can be
-// used with a finger and that no text is cut. With ZV_SHOT_DIR set, each page is also written there as a
-// PNG, named after the page, the window size and the display scale, for a person to look at (before the
-// checks, so that a failing page can be seen too).
+// Renders the main window's pages and the dialogs it opens (message boxes, the address dialog, About) as
+// the operator sees them on a touch panel and checks that they can be used with a finger and that no text
+// is cut. With ZV_SHOT_DIR set, each page and dialog is also written there as a PNG, named after the page,
+// the window size and the display scale, for a person to look at (before the checks, so that a failing
+// page can be seen too).
+#include "DialogAnswer.h"
 #include "PanelSettings.h"
 #include "ServerRecord.h"
 #include "ShotFile.h"
@@ -10,12 +12,16 @@
 #include "ZVKSlider.h"
 #include "ZVKSwitch.h"
 #include "ZVMainWindow.h"
+#include "ZV_base.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QtTest>
@@ -34,10 +40,14 @@ private slots:
     void pages_data();
     void pages();
     void trayMenu();
+    void dialogs_data();
+    void dialogs();
 
 private:
     // Every label, button and field of the page shows its whole text and lies inside the page.
     static void checkNothingClipped(QWidget* page);
+    // A dialog fits a 7 inch panel, in the window's type, with nothing cut and every control hittable.
+    static void checkDialog(QDialog* d, const ZVMainWindow& window, const QString& name);
 };
 
 void TestWindowFaces::initTestCase()
@@ -142,9 +152,77 @@ void TestWindowFaces::trayMenu()
     menu->hide();
 }
 
+void TestWindowFaces::dialogs_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("a critical box") << "critical";
+    QTest::newRow("a question") << "question";
+    QTest::newRow("a package downloaded to a long path") << "information";
+    QTest::newRow("a server's word of 5000 letters") << "longWord";
+    QTest::newRow("the address dialog") << "address";
+    QTest::newRow("About") << "about";
+}
+
+// The panel's own dialogs on a 7 inch panel: in the window's type, inside the screen, every button and
+// field big enough for a finger, no text cut.
+void TestWindowFaces::dialogs()
+{
+    QFETCH(QString, dialog);
+    const QSize panel(800, 480);
+    ZVMainWindow w;
+    QVERIFY(shownAt(w, panel));
+    DialogAnswer<QDialog> answer([&](QDialog* d) {
+        checkDialog(d, w, dialog);
+        // Closed whatever the checks found, so that a modal one never blocks the test.
+        d->reject();
+    });
+    if (dialog == "critical") {
+        QTimer::singleShot(0, &w, [&] { w.syncVersionFailed(2); });
+    } else if (dialog == "question") {
+        QTimer::singleShot(0, &w, [&] { w.askForDownloadNewPackage(); });
+    } else if (dialog == "information") {
+        QTimer::singleShot(0, &w, [&] {
+            w.packageReady("/home/operator/Downloads/ZVK/packages/Tolv_remote/ZVK_Tolv_remote_0.4.4_Linux_x86_64.deb",
+                           true);
+        });
+    } else if (dialog == "longWord") {
+        QTimer::singleShot(0, &w, [&] { w.serverError(QString(5000, 'W'), false); });
+    } else if (dialog == "address") {
+        QTimer::singleShot(0, &w, [&] { w.findChild<ZVKButton*>("buttonCustomAddress")->click(); });
+    } else {
+        QTimer::singleShot(0, &w, [&] {
+            for (QAction* a : w.trayIcon()->contextMenu()->actions())
+                if (a->text() == "About ...")
+                    a->trigger();
+        });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 10000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+void TestWindowFaces::checkDialog(QDialog* d, const ZVMainWindow& window, const QString& name)
+{
+    const QSize panel(800, 480);
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    saveShot(d, "dialog_" + name);
+    QVERIFY2(d->width() <= panel.width() && d->height() <= panel.height(),
+             qPrintable(QString("%1x%2").arg(d->width()).arg(d->height())));
+    QCOMPARE(d->font().pointSize(), window.font().pointSize());
+    checkNothingClipped(d);
+    int touched = 0;
+    for (QWidget* c : d->findChildren<QWidget*>()) {
+        if (!c->isVisible() || !(qobject_cast<QPushButton*>(c) || qobject_cast<QLineEdit*>(c)))
+            continue;
+        ++touched;
+        QVERIFY2(c->height() >= touchSide, qPrintable(c->objectName() + " " + QString::number(c->height())));
+    }
+    QVERIFY(touched > 0);
+}
+
 int main(int argc, char** argv)
 {
-    // As the panel starts: icons drawn for the display's scale.
+    // As the panel starts: the about window's rows first, icons drawn for the display's scale.
+    initAbout();
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     TestWindowFaces test;

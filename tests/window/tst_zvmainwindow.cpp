@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -122,6 +123,11 @@ private slots:
     void askForDownloadNewPackage();
     void downloadPageShowsReceiveProgress();
     void disconnectedResetsAndRetries();
+    void givenAddressIsRetried_data();
+    void givenAddressIsRetried();
+    void closingWithoutTrayEndsTheProgram();
+    void packageUpdateEndedGoesBackToTheForm_data();
+    void packageUpdateEndedGoesBackToTheForm();
     void settingsFileIsOwnerOnly_data();
     void settingsFileIsOwnerOnly();
     void iconSizesFollowTheFont();
@@ -692,6 +698,90 @@ void TestZVMainWindow::disconnectedResetsAndRetries()
     w.disconnected();
     QTest::qWait(900);
     QCOMPARE(connects.count(), 1);
+}
+
+void TestZVMainWindow::givenAddressIsRetried_data()
+{
+    QTest::addColumn<QString>("operatorDoes");
+    QTest::addColumn<bool>("retried");
+    QTest::newRow("nothing: the address is tried again") << "" << true;
+    QTest::newRow("Disconnect from the tray") << "disconnect" << false;
+    QTest::newRow("another server from the list") << "list" << false;
+    QTest::newRow("another address typed") << "typed" << false;
+}
+
+// A panel started with an address before its server was up never connected: the given address is tried
+// again after every lost or failed connection, with both switches off and nothing stored, until the
+// operator disconnects or chooses another server.
+void TestZVMainWindow::givenAddressIsRetried()
+{
+    QFETCH(QString, operatorDoes);
+    QFETCH(bool, retried);
+    ZVMainWindow w;
+    QSignalSpy connects(&w, &ZVMainWindow::connectRequest);
+    w.connectToGivenAddress("10.0.0.3");
+    QCOMPARE(connects.count(), 1);
+    QCOMPARE(connects.at(0), QList<QVariant>({"10.0.0.3", true}));
+    // Two failed attempts in a row, each retried half a second later without dropping one under way.
+    for (int attempt = 2; attempt <= 3; ++attempt) {
+        w.disconnected();
+        QTest::qWait(250);
+        QCOMPARE(connects.count(), attempt - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(connects.count(), attempt, 5000);
+        QCOMPARE(connects.last(), QList<QVariant>({"10.0.0.3", false}));
+    }
+
+    if (operatorDoes == "disconnect") {
+        menuEntry(w, "Disconnect")->trigger();
+    } else if (operatorDoes == "list") {
+        w.serverDetected(serverRecord("Hall", "10.0.0.5"));
+        auto* list = w.findChild<QListWidget*>("listLastServers");
+        emit list->itemDoubleClicked(list->item(0));
+    } else if (operatorDoes == "typed") {
+        w.addressEntered("10.0.0.7");
+    }
+    const int before = connects.count();
+    w.disconnected();
+    QTest::qWait(900);
+    QCOMPARE(connects.count(), before + (retried ? 1 : 0));
+    if (retried)
+        QCOMPARE(connects.last(), QList<QVariant>({"10.0.0.3", false}));
+}
+
+// Where no system tray exists, a closed window could never be shown again: closing it ends the program as
+// "Exit" does.
+void TestZVMainWindow::closingWithoutTrayEndsTheProgram()
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP("this desktop has a system tray");
+    ZVMainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy exits(&w, &ZVMainWindow::exited);
+    QCOMPARE(exitCodeOf([&] { w.close(); }), 0);
+    QCOMPARE(exits.count(), 1);
+}
+
+void TestZVMainWindow::packageUpdateEndedGoesBackToTheForm_data()
+{
+    QTest::addColumn<bool>("formPlaced");
+    QTest::addColumn<int>("pageAfter");
+    QTest::newRow("no form: the page stays") << false << 1;
+    QTest::newRow("a form: back to it") << true << 4;
+}
+
+void TestZVMainWindow::packageUpdateEndedGoesBackToTheForm()
+{
+    QFETCH(bool, formPlaced);
+    QFETCH(int, pageAfter);
+    ZVMainWindow w;
+    if (formPlaced)
+        w.receivedUI("<ui version=\"4.0\"><widget class=\"QWidget\" name=\"Form\"/></ui>");
+    w.packageDownloadStarted();
+    w.packageDownloadFinished();
+    QCOMPARE(page(w), 1);
+    w.packageUpdateEnded();
+    QCOMPARE(page(w), pageAfter);
 }
 
 void TestZVMainWindow::settingsFileIsOwnerOnly_data()
