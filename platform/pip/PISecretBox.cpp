@@ -342,15 +342,25 @@ void PISecretBox::NonceSequence::next(uint8_t* nonce)
 
 PIByteArray PISecretBox::Buffers::take(int size)
 {
+    if (size < pooledFrom)
+        return freshBuffer(size);
     QByteArray buffer;
     {
         std::lock_guard<std::mutex> guard(m);
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-            if (fitsForReuse(*it, size)) {
+        // The oldest are the likeliest to be written out already.
+        int spares = 0;
+        for (auto it = kept.begin(); it != kept.end();) {
+            if (!it->isDetached()) {
+                ++it;
+            } else if (buffer.isNull() && fitsForReuse(*it, size)) {
                 buffer = std::move(*it);
-                kept.erase(it);
-                break;
+                it = kept.erase(it);
+            } else if (++spares > spareLimit) {
+                it = kept.erase(it);
+            } else {
+                ++it;
             }
+        }
     }
     if (buffer.isNull())
         return freshBuffer(size);
@@ -360,11 +370,13 @@ PIByteArray PISecretBox::Buffers::take(int size)
 
 void PISecretBox::Buffers::keep(const PIByteArray& buffer)
 {
+    if (buffer.size() < pooledFrom)
+        return;
     const QByteArray b = buffer.toQByteArray();
     std::lock_guard<std::mutex> guard(m);
-    kept.push_front(b);
-    if (kept.size() > keptCount)
-        kept.pop_back();
+    kept.push_back(b);
+    if (kept.size() > keptLimit)
+        kept.pop_front();
 }
 
 void PISecretBox::Buffers::clear()

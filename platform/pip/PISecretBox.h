@@ -44,23 +44,28 @@ public:
 
     // Storage for the boxes of one sender, used again once nobody else holds it (the device wrote the
     // packet out), so that a packet costs no fresh memory, whose every page faults on its first touch.
-    // Keeps two buffers: one packet on its way out while the next is sealed. A kept buffer serves sizes
-    // from half its capacity up only, so that a connection keeps no more than its recent packets needed.
-    // Safe from any thread.
+    // It keeps a reference to every buffer on its way out, which costs nothing while the device holds
+    // it, and of those the device let go of, keeps spareLimit: what an idle connection holds. A kept
+    // buffer serves sizes from half its capacity up only. Boxes below pooledFrom come from the
+    // allocator, which serves small blocks again without faults. Safe from any thread.
     class Buffers {
     public:
+        static constexpr int pooledFrom = 16 * 1024;
+        static constexpr int spareLimit = 2;
+
         // size bytes that nobody else holds, their contents undefined: a kept buffer when one is free
         // and fits, else a fresh one.
         PIByteArray take(int size);
-        // Keeps buffer, whole as take() gave it, for a later take(); the oldest kept one goes.
+        // Keeps buffer, whole as take() gave it, for a later take().
         void keep(const PIByteArray& buffer);
         // Lets go of every kept buffer.
         void clear();
 
     private:
-        static constexpr size_t keptCount = 2;
+        // Past it the oldest goes, so that packets queued by the thousand are not searched.
+        static constexpr size_t keptLimit = 256;
         std::mutex m;
-        std::deque<QByteArray> kept; // the newest first
+        std::deque<QByteArray> kept; // the oldest first
     };
 
     // Opens one box while its bytes arrive: each piece is authenticated and deciphered into the plain

@@ -6,6 +6,9 @@
 #include <malloc.h>
 #include <sodium.h>
 
+#include <set>
+#include <vector>
+
 namespace {
 
 PIByteArray pattern(int size)
@@ -53,6 +56,7 @@ private slots:
     void buffersServeSizesTheyFit_data();
     void buffersServeSizesTheyFit();
     void buffersServeAgainOnlyWhatNobodyHolds();
+    void buffersKeepFewIdleOnes();
     void openerUsesItsBufferAgainOnlyWhenNobodyKeptTheText();
 };
 
@@ -349,6 +353,31 @@ void TestPISecretBox::buffersServeAgainOnlyWhatNobodyHolds()
     bool ok = false;
     QVERIFY(PICrypt::decrypt(third, key(), &ok) == data);
     QVERIFY(ok);
+}
+
+void TestPISecretBox::buffersKeepFewIdleOnes()
+{
+    const int size = 1024 * 1024;
+    const int spares = PISecretBox::Buffers::spareLimit;
+    PISecretBox::Buffers buffers;
+    std::vector<PIByteArray> written;
+    for (int i = 0; i < spares + 2; ++i)
+        written.push_back(buffers.take(size));
+    std::set<const uint8_t*> places;
+    for (const PIByteArray& b : written) {
+        places.insert(b.constData());
+        buffers.keep(b);
+    }
+    // The device let go of all of them: one is taken again, and of the rest only the spares stay.
+    written.clear();
+    std::vector<PIByteArray> taken{buffers.take(size)};
+    // Takes the memory given back, so that only a kept buffer can give the same address.
+    const PIByteArray elsewhere(size);
+    for (int i = 0; i < spares + 1; ++i)
+        taken.push_back(buffers.take(size));
+    for (int i = 0; i < spares + 1; ++i)
+        QVERIFY(places.count(taken[size_t(i)].constData()) == 1);
+    QVERIFY(places.count(taken.back().constData()) == 0);
 }
 
 void TestPISecretBox::openerUsesItsBufferAgainOnlyWhenNobodyKeptTheText()
