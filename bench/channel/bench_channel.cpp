@@ -5,8 +5,8 @@
 //   (OpenSSL, whatever instruction sets it finds) with ChaCha20-Poly1305 and AES-128-GCM, whose
 //   receivers read each packet into a fresh buffer as a receiver that hands packets on does. The
 //   channel runs twice: its receiver lets go of each packet at once, or keeps it until the next one is
-//   in (so that the packer cannot decipher into its buffer again); each channel connection carries two
-//   packets before its timed ones, so that the buffers it uses again are made;
+//   in (so that the packer cannot decipher into its buffer again); each channel connection carries a
+//   window's worth of packets before its timed ones, so that the buffers it uses again are made;
 // - what the wire has to cost: sealing and opening the same bytes with the box's primitives on one
 //   core (bench/channel/BoxPrimitives), plus plain TCP's CPU per GiB;
 // - the round trip of small packets sent at a steady pace and echoed, against a plain TCP echo paced the
@@ -280,10 +280,11 @@ private:
 Round channelTransfer(int size, int count, bool keepPackets)
 {
     ChannelPair pair;
-    // A connection's first packets make the buffers its later ones use again: two go before the timing,
-    // so that the rounds see a connection in its steady state, as a session that lasts.
-    const int warmUp = 2;
-    Window window(std::max<long long>(8 << 20, 2LL * size), size);
+    const long long windowBytes = std::max<long long>(8 << 20, 2LL * size);
+    Window window(windowBytes, size);
+    // A connection's first packets make the buffers its later ones use again: a window's worth goes
+    // before the timing, so that the rounds see a connection in its steady state, as a session that lasts.
+    const int warmUp = int(windowBytes / size);
     // Counted on the reading thread; the waiting thread is woken once, when the last packet is in, as
     // the baselines' receivers wake nobody per packet.
     const long long total = (long long)size * (count + warmUp);
