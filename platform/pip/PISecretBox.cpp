@@ -348,14 +348,13 @@ PIByteArray PISecretBox::Buffers::take(int size)
     {
         std::lock_guard<std::mutex> guard(m);
         // The oldest are the likeliest to be written out already.
-        int spares = 0;
         for (auto it = kept.begin(); it != kept.end();) {
             if (!it->isDetached()) {
                 ++it;
-            } else if (buffer.isNull() && fitsForReuse(*it, size)) {
-                buffer = std::move(*it);
+            } else if (!fitsForReuse(*it, size)) {
                 it = kept.erase(it);
-            } else if (++spares > spareLimit) {
+            } else if (buffer.isNull()) {
+                buffer = std::move(*it);
                 it = kept.erase(it);
             } else {
                 ++it;

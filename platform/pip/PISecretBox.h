@@ -44,14 +44,14 @@ public:
 
     // Storage for the boxes of one sender, used again once nobody else holds it (the device wrote the
     // packet out), so that a packet costs no fresh memory, whose every page faults on its first touch.
-    // It keeps a reference to every buffer on its way out, which costs nothing while the device holds
-    // it, and of those the device let go of, keeps spareLimit: what an idle connection holds. A kept
-    // buffer serves sizes from half its capacity up only. Boxes below pooledFrom come from the
-    // allocator, which serves small blocks again without faults. Safe from any thread.
+    // It keeps a reference to every box on its way out, which costs nothing while the device holds it:
+    // a connection keeps at most what it last had on its way out. A kept buffer serves sizes from half
+    // its capacity up only; one that nobody holds and that does not fit the box taken is let go. Boxes
+    // below pooledFrom come from the allocator, which serves small blocks again without faults. Safe
+    // from any thread.
     class Buffers {
     public:
         static constexpr int pooledFrom = 16 * 1024;
-        static constexpr int spareLimit = 2;
 
         // size bytes that nobody else holds, their contents undefined: a kept buffer when one is free
         // and fits, else a fresh one.

@@ -6,9 +6,6 @@
 #include <malloc.h>
 #include <sodium.h>
 
-#include <set>
-#include <vector>
-
 namespace {
 
 PIByteArray pattern(int size)
@@ -56,7 +53,7 @@ private slots:
     void buffersServeSizesTheyFit_data();
     void buffersServeSizesTheyFit();
     void buffersServeAgainOnlyWhatNobodyHolds();
-    void buffersKeepFewIdleOnes();
+    void buffersLetGoOfWhatDoesNotFit();
     void openerUsesItsBufferAgainOnlyWhenNobodyKeptTheText();
 };
 
@@ -322,7 +319,8 @@ void TestPISecretBox::buffersServeSizesTheyFit()
     kept = PIByteArray();
     const PIByteArray taken = buffers.take(size);
     QCOMPARE(taken.size(), size);
-    QCOMPARE(taken.constData() == keptBytes, reused);
+    // A fresh buffer may come where a let-go one lay, but only a kept one has its capacity.
+    QCOMPARE(taken.constData() == keptBytes && taken.toQByteArray().capacity() == keptSize, reused);
 }
 
 void TestPISecretBox::buffersServeAgainOnlyWhatNobodyHolds()
@@ -355,29 +353,20 @@ void TestPISecretBox::buffersServeAgainOnlyWhatNobodyHolds()
     QVERIFY(ok);
 }
 
-void TestPISecretBox::buffersKeepFewIdleOnes()
+void TestPISecretBox::buffersLetGoOfWhatDoesNotFit()
 {
-    const int size = 1024 * 1024;
-    const int spares = PISecretBox::Buffers::spareLimit;
+    const int large = 1024 * 1024;
     PISecretBox::Buffers buffers;
-    std::vector<PIByteArray> written;
-    for (int i = 0; i < spares + 2; ++i)
-        written.push_back(buffers.take(size));
-    std::set<const uint8_t*> places;
-    for (const PIByteArray& b : written) {
-        places.insert(b.constData());
-        buffers.keep(b);
-    }
-    // The device let go of all of them: one is taken again, and of the rest only the spares stay.
-    written.clear();
-    std::vector<PIByteArray> taken{buffers.take(size)};
+    PIByteArray written = buffers.take(large);
+    const uint8_t* largeBytes = written.constData();
+    buffers.keep(written);
+    written = PIByteArray();
+    // A much smaller box: the large buffer, free, would be held for nothing, and goes.
+    const PIByteArray small = buffers.take(large / 4);
+    QCOMPARE(small.toQByteArray().capacity(), large / 4);
     // Takes the memory given back, so that only a kept buffer can give the same address.
-    const PIByteArray elsewhere(size);
-    for (int i = 0; i < spares + 1; ++i)
-        taken.push_back(buffers.take(size));
-    for (int i = 0; i < spares + 1; ++i)
-        QVERIFY(places.count(taken[size_t(i)].constData()) == 1);
-    QVERIFY(places.count(taken.back().constData()) == 0);
+    const PIByteArray elsewhere(large);
+    QVERIFY(buffers.take(large).constData() != largeBytes);
 }
 
 void TestPISecretBox::openerUsesItsBufferAgainOnlyWhenNobodyKeptTheText()
