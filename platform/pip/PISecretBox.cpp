@@ -253,6 +253,13 @@ private:
     bool running = false;
 };
 
+// The length of the chunk of text from byte at on, left bytes remaining: it ends on a keystream block
+// border, so that the next chunk starts on one and needs no block of its own for its first bytes.
+size_t chunkAt(size_t at, size_t left)
+{
+    return std::min(left, chunkSize - (at + authKeySize) % blockSize);
+}
+
 // Text bytes [0, size) in slices for the workers.
 struct Slicing {
     explicit Slicing(size_t size) : size(size) {}
@@ -281,10 +288,11 @@ bool sealInto(uint8_t* box, const uint8_t* head, size_t headSize, const uint8_t*
     uint8_t* text = cipher + headSize;
     if (!sliced || size <= Slicing::sliceBytes) {
         // Chunk by chunk, so that the authenticator reads what the keystream just wrote from the cache.
-        for (size_t at = 0; at < size; at += chunkSize) {
-            const size_t n = std::min(chunkSize, size - at);
+        for (size_t at = 0; at < size;) {
+            const size_t n = chunkAt(headSize + at, size - at);
             stream.apply(text + at, data + at, n, headSize + at);
             ok = auth.update(text + at, n) && ok;
+            at += n;
         }
     } else {
         // The workers encipher the slices; the authenticator follows them here, in order.
@@ -428,10 +436,11 @@ struct PISecretBox::Opener::State {
     {
         const size_t at = size_t(text.size());
         uint8_t* out = grow(size);
-        for (size_t done = 0; done < size_t(size); done += chunkSize) {
-            const size_t n = std::min(chunkSize, size_t(size) - done);
+        for (size_t done = 0; done < size_t(size);) {
+            const size_t n = chunkAt(at + done, size_t(size) - done);
             authFailed = !auth.update(cipher + done, n) || authFailed;
             stream.apply(out + done, cipher + done, n, at + done);
+            done += n;
         }
     }
 };
