@@ -1,15 +1,23 @@
 // The session channel (ZVTCP on PIEthernet, enciphered, both ends in this process) against baselines
 // measured in the same run, over loopback, medians of five rounds taken in turns, with their spread:
-// - throughput and CPU seconds per GiB (all threads of the process, both ends) at 64 KiB, 1 MiB and
-//   100 MiB packets, against plain POSIX sockets and against TLS 1.3 sessions (OpenSSL) with
-//   ChaCha20-Poly1305 and AES-128-GCM;
+// - throughput, CPU seconds per GiB (all threads of the process, both ends) and page faults per packet
+//   at 64 KiB, 1 MiB and 100 MiB packets, against plain POSIX sockets and against TLS 1.3 sessions
+//   (OpenSSL, whatever instruction sets it finds) with ChaCha20-Poly1305 and AES-128-GCM, whose
+//   receivers read each packet into a fresh buffer as a receiver that hands packets on does. The
+//   channel runs twice: its receiver lets go of each packet at once, or keeps it until the next one is
+//   in (so that the packer cannot decipher into its buffer again); each channel connection carries a
+//   window's worth of packets before its timed ones, so that the buffers it uses again are made;
+// - what the wire has to cost: sealing and opening the same bytes with the box's primitives on one
+//   core (bench/channel/BoxPrimitives), plus plain TCP's CPU per GiB;
 // - the round trip of small packets sent at a steady pace and echoed, against a plain TCP echo paced the
 //   same way: once with the reply read on the timing thread, and once handed over from a reader thread
 //   as the channel hands its packets over;
 // - the discovery round trip from a request to the reply handler on the subscriber's thread, against a
 //   bare enciphered datagram echo.
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_channel
+#include "BenchMachine.h"
 #include "BenchSpread.h"
+#include "BoxPrimitives.h"
 #include "ControlPeer.h"
 #include "PIBroadcast.h"
 #include "PIEthernet.h"
@@ -19,14 +27,17 @@
 #include "ZV_client_channel.h"
 #include "ZV_tcp.h"
 
-#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,14 +52,6 @@ const double gib = 1024.0 * 1024.0 * 1024.0;
 double secondsSince(Clock::time_point t)
 {
     return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-// CPU seconds of every thread of the process so far, user and system.
-double processCpuSeconds()
-{
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 // Accepts one connection and hands it over.
@@ -150,20 +153,23 @@ private:
 struct Round {
     double seconds = 0.0;
     double cpuSeconds = 0.0;
+    long long pageFaults = 0;
 };
 
 // Times send() on this thread against receive() on another, from the first byte sent to the last one
-// received, with the CPU time of the whole process meanwhile.
+// received, with the CPU time and page faults of the whole process meanwhile.
 Round timed(const std::function<void()>& send, const std::function<void()>& receive)
 {
-    const double cpu = processCpuSeconds();
+    const ProcessUsage before = ProcessUsage::now();
     const auto started = Clock::now();
     std::thread receiver(receive);
     send();
     receiver.join();
     Round r;
     r.seconds = secondsSince(started);
-    r.cpuSeconds = processCpuSeconds() - cpu;
+    const ProcessUsage used = ProcessUsage::now().since(before);
+    r.cpuSeconds = used.cpuSeconds;
+    r.pageFaults = used.pageFaults;
     return r;
 }
 
@@ -206,34 +212,103 @@ Round tlsTransfer(const char* suite, int size, int count)
         });
 }
 
-Round channelTransfer(int size, int count)
+// Sealing and opening count packets with the box's primitives on this thread, in buffers made once:
+// the CPU time the cipher of the wire needs at least.
+Round boxOnOneCore(int size, int count)
+{
+    const std::vector<uint8_t> key(32, 0x17);
+    const std::vector<uint8_t> packet(size_t(size), 0x5A);
+    std::vector<uint8_t> box(size_t(size) + BoxPrimitives::overhead, 0);
+    std::vector<uint8_t> text(size_t(size), 0);
+    BoxPrimitives primitives;
+    const double cpu = threadCpuSeconds();
+    const auto started = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        box[0] = uint8_t(i); // another nonce for every packet
+        primitives.seal(box.data(), packet.data(), packet.size(), key.data());
+        if (!primitives.open(text.data(), box.data(), packet.size(), key.data()))
+            std::printf("not authentic\n");
+    }
+    Round r;
+    r.seconds = secondsSince(started);
+    r.cpuSeconds = threadCpuSeconds() - cpu;
+    return r;
+}
+
+// Bytes under way from the channel's sender to its receiver. The baselines' senders sleep in the kernel
+// while the socket buffers are full; the channel's sender sleeps here while more than a window is under
+// way, so that it does not queue the whole transfer in fresh memory, until the receiver has taken enough
+// to let the next packet go, or half the window for small packets, so that it is not woken for each.
+class Window {
+public:
+    Window(long long limit, long long packetSize) : limit(limit), room(std::max(packetSize, limit / 2)) {}
+
+    // Waits until size more bytes may go, and counts them as gone.
+    void send(long long size)
+    {
+        if (sent + size - received.load() > limit) {
+            std::unique_lock<std::mutex> guard(m);
+            wakeAt = sent - (limit - room);
+            drained.wait(guard, [&] { return received.load() >= wakeAt.load(); });
+            wakeAt = never;
+        }
+        sent += size;
+    }
+    // The receiver took size bytes.
+    void take(long long size)
+    {
+        if ((received += size) >= wakeAt.load()) {
+            std::lock_guard<std::mutex> guard(m);
+            drained.notify_one();
+        }
+    }
+    long long taken() const { return received.load(); }
+
+private:
+    static constexpr long long never = std::numeric_limits<long long>::max();
+    const long long limit;
+    const long long room;
+    long long sent = 0; // sender's thread only
+    std::atomic<long long> received{0};
+    std::atomic<long long> wakeAt{never};
+    std::mutex m;
+    std::condition_variable drained;
+};
+
+// keepPackets: the receiver holds each packet until the next one is in, as a receiver that hands
+// packets on to another thread does; otherwise it lets go of each at once.
+Round channelTransfer(int size, int count, bool keepPackets)
 {
     ChannelPair pair;
+    const long long windowBytes = std::max<long long>(8 << 20, 2LL * size);
+    Window window(windowBytes, size);
+    // A connection's first packets make the buffers its later ones use again: a window's worth goes
+    // before the timing, so that the rounds see a connection in its steady state, as a session that lasts.
+    const int warmUp = int(windowBytes / size);
     // Counted on the reading thread; the waiting thread is woken once, when the last packet is in, as
     // the baselines' receivers wake nobody per packet.
-    const long long total = (long long)size * count;
-    std::atomic<long long> received{0};
+    const long long total = (long long)size * (count + warmUp);
     Counter done;
+    PIByteArray kept;
     pair.onServerPacket([&](const PIByteArray& p) {
-        if ((received += p.size()) == total)
+        if (keepPackets)
+            kept = p;
+        window.take(p.size());
+        if (window.taken() == total)
             done.add(1);
     });
     pair.start();
     const PIByteArray packet(size, 0x5A);
-    return timed(
-        [&] {
-            // The baselines' senders wait while the socket buffers are full; this one waits while more
-            // than a window is under way, so that it does not queue the whole transfer in fresh memory.
-            const long long window = std::max<long long>(8 << 20, 2LL * size);
-            long long sent = 0;
-            for (int i = 0; i < count; ++i) {
-                while (sent + size - received.load() > window)
-                    std::this_thread::sleep_for(std::chrono::microseconds(50));
-                pair.clientLayer.send(packet);
-                sent += size;
-            }
-        },
-        [&] { done.waitFor(1); });
+    auto send = [&](int packets) {
+        for (int i = 0; i < packets; ++i) {
+            window.send(size);
+            pair.clientLayer.send(packet);
+        }
+    };
+    send(warmUp);
+    while (window.taken() < (long long)size * warmUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    return timed([&] { send(count); }, [&] { done.waitFor(1); });
 }
 
 struct Series {
@@ -241,42 +316,62 @@ struct Series {
     std::function<Round()> run;
     std::vector<double> mibPerSecond;
     std::vector<double> cpuPerGib;
+    std::vector<double> faultsPerPacket;
 };
 
 void throughput(int size, int count)
 {
     const double bytes = double(size) * count;
-    std::vector<Series> series = {
-        {"plain sockets", [&] { return plainTransfer(size, count); }, {}, {}},
-        {"TLS 1.3 AES-128-GCM", [&] { return tlsTransfer("TLS_AES_128_GCM_SHA256", size, count); }, {}, {}},
-        {"TLS 1.3 ChaCha20-Poly1305", [&] { return tlsTransfer("TLS_CHACHA20_POLY1305_SHA256", size, count); }, {}, {}},
-        {"channel", [&] { return channelTransfer(size, count); }, {}, {}},
+    auto series = [](const char* name, std::function<Round()> run) { return Series{name, std::move(run), {}, {}, {}}; };
+    std::vector<Series> all = {
+        series("plain sockets", [&] { return plainTransfer(size, count); }),
+        series("TLS 1.3 AES-128-GCM", [&] { return tlsTransfer("TLS_AES_128_GCM_SHA256", size, count); }),
+        series("TLS 1.3 ChaCha20-Poly1305", [&] { return tlsTransfer("TLS_CHACHA20_POLY1305_SHA256", size, count); }),
+        series("channel, packets let go of", [&] { return channelTransfer(size, count, false); }),
+        series("channel, packets kept", [&] { return channelTransfer(size, count, true); }),
+        series("box on one core, no socket", [&] { return boxOnOneCore(size, count); }),
     };
+    enum { plain, aes, chacha, channel, channelKeeping, box };
     // One warm-up of each, then the rounds in turns, so that a slow spell of the machine hits all alike.
-    for (Series& s : series)
+    for (Series& s : all)
         s.run();
     for (int i = 0; i < rounds; ++i)
-        for (Series& s : series) {
+        for (Series& s : all) {
             const Round r = s.run();
             s.mibPerSecond.push_back(bytes / (1024.0 * 1024.0) / r.seconds);
             s.cpuPerGib.push_back(r.cpuSeconds / (bytes / gib));
+            s.faultsPerPacket.push_back(double(r.pageFaults) / count);
         }
-    std::printf("\npackets of %s x %d (%.0f MiB a round)        MiB/s (low-high)        CPU s/GiB (low-high)\n",
+    std::printf("\npackets of %s x %d (%.0f MiB a round)    MiB/s (low-high)      CPU s/GiB (low-high)   page faults "
+                "a packet (low-high)\n",
                 size >= 1024 * 1024 ? (std::to_string(size / (1024 * 1024)) + " MiB").c_str()
                                     : (std::to_string(size / 1024) + " KiB").c_str(),
                 count, bytes / (1024.0 * 1024.0));
-    std::vector<BenchSpread> speed, cpu;
-    for (const Series& s : series) {
+    std::vector<BenchSpread> speed, cpu, faults;
+    for (const Series& s : all) {
         speed.push_back(BenchSpread::of(s.mibPerSecond));
         cpu.push_back(BenchSpread::of(s.cpuPerGib));
-        std::printf("  %-27s %8.0f (%5.0f-%5.0f)    %6.2f (%4.2f-%4.2f)\n", s.name, speed.back().median,
-                    speed.back().low, speed.back().high, cpu.back().median, cpu.back().low, cpu.back().high);
+        faults.push_back(BenchSpread::of(s.faultsPerPacket));
+        std::printf("  %-27s %7.0f (%5.0f-%5.0f)    %6.2f (%4.2f-%4.2f)    %8.0f (%.0f-%.0f)\n", s.name,
+                    speed.back().median, speed.back().low, speed.back().high, cpu.back().median, cpu.back().low,
+                    cpu.back().high, faults.back().median, faults.back().low, faults.back().high);
     }
-    const BenchSpread& channel = speed[3];
-    std::printf("  channel speed / plain %.2f, / AES-128-GCM %.2f, / ChaCha20-Poly1305 %.2f;"
-                " channel CPU / ChaCha20-Poly1305 %.2f\n",
-                channel.median / speed[0].median, channel.median / speed[1].median, channel.median / speed[2].median,
-                cpu[3].median / cpu[2].median);
+    // The wire's own cost: the cipher on one core and the bytes through TCP.
+    const double wire = cpu[box].median + cpu[plain].median;
+    auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
+    for (int c : {channel, channelKeeping}) {
+        const double faultRatio = faults[c].median / std::max(1.0, faults[chacha].median);
+        std::printf("  %s:\n", all[c].name);
+        std::printf("    speed / ChaCha20-Poly1305 %.2f (target >= 0.8: %s), / AES-128-GCM %.2f, / plain %.2f\n",
+                    speed[c].median / speed[chacha].median, verdict(speed[c].median >= 0.8 * speed[chacha].median),
+                    speed[c].median / speed[aes].median, speed[c].median / speed[plain].median);
+        std::printf("    CPU / (box on one core + plain) %.2f (target <= 1.3: %s), / ChaCha20-Poly1305 %.2f\n",
+                    cpu[c].median / wire, verdict(cpu[c].median <= 1.3 * wire), cpu[c].median / cpu[chacha].median);
+        std::printf("    page faults / ChaCha20-Poly1305 %.2f", faultRatio);
+        if (size >= 100 * 1024 * 1024)
+            std::printf(" (target <= 1.2: %s)", verdict(faultRatio <= 1.2));
+        std::printf("\n");
+    }
 }
 
 // Round trips of count small packets, one sent every interval, each echoed by the far end.
@@ -497,17 +592,21 @@ void discoveryRoundTrip()
 int main(int argc, char** argv)
 {
     // "quick": the throughput at 1 MiB and the round trips only, for a look while working; "profile":
-    // channel transfers and round trips alone, for a profiler.
+    // channel transfers and round trips alone, for a profiler; "profile size": transfers of packets of
+    // size bytes alone.
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "profile") {
-        for (int size : {64 * 1024, 1024 * 1024, 100 * 1024 * 1024})
+        const std::vector<int> sizes = argc > 2 ? std::vector<int>{std::atoi(argv[2])}
+                                                : std::vector<int>{64 * 1024, 1024 * 1024, 100 * 1024 * 1024};
+        for (int size : sizes)
             for (int i = 0; i < rounds; ++i)
-                channelTransfer(size, std::max(3, 256 * 1024 * 1024 / size));
-        for (int i = 0; i < rounds; ++i)
+                channelTransfer(size, std::max(3, 256 * 1024 * 1024 / size), false);
+        for (int i = 0; i < rounds && argc <= 2; ++i)
             channelEcho();
         return 0;
     }
     const bool quick = mode == "quick";
+    std::printf("CPU features:%s\n", cpuFeatures().c_str());
     if (!quick)
         throughput(64 * 1024, 4096);
     throughput(1024 * 1024, 256);

@@ -25,7 +25,9 @@ namespace {
 constexpr int connectTimeoutMs = 3000;
 constexpr int readBlockSize = 256 * 1024;
 constexpr int maxIovecs = 64;
-constexpr int directWriteLimit = 64 * 1024;
+// A write up to this size goes out at once from the caller's thread: a 64 KiB packet with its framing
+// fits, so that a stream of them is not handed to the device's thread one by one.
+constexpr int directWriteLimit = 128 * 1024;
 // How long writers may wait for room in the queue without any byte going out, when no write time-out is set.
 constexpr double roomWaitMs = 60000.0;
 

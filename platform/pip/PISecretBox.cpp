@@ -1,5 +1,6 @@
 #include "PISecretBox.h"
 
+#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <algorithm>
@@ -209,6 +210,56 @@ private:
     uint8_t block0[blockSize];
 };
 
+// OpenSSL's Poly1305, fetched once for the process.
+EVP_MAC* poly1305()
+{
+    static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "POLY1305", nullptr);
+    return mac;
+}
+
+// The one-time authenticator of a box, keyed anew for every box. A step that fails (no Poly1305 in the
+// OpenSSL found, no memory) reports it, and the box is then neither sealed nor opened.
+class Authenticator {
+public:
+    Authenticator() : ctx(poly1305() ? EVP_MAC_CTX_new(poly1305()) : nullptr) {}
+    Authenticator(const Authenticator&) = delete;
+    Authenticator& operator=(const Authenticator&) = delete;
+    // Freeing the context clears its state.
+    ~Authenticator() { EVP_MAC_CTX_free(ctx); }
+
+    bool start(const uint8_t* key)
+    {
+        running = ctx && EVP_MAC_init(ctx, key, authKeySize, nullptr) == 1;
+        return running;
+    }
+    bool update(const uint8_t* bytes, size_t size) { return running && EVP_MAC_update(ctx, bytes, size) == 1; }
+    // Finishing clears the state, whether the tag is wanted or not.
+    bool finish(uint8_t* tag)
+    {
+        if (!running)
+            return false;
+        running = false;
+        size_t n = 0;
+        return EVP_MAC_final(ctx, tag, &n, PICrypt::tagSize) == 1 && n == size_t(PICrypt::tagSize);
+    }
+    void wipe()
+    {
+        uint8_t unused[PICrypt::tagSize];
+        finish(unused);
+    }
+
+private:
+    EVP_MAC_CTX* const ctx;
+    bool running = false;
+};
+
+// The length of the chunk of text from byte at on, left bytes remaining: it ends on a keystream block
+// border, so that the next chunk starts on one and needs no block of its own for its first bytes.
+size_t chunkAt(size_t at, size_t left)
+{
+    return std::min(left, chunkSize - (at + authKeySize) % blockSize);
+}
+
 // Text bytes [0, size) in slices for the workers.
 struct Slicing {
     explicit Slicing(size_t size) : size(size) {}
@@ -220,28 +271,30 @@ struct Slicing {
     size_t size;
 };
 
-// Seals head and data into box, whose nonce is in place: tag and cipher text follow it.
-void sealInto(uint8_t* box, const uint8_t* head, size_t headSize, const uint8_t* data, size_t size, const uint8_t* key,
+// Seals head and data into box, whose nonce is in place: tag and cipher text follow it. False when the
+// authenticator failed.
+bool sealInto(uint8_t* box, const uint8_t* head, size_t headSize, const uint8_t* data, size_t size, const uint8_t* key,
               bool sliced)
 {
+    // One per thread that seals, kept for its life: a context costs an allocation and a look-up.
+    thread_local Authenticator auth;
     uint8_t* tag = box + PICrypt::nonceSize;
     uint8_t* cipher = tag + PICrypt::tagSize;
     Keystream stream;
     stream.start(box, key);
-    crypto_onetimeauth_poly1305_state auth;
-    crypto_onetimeauth_poly1305_init(&auth, stream.authKey());
+    bool ok = auth.start(stream.authKey());
     stream.apply(cipher, head, headSize, 0);
+    ok = auth.update(cipher, headSize) && ok;
     uint8_t* text = cipher + headSize;
     if (!sliced || size <= Slicing::sliceBytes) {
-        crypto_onetimeauth_poly1305_update(&auth, cipher, headSize);
         // Chunk by chunk, so that the authenticator reads what the keystream just wrote from the cache.
-        for (size_t at = 0; at < size; at += chunkSize) {
-            const size_t n = std::min(chunkSize, size - at);
+        for (size_t at = 0; at < size;) {
+            const size_t n = chunkAt(headSize + at, size - at);
             stream.apply(text + at, data + at, n, headSize + at);
-            crypto_onetimeauth_poly1305_update(&auth, text + at, n);
+            ok = auth.update(text + at, n) && ok;
+            at += n;
         }
     } else {
-        crypto_onetimeauth_poly1305_update(&auth, cipher, headSize);
         // The workers encipher the slices; the authenticator follows them here, in order.
         const Slicing slicing(size);
         CipherPool::Batch batch(slicing.count(), [&](size_t i) {
@@ -251,19 +304,32 @@ void sealInto(uint8_t* box, const uint8_t* head, size_t headSize, const uint8_t*
         pool.submitAll(batch);
         for (size_t i = 0; i < slicing.count(); ++i) {
             pool.waitFor(batch, i);
-            crypto_onetimeauth_poly1305_update(&auth, text + slicing.from(i), slicing.length(i));
+            ok = auth.update(text + slicing.from(i), slicing.length(i)) && ok;
         }
         pool.waitAll(batch);
     }
-    crypto_onetimeauth_poly1305_final(&auth, tag);
-    sodium_memzero(&auth, sizeof auth);
+    return auth.finish(tag) && ok;
 }
 
-// A box with room for headroom bytes before it, the nonce still to be written.
-PIByteArray boxBuffer(int headroom, int textSize)
+// size bytes of fresh memory, not cleared: every byte after the headroom is written by the sealing.
+PIByteArray freshBuffer(int size)
 {
-    // Every byte after the headroom is written by the sealing: no need to clear the buffer first.
-    return PIByteArray::fromQByteArray(QByteArray(headroom + PISecretBox::overhead + textSize, Qt::Uninitialized));
+    return PIByteArray::fromQByteArray(QByteArray(size, Qt::Uninitialized));
+}
+
+// A buffer that nobody else holds, of a capacity worth using for size bytes: a buffer much larger than
+// the packets it serves would stay held for nothing.
+bool fitsForReuse(const QByteArray& buffer, int size)
+{
+    return buffer.isDetached() && size <= buffer.capacity() && buffer.capacity() / 2 <= size;
+}
+
+// buffer, kept whole, at size bytes without moving it.
+void resizeInPlace(QByteArray& buffer, int size)
+{
+    // Reserving its own capacity keeps a shrinking resize from giving memory back.
+    buffer.reserve(buffer.capacity());
+    buffer.resize(size);
 }
 
 } // namespace
@@ -282,23 +348,72 @@ void PISecretBox::NonceSequence::next(uint8_t* nonce)
         nonce[sizeof prefix + i] = uint8_t(n >> (8 * i));
 }
 
+PIByteArray PISecretBox::Buffers::take(int size)
+{
+    if (size < pooledFrom)
+        return freshBuffer(size);
+    QByteArray buffer;
+    {
+        std::lock_guard<std::mutex> guard(m);
+        // The oldest are the likeliest to be written out already.
+        for (auto it = kept.begin(); it != kept.end();) {
+            if (!it->isDetached()) {
+                ++it;
+            } else if (!fitsForReuse(*it, size)) {
+                it = kept.erase(it);
+            } else if (buffer.isNull()) {
+                buffer = std::move(*it);
+                it = kept.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (buffer.isNull())
+        return freshBuffer(size);
+    resizeInPlace(buffer, size);
+    return PIByteArray::fromQByteArray(buffer);
+}
+
+void PISecretBox::Buffers::keep(const PIByteArray& buffer)
+{
+    if (buffer.size() < pooledFrom)
+        return;
+    const QByteArray b = buffer.toQByteArray();
+    std::lock_guard<std::mutex> guard(m);
+    kept.push_back(b);
+    if (kept.size() > keptLimit)
+        kept.pop_front();
+}
+
+void PISecretBox::Buffers::clear()
+{
+    std::lock_guard<std::mutex> guard(m);
+    kept.clear();
+}
+
 struct PISecretBox::Opener::State {
     int boxSize = 0;
     int taken = 0; // bytes of the box fed so far
     bool usable = false; // a key of the right size and a box long enough to hold nonce and tag
+    bool authFailed = false;
     uint8_t key[PICrypt::keySize];
     uint8_t nonceAndTag[overhead];
     Keystream stream;
-    crypto_onetimeauth_poly1305_state auth;
-    QByteArray text; // deciphered so far
+    Authenticator auth;
+    QByteArray text; // deciphered so far, or the last box's text
 
     int textSize() const { return boxSize - overhead; }
 
-    void wipe()
+    void clear()
     {
         stream.wipe();
+        auth.wipe();
         sodium_memzero(key, sizeof key);
-        sodium_memzero(&auth, sizeof auth);
+        boxSize = 0;
+        taken = 0;
+        usable = false;
+        authFailed = false;
     }
 
     // Room for size more text bytes: the buffer grows with what arrived, at most to the text's size.
@@ -321,10 +436,11 @@ struct PISecretBox::Opener::State {
     {
         const size_t at = size_t(text.size());
         uint8_t* out = grow(size);
-        for (size_t done = 0; done < size_t(size); done += chunkSize) {
-            const size_t n = std::min(chunkSize, size_t(size) - done);
-            crypto_onetimeauth_poly1305_update(&auth, cipher + done, n);
+        for (size_t done = 0; done < size_t(size);) {
+            const size_t n = chunkAt(at + done, size_t(size) - done);
+            authFailed = !auth.update(cipher + done, n) || authFailed;
             stream.apply(out + done, cipher + done, n, at + done);
+            done += n;
         }
     }
 };
@@ -339,11 +455,16 @@ PISecretBox::Opener::~Opener()
 
 void PISecretBox::Opener::start(int boxSize, const PIByteArray& key)
 {
-    reset();
+    d->clear();
     d->boxSize = std::max(boxSize, 0);
     d->usable = key.size() == PICrypt::keySize && d->boxSize >= overhead;
-    if (d->usable)
-        std::memcpy(d->key, key.constData(), sizeof d->key);
+    if (!d->usable)
+        return;
+    std::memcpy(d->key, key.constData(), sizeof d->key);
+    if (fitsForReuse(d->text, d->textSize()))
+        resizeInPlace(d->text, 0);
+    else
+        d->text = QByteArray();
 }
 
 void PISecretBox::Opener::feed(const uint8_t* bytes, int size)
@@ -363,7 +484,7 @@ void PISecretBox::Opener::feed(const uint8_t* bytes, int size)
         if (before + n < overhead)
             return;
         d->stream.start(d->nonceAndTag, d->key);
-        crypto_onetimeauth_poly1305_init(&d->auth, d->stream.authKey());
+        d->authFailed = !d->auth.start(d->stream.authKey());
     }
     if (size > 0)
         d->decipher(bytes, size);
@@ -376,26 +497,29 @@ int PISecretBox::Opener::missing() const
 
 bool PISecretBox::Opener::finish(PIByteArray& plain)
 {
-    if (!d->usable || missing() != 0) {
-        reset();
-        return false;
+    bool authentic = false;
+    if (d->usable && missing() == 0) {
+        uint8_t computed[PICrypt::tagSize];
+        authentic = d->auth.finish(computed) && !d->authFailed
+            && sodium_memcmp(computed, d->nonceAndTag + PICrypt::nonceSize, sizeof computed) == 0;
     }
-    uint8_t computed[PICrypt::tagSize];
-    crypto_onetimeauth_poly1305_final(&d->auth, computed);
-    const bool authentic = sodium_memcmp(computed, d->nonceAndTag + PICrypt::nonceSize, sizeof computed) == 0;
     if (authentic)
         plain = PIByteArray::fromQByteArray(d->text);
-    reset();
+    else
+        d->text = QByteArray(); // a box that failed leaves no deciphered bytes behind
+    d->clear();
     return authentic;
+}
+
+void PISecretBox::Opener::delivered()
+{
+    if (!d->text.isDetached())
+        d->text = QByteArray();
 }
 
 void PISecretBox::Opener::reset()
 {
-    d->wipe();
-    d->boxSize = 0;
-    d->taken = 0;
-    d->usable = false;
-    // A box that failed leaves no deciphered bytes behind; an opened one now belongs to its receiver.
+    d->clear();
     d->text = QByteArray();
 }
 
@@ -403,23 +527,26 @@ PIByteArray PISecretBox::seal(const PIByteArray& data, const PIByteArray& key, i
 {
     if (key.size() != PICrypt::keySize || headroom < 0)
         return PIByteArray();
-    PIByteArray r = boxBuffer(headroom, data.size());
+    PIByteArray r = freshBuffer(headroom + overhead + data.size());
     uint8_t* box = r.data() + headroom;
     std::memcpy(box, PICrypt::generateRandomBuff(PICrypt::nonceSize).constData(), PICrypt::nonceSize);
-    sealInto(box, nullptr, 0, data.constData(), size_t(data.size()), key.constData(), data.size() >= parallelFrom);
+    if (!sealInto(box, nullptr, 0, data.constData(), size_t(data.size()), key.constData(), data.size() >= parallelFrom))
+        return PIByteArray();
     return r;
 }
 
 PIByteArray PISecretBox::seal(NonceSequence& nonces, const uint8_t* head, int headSize, const PIByteArray& data,
-                              const PIByteArray& key, int headroom, int parallelFrom)
+                              const PIByteArray& key, int headroom, int parallelFrom, Buffers* buffers)
 {
     if (key.size() != PICrypt::keySize || headroom < 0 || headSize < 0 || headSize > headLimit)
         return PIByteArray();
-    PIByteArray r = boxBuffer(headroom, headSize + data.size());
+    const int size = headroom + overhead + headSize + data.size();
+    PIByteArray r = buffers ? buffers->take(size) : freshBuffer(size);
     uint8_t* box = r.data() + headroom;
     nonces.next(box);
-    sealInto(box, head, size_t(headSize), data.constData(), size_t(data.size()), key.constData(),
-             headSize + data.size() >= parallelFrom);
+    if (!sealInto(box, head, size_t(headSize), data.constData(), size_t(data.size()), key.constData(),
+                  headSize + data.size() >= parallelFrom))
+        return PIByteArray();
     return r;
 }
 

@@ -21,7 +21,7 @@ void PIStreamPacker::assignDevice(PIIODevice* device)
 {
     disconnectAll();
     dev = device;
-    resetReceive();
+    deviceOpenedOrClosed();
     if (!device)
         return;
     piConnectU(device->threadedReadEvent, this, &PIStreamPacker::received);
@@ -39,12 +39,16 @@ bool PIStreamPacker::send(const uint8_t* head, int headSize, const PIByteArray& 
 {
     if (!dev)
         return false;
-    // The box is sealed behind room for its length, so that the packet goes out in one write.
-    PIByteArray frame = PISecretBox::seal(nonces, head, headSize, data, getCryptKey(), lengthSize);
+    // The box is sealed behind room for its length, so that the packet goes out in one write, into a
+    // buffer of an earlier packet that the device has written out.
+    PIByteArray frame = PISecretBox::seal(nonces, head, headSize, data, getCryptKey(), lengthSize,
+                                          PISecretBox::parallelThreshold, &sendBuffers);
     if (frame.isEmpty())
         return false;
     qToLittleEndian(uint32_t(frame.size() - lengthSize), frame.data());
-    return dev->write(frame) > 0;
+    const bool written = dev->write(frame) > 0;
+    sendBuffers.keep(frame);
+    return written;
 }
 
 void PIStreamPacker::received(const uint8_t* data, int size)
@@ -84,9 +88,18 @@ void PIStreamPacker::received(const uint8_t* data, int size)
         inPacket = false;
         progressActive = false;
         PIByteArray plain;
-        if (opener.finish(plain))
+        if (opener.finish(plain)) {
             packetReceived(plain);
+            plain = PIByteArray();
+            opener.delivered();
+        }
     }
+}
+
+void PIStreamPacker::deviceOpenedOrClosed()
+{
+    resetReceive();
+    sendBuffers.clear();
 }
 
 void PIStreamPacker::resetReceive()

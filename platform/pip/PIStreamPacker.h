@@ -49,10 +49,11 @@ protected:
     virtual void packetReceived(PIByteArray data);
 
 private:
-    void deviceOpenedOrClosed() { resetReceive(); }
+    void deviceOpenedOrClosed();
 
     PIIODevice* dev = nullptr;
     PISecretBox::NonceSequence nonces;
+    PISecretBox::Buffers sendBuffers;
     // Receiving state, touched by the receiving thread only.
     uint8_t header[lengthSize] = {0, 0, 0, 0};
     int headerFill = 0;

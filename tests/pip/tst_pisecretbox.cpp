@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <malloc.h>
+#include <sodium.h>
 
 namespace {
 
@@ -36,8 +37,8 @@ const int neverSliced = 1 << 30;
 class TestPISecretBox : public QObject {
     Q_OBJECT
 private slots:
-    void sameBoxesAsTheOneCoreCipher_data();
-    void sameBoxesAsTheOneCoreCipher();
+    void sameBoxesAsLibsodium_data();
+    void sameBoxesAsLibsodium();
     void tamperedBoxesDoNotOpen_data();
     void tamperedBoxesDoNotOpen();
     void headroomIsLeftInFront();
@@ -49,9 +50,14 @@ private slots:
     void openerTakesAnyCutting();
     void openerRefusesWhatDoesNotOpen();
     void openerHoldsOnlyWhatArrived();
+    void buffersServeSizesTheyFit_data();
+    void buffersServeSizesTheyFit();
+    void buffersServeAgainOnlyWhatNobodyHolds();
+    void buffersLetGoOfWhatDoesNotFit();
+    void openerUsesItsBufferAgainOnlyWhenNobodyKeptTheText();
 };
 
-void TestPISecretBox::sameBoxesAsTheOneCoreCipher_data()
+void TestPISecretBox::sameBoxesAsLibsodium_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("parallelFrom");
@@ -62,34 +68,45 @@ void TestPISecretBox::sameBoxesAsTheOneCoreCipher_data()
                                                   {"one short of block 0's half", 31},
                                                   {"exactly block 0's half", 32},
                                                   {"one byte into the first slice", 33},
+                                                  {"a thousand bytes", 1000},
                                                   {"one slice less one", slice - 1},
                                                   {"one slice", slice},
                                                   {"one slice and one", slice + 1},
                                                   {"head and one slice less one", 32 + slice - 1},
                                                   {"head and one slice", 32 + slice},
                                                   {"head and one slice and one", 32 + slice + 1},
-                                                  {"several slices, odd tail", 3 * slice + 77}};
+                                                  {"several slices, odd tail", 3 * slice + 77},
+                                                  {"1 MiB and 17", 1024 * 1024 + 17}};
     for (const auto& s : sizes) {
         QTest::newRow(qPrintable(QString("%1, sliced").arg(s.first))) << s.second << everySize;
         QTest::newRow(qPrintable(QString("%1, one core").arg(s.first))) << s.second << neverSliced;
     }
 }
 
-void TestPISecretBox::sameBoxesAsTheOneCoreCipher()
+void TestPISecretBox::sameBoxesAsLibsodium()
 {
     QFETCH(int, size);
     QFETCH(int, parallelFrom);
     const PIByteArray plain = pattern(size);
-    // What seal makes, the one-core cipher opens...
+    // What seal makes is libsodium's box under the same nonce, byte for byte...
     const PIByteArray sealed = PISecretBox::seal(plain, key(), 0, parallelFrom);
     QCOMPARE(sealed.size(), size + PISecretBox::overhead);
-    bool ok = false;
-    QVERIFY(PICrypt::decrypt(sealed, key(), &ok) == plain);
-    QVERIFY(ok);
-    // ...and what the one-core cipher makes, open opens.
-    PIByteArray box = PICrypt::crypt(plain, key());
+    PIByteArray expected = sealed.left(PICrypt::nonceSize);
+    expected.resize(sealed.size());
+    crypto_secretbox_easy(expected.data() + PICrypt::nonceSize, plain.constData(), size_t(size), expected.constData(),
+                          key().constData());
+    QVERIFY(sealed == expected);
+    // ...and libsodium's box opens, whole and in pieces that cut keystream blocks.
+    PIByteArray box = expected;
     QVERIFY(PISecretBox::open(box, key()));
     QVERIFY(box == plain);
+    PISecretBox::Opener opener;
+    opener.start(expected.size(), key());
+    for (int at = 0; at < expected.size(); at += 1000)
+        opener.feed(expected.constData() + at, std::min(1000, expected.size() - at));
+    PIByteArray opened;
+    QVERIFY(opener.finish(opened));
+    QVERIFY(opened == plain);
 }
 
 void TestPISecretBox::tamperedBoxesDoNotOpen_data()
@@ -277,6 +294,116 @@ void TestPISecretBox::openerHoldsOnlyWhatArrived()
     PIByteArray plain;
     QVERIFY(!opener.finish(plain));
     QVERIFY(plain.isEmpty());
+}
+
+void TestPISecretBox::buffersServeSizesTheyFit_data()
+{
+    QTest::addColumn<int>("keptSize");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("reused");
+    QTest::newRow("the same size") << 100000 << 100000 << true;
+    QTest::newRow("half its size") << 100000 << 50000 << true;
+    QTest::newRow("under half its size: it would hold memory for nothing") << 100000 << 49000 << false;
+    QTest::newRow("larger than it") << 100000 << 100001 << false;
+}
+
+void TestPISecretBox::buffersServeSizesTheyFit()
+{
+    QFETCH(int, keptSize);
+    QFETCH(int, size);
+    QFETCH(bool, reused);
+    PISecretBox::Buffers buffers;
+    PIByteArray kept = buffers.take(keptSize);
+    const uint8_t* keptBytes = kept.constData();
+    buffers.keep(kept);
+    kept = PIByteArray();
+    const PIByteArray taken = buffers.take(size);
+    QCOMPARE(taken.size(), size);
+    // A fresh buffer may come where a let-go one lay, but only a kept one has its capacity.
+    QCOMPARE(taken.constData() == keptBytes && taken.toQByteArray().capacity() == keptSize, reused);
+}
+
+void TestPISecretBox::buffersServeAgainOnlyWhatNobodyHolds()
+{
+    PISecretBox::Buffers buffers;
+    PISecretBox::NonceSequence nonces;
+    const PIByteArray data = pattern(300000);
+    auto sealed = [&] {
+        return PISecretBox::seal(nonces, nullptr, 0, data, key(), 0, PISecretBox::parallelThreshold, &buffers);
+    };
+    // Both boxes still held, as a device holds packets on their way out.
+    PIByteArray first = sealed();
+    buffers.keep(first);
+    const PIByteArray firstAsSent(first.constData(), first.size());
+    PIByteArray second = sealed();
+    buffers.keep(second);
+    QVERIFY(second.constData() != first.constData());
+    QVERIFY(first == firstAsSent);
+    // The device let go of the first: the next box goes into its buffer, and the second stays as it was.
+    const uint8_t* firstBytes = first.constData();
+    const PIByteArray secondAsSent(second.constData(), second.size());
+    first = PIByteArray();
+    // Takes any memory that was given back, so that only a kept buffer can give the same address.
+    const PIByteArray elsewhere(firstAsSent.size());
+    const PIByteArray third = sealed();
+    QCOMPARE(third.constData(), firstBytes);
+    QVERIFY(second == secondAsSent);
+    bool ok = false;
+    QVERIFY(PICrypt::decrypt(third, key(), &ok) == data);
+    QVERIFY(ok);
+}
+
+void TestPISecretBox::buffersLetGoOfWhatDoesNotFit()
+{
+    const int large = 1024 * 1024;
+    PISecretBox::Buffers buffers;
+    PIByteArray written = buffers.take(large);
+    const uint8_t* largeBytes = written.constData();
+    buffers.keep(written);
+    written = PIByteArray();
+    // A much smaller box: the large buffer, free, would be held for nothing, and goes.
+    const PIByteArray small = buffers.take(large / 4);
+    QCOMPARE(small.toQByteArray().capacity(), large / 4);
+    // Takes the memory given back, so that only a kept buffer can give the same address.
+    const PIByteArray elsewhere(large);
+    QVERIFY(buffers.take(large).constData() != largeBytes);
+}
+
+void TestPISecretBox::openerUsesItsBufferAgainOnlyWhenNobodyKeptTheText()
+{
+    const PIByteArray one = pattern(200000);
+    const PIByteArray other = pattern(200001).mid(1);
+    const PIByteArray boxOfOne = PICrypt::crypt(one, key());
+    const PIByteArray boxOfOther = PICrypt::crypt(other, key());
+    PISecretBox::Opener opener;
+    auto open = [&](const PIByteArray& box) {
+        opener.start(box.size(), key());
+        opener.feed(box.constData(), box.size());
+        PIByteArray plain;
+        opener.finish(plain);
+        return plain;
+    };
+    // Kept by its receiver: the next box goes elsewhere and the kept text stays as it was.
+    const PIByteArray kept = open(boxOfOne);
+    opener.delivered();
+    PIByteArray next = open(boxOfOther);
+    QVERIFY(next.constData() != kept.constData());
+    QVERIFY(kept == one);
+    QVERIFY(next == other);
+    // Let go of: the next box is deciphered into the same buffer.
+    const uint8_t* nextBytes = next.constData();
+    next = PIByteArray();
+    opener.delivered();
+    const PIByteArray elsewhere(200000);
+    PIByteArray again = open(boxOfOne);
+    QCOMPARE(again.constData(), nextBytes);
+    QVERIFY(again == one);
+    // A much smaller box does not keep the large buffer held.
+    again = PIByteArray();
+    opener.delivered();
+    const PIByteArray small = open(PICrypt::crypt(pattern(10), key()));
+    QVERIFY(small == pattern(10));
+    QVERIFY(small.toQByteArray().capacity() < 1000);
 }
 
 QTEST_APPLESS_MAIN(TestPISecretBox)

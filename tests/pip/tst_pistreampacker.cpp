@@ -21,6 +21,41 @@ protected:
     void packetReceived(PIByteArray data) override { packets.push_back(data); }
 };
 
+// Holds what is written as given, the way a write queue holds packets on their way out, until let go.
+class HoldingDevice : public PIIODevice {
+public:
+    int write(const PIByteArray& data) override
+    {
+        held.push_back(data);
+        return data.size();
+    }
+    std::vector<PIByteArray> held;
+
+protected:
+    PIString fullPathPrefix() const override { return "holding"; }
+    bool openDevice() override { return true; }
+    bool closeDevice() override { return true; }
+};
+
+// Notes where each packet's bytes lie and lets go of the packet at once.
+class ForgettingPacker : public PIStreamPacker {
+public:
+    explicit ForgettingPacker(PIIODevice* device) : PIStreamPacker(device)
+    {
+        setCryptKey(createCryptKey("test phrase"));
+    }
+    PIByteArray expected;
+    std::vector<const uint8_t*> places;
+    int authentic = 0; // packets equal to expected
+
+protected:
+    void packetReceived(PIByteArray data) override
+    {
+        places.push_back(data.constData());
+        authentic += data == expected ? 1 : 0;
+    }
+};
+
 PIByteArray lengthField(uint32_t n)
 {
     PIByteArray b;
@@ -69,6 +104,8 @@ private slots:
     void largePacketsAreTheSameCipherBothWays_data();
     void largePacketsAreTheSameCipherBothWays();
     void tamperedLargePacketIsDropped();
+    void sentPacketsReuseOnlyBuffersTheDeviceLetGo();
+    void receivedPacketsReuseOnlyBuffersTheReceiverLetGo();
 };
 
 void TestPIStreamPacker::sendWritesLengthThenCipher()
@@ -312,6 +349,55 @@ void TestPIStreamPacker::tamperedLargePacketIsDropped()
     device.feed(frame);
     QCOMPARE(int(packer.packets.size()), 1);
     QCOMPARE(packer.packets[0], (PIByteArray{1}));
+}
+
+void TestPIStreamPacker::sentPacketsReuseOnlyBuffersTheDeviceLetGo()
+{
+    HoldingDevice device;
+    CollectingPacker packer(&device);
+    const PIByteArray data(1024 * 1024, 0x42);
+    QVERIFY(packer.send(data));
+    QVERIFY(packer.send(data));
+    QVERIFY(device.held[1].constData() != device.held[0].constData());
+    // The device wrote the first packet out and let go of it: the third goes into its buffer, and the
+    // second, still held, is not touched.
+    const uint8_t* firstBytes = device.held[0].constData();
+    const PIByteArray secondAsWritten(device.held[1].constData(), device.held[1].size());
+    device.held.erase(device.held.begin());
+    // Takes any memory that was given back, so that only a kept buffer can give the same address.
+    const PIByteArray elsewhere(secondAsWritten.size());
+    QVERIFY(packer.send(data));
+    QCOMPARE(device.held[1].constData(), firstBytes);
+    QVERIFY(device.held[0] == secondAsWritten);
+    for (PIByteArray frame : device.held) {
+        frame.consume(PIStreamPacker::lengthSize);
+        QVERIFY(PICrypt::decrypt(frame, key()) == data);
+    }
+}
+
+void TestPIStreamPacker::receivedPacketsReuseOnlyBuffersTheReceiverLetGo()
+{
+    const PIByteArray one(1024 * 1024, 0x01);
+    const PIByteArray two(1024 * 1024, 0x02);
+    // Kept by the receiver: the next packet is deciphered elsewhere and the kept one stays as it was.
+    MemoryDevice device;
+    CollectingPacker keeping(&device);
+    device.feed(frameOf(one, key()));
+    device.feed(frameOf(two, key()));
+    QCOMPARE(int(keeping.packets.size()), 2);
+    QVERIFY(keeping.packets[0] == one);
+    QVERIFY(keeping.packets[1] == two);
+    // Let go of at once: the next packet is deciphered into the same buffer.
+    MemoryDevice other;
+    ForgettingPacker forgetting(&other);
+    forgetting.expected = one;
+    const PIByteArray frame = frameOf(one, key());
+    other.feed(frame);
+    // Takes any memory that was given back, so that only a kept buffer can give the same address.
+    const PIByteArray elsewhere(one.size());
+    other.feed(frame);
+    QCOMPARE(forgetting.authentic, 2);
+    QCOMPARE(forgetting.places[1], forgetting.places[0]);
 }
 
 QTEST_APPLESS_MAIN(TestPIStreamPacker)
