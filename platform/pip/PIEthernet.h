@@ -116,6 +116,11 @@ public:
     bool connect(bool threaded = true);
     bool isConnected() const { return connectedFlag; }
     bool isConnecting() const { return connectingFlag; }
+    // Client: while paused, the device's thread takes no bytes off the socket, so that TCP holds the sender
+    // back; what was read before is delivered all the same. The read time-out does not run while paused and
+    // counts anew from the resume. A connection that fails meanwhile is still read to its end.
+    void setReadPaused(bool paused);
+    bool isReadPaused() const { return readPaused; }
     // Client: the address connected to (the path's, or the remote end of an accepted connection).
     Address address() const;
 
@@ -179,6 +184,8 @@ private:
     int writeOffset = 0; // bytes of writeQueue.front() already sent
     bool stalled = false; // the queue passed its bound: the device's thread ends the connection
     Clock::time_point lastWriteProgress;
+    std::atomic<bool> readPaused{false};
     Clock::time_point lastRead; // device thread only
+    bool readWasPaused = false; // device thread only
     std::vector<uint8_t> readBuffer; // device thread only
 };
