@@ -61,7 +61,7 @@ bool waitFor(F done)
 void jitter()
 {
     const Clock::time_point until = Clock::now()
-        + std::chrono::microseconds(QRandomGenerator::global()->bounded(RemoteClient::pumpPeriodMs * 1000));
+        + std::chrono::microseconds(QRandomGenerator::global()->bounded(ZVChannelBridge::pumpPeriodMs * 1000));
     while (Clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
@@ -185,10 +185,10 @@ int main(int argc, char** argv)
     const Spread diffs = spread(diffSamples);
     const Spread clicks = spread(clickSamples);
     std::printf("over %d rounds each, in ms:\n", rounds);
-    std::printf("  pump period of the controller          %8.3f\n", double(RemoteClient::pumpPeriodMs));
+    std::printf("  pump period of the controller          %8.3f\n", double(ZVChannelBridge::pumpPeriodMs));
     std::printf("  plain loopback TCP echo, round trip    p50 %8.3f  p99 %8.3f\n", echo.p50, echo.p99);
     std::printf("  peer's diff on the wire -> widget set  p50 %8.3f  p99 %8.3f  (p50 %.2f pump periods)\n", diffs.p50,
-                diffs.p99, diffs.p50 / RemoteClient::pumpPeriodMs);
+                diffs.p99, diffs.p50 / ZVChannelBridge::pumpPeriodMs);
     std::printf("  widget click -> peer's receipt         p50 %8.3f  p99 %8.3f  (p50 %.1f echo round trips)\n",
                 clicks.p50, clicks.p99, echo.p50 > 0 ? clicks.p50 / echo.p50 : 0.0);
     client.exited();
