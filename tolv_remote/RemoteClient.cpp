@@ -216,7 +216,6 @@ void RemoteClient::tcpDisconnectedP()
     sync.reset();
     window->disconnected();
     piCout << "reset to" << lastAddress;
-    QMetaObject::invokeMethod(this, "start", Qt::QueuedConnection);
     serverInfo = PacketServerInfo();
     serverName = QString();
     userPackageRequest = false;
