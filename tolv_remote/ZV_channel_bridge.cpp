@@ -57,6 +57,7 @@ bool ZVChannelBridge::event(QEvent* e)
 {
     if (e->type() != wakeEvent())
         return QObject::event(e);
+    wakePosted = false;
     pump();
     return true;
 }
@@ -95,7 +96,9 @@ void ZVChannelBridge::pump()
 
 void ZVChannelBridge::wake()
 {
-    QCoreApplication::postEvent(this, new QEvent(wakeEvent()));
+    // One pump waiting in the event queue is enough: a second would run in the same turn of the loop.
+    if (!wakePosted.exchange(true))
+        QCoreApplication::postEvent(this, new QEvent(wakeEvent()));
 }
 
 void ZVChannelBridge::levelChanged(PIQueueLevel level, bool grew)

@@ -60,6 +60,7 @@ private:
     bool pumping = false;
     bool heldBack = false; // a pump was refused while another of the owner's ran
     bool stopped = false;
+    std::atomic<bool> wakePosted{false};
     // Under the queue's lock.
     bool receivePaused = false;
     std::atomic<int> peakCalls{0};

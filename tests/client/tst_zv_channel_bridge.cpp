@@ -67,6 +67,7 @@ class TestZVChannelBridge : public QObject {
 private slots:
     void queuedCallWakesTheQtThreadAtOnce();
     void onePumpRunsWhatWaitedWithinItsBudget();
+    void aTurnOfTheLoopRunsOnePump();
     void handlerInANestedLoopHoldsBackItsOwnersOtherHandlers();
     void fullQueueStopsReadingUntilItDrains_data();
     void fullQueueStopsReadingUntilItDrains();
@@ -115,6 +116,24 @@ void TestZVChannelBridge::onePumpRunsWhatWaitedWithinItsBudget()
     QCOMPARE(receiver.log.size(), total);
     for (int i = 0; i < total; ++i)
         QCOMPARE(receiver.log[i], QString("packet %1").arg(i));
+}
+
+void TestZVChannelBridge::aTurnOfTheLoopRunsOnePump()
+{
+    // Each packet's handler queues the next one: the queue empties and fills again while a pump runs, and
+    // the pump leaves a call behind; one pump is posted for both.
+    QObject owner;
+    ZVChannelBridge bridge(true, &owner);
+    Receiver receiver;
+    receiver.listen(bridge, "packet", [&](const PIByteArray& data) {
+        if (data.at(0) < 5)
+            bridge.channel().tcpReceiveEvent(PIByteArray{uint8_t(data.at(0) + 1)});
+    });
+    bridge.channel().tcpReceiveEvent(PIByteArray{0});
+    for (int turn = 1; turn <= 6; ++turn) {
+        QCoreApplication::sendPostedEvents(&bridge);
+        QCOMPARE(receiver.log.size(), turn);
+    }
 }
 
 void TestZVChannelBridge::handlerInANestedLoopHoldsBackItsOwnersOtherHandlers()
