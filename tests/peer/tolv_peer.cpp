@@ -1,9 +1,9 @@
 // A control server for trying the panel by hand inside a loopback-only namespace:
 //   scripts/testenv.sh --net build/bin/tolv_peer [--description text] [--address ip] [--port n]
-//       [--version v] [--key text] [--form file.ui] [--bundle file.rcc] [--diff-period ms] [--message text]...
-//       [--points n] [--batch n] [--points-rate n] [--flood-diffs n] [--flood-diff-rate n]
-//       [--flood-diff-size n] [--flood-restores n] [--flood-restore-rate n] [--package file]
-//       [--package-name name]
+//       [--version v] [--key text] [--form file.ui | --plots] [--bundle file.rcc] [--diff-period ms]
+//       [--message text]... [--points n] [--batch n] [--points-rate n] [--flood-diffs n]
+//       [--flood-diff-rate n] [--flood-diff-size n] [--flood-restores n] [--flood-restore-rate n]
+//       [--package file] [--package-name name]
 // It answers discovery, checks the key, serves the interface (the sample one unless given), replays the
 // panel's object events on its own copy of the form, sends the resulting diffs, greets each message
 // connection with the given messages, streams points for the plotted variables (paced with --points-rate),
@@ -61,6 +61,7 @@ int main(int argc, char** argv)
     parser.addOption({"key", "Access key the panel must probe.", "text", ""});
     parser.addOption({"form", "Form (.ui) to serve instead of the sample.", "file"});
     parser.addOption({"bundle", "Resource bundle (.rcc) to serve instead of the sample.", "file"});
+    parser.addOption({"plots", "Serve the sample form of plots only."});
     parser.addOption({"diff-period", "Milliseconds between diffs of the form's own changes.", "ms", "100"});
     parser.addOption({"message", "A message for each message connection (repeatable).", "text"});
     parser.addOption({"points", "Points streamed for each plotted variable.", "n", "200"});
@@ -87,8 +88,9 @@ int main(int argc, char** argv)
     peer.setServerInfo(info);
     PeerServer server(peer);
     server.setKey(PIString(parser.value("key")));
-    if (!server.setInterface(fileOr(parser.value("bundle"), PeerServer::sampleBundle()),
-                             fileOr(parser.value("form"), PeerServer::sampleForm())))
+    if (!server.setInterface(
+            fileOr(parser.value("bundle"), PeerServer::sampleBundle()),
+            fileOr(parser.value("form"), parser.isSet("plots") ? PeerServer::plotsForm() : PeerServer::sampleForm())))
         std::cerr << "the form cannot be built; it is served all the same" << std::endl;
     server.setDiffPeriod(parser.value("diff-period").toInt());
     server.setGraphicsStream(parser.value("points").toInt(), parser.value("batch").toInt(), true,
