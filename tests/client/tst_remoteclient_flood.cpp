@@ -3,6 +3,7 @@
 // reading instead, and TCP holds the server back), and once the flood is over every packet has been
 // applied, in order.
 #include "FloodRun.h"
+#include "SanitizerBuild.h"
 
 #include <QtTest>
 
@@ -48,6 +49,8 @@ void TestRemoteClientFlood::floodKeepsThePanelTurningAndBounded()
              qPrintable(QString::number(run.peak.calls)));
     QVERIFY2(run.peak.bytes <= ZVChannelBridge::pauseLevel.bytes + 2 * (256 << 10),
              qPrintable(QString::number(run.peak.bytes)));
+    if (sanitizerBuild)
+        return;
     // The diffs alone are 48 MB.
     QVERIFY2(run.residentGrowthKiB < 40 * 1024, qPrintable(QString::number(run.residentGrowthKiB)));
     // A freeze, not a figure: bench_flood measures the gaps.
