@@ -3,7 +3,8 @@
 //   - a property diff put on the wire by the server's thread to the panel's widget showing the new value,
 //     against a bare reader in this process: the same form loaded by the panel's loader, and a plain
 //     QTcpSocket whose values (four bytes each, no frame, no cipher, no controller), written by the same
-//     thread, are set into the same widget;
+//     thread, are set into the same widget; and the same bare reader reading on a thread of its own that
+//     hands each value to the Qt thread, as the panel's channels do, which shows what that hand-over costs;
 //   - a click on a panel widget to the server's receipt of its object event, against a plain loopback TCP
 //     echo round trip.
 // Rounds alternate the panel and its baseline; each gives its 50th and 99th percentile, printed as the
@@ -50,6 +51,7 @@ constexpr int rounds = 5;
 constexpr int samplesPerRound = 300;
 constexpr int echoPort = 13363;
 constexpr int barePort = 13364;
+constexpr int handedOverPort = 13365;
 
 double ms(Clock::duration d)
 {
@@ -132,11 +134,15 @@ std::vector<double> tcpEcho(int count)
     return int(samples.size()) == count ? samples : std::vector<double>();
 }
 
-// The bare reader: the sample form, built by the panel's loader, whose slider takes the values that a plain
-// QTcpSocket reads.
+// The bare reader: the sample form, built by the panel's loader, whose slider takes plain values (four
+// bytes each: no frame, no cipher, no controller) from a loopback connection. They are read on the Qt
+// thread through a QTcpSocket, or, as the panel's channels read, on a thread of their own that hands each
+// value to the Qt thread.
 class BareReader {
 public:
-    BareReader()
+    enum Reading { OnTheQtThread, HandedOver };
+
+    BareReader(Reading reading, int port) : reading(reading), port(port)
     {
         QBuffer text;
         text.setData(PeerServer::sampleForm());
@@ -145,28 +151,50 @@ public:
         slider = form ? form->findChild<QSlider*>("sliderGain") : nullptr;
         if (slider)
             form->show();
-        listener = listenOn(barePort);
-        if (listener < 0)
+        listener = listenOn(port);
+        if (listener < 0 || !slider)
             return;
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
-            qint32 value = 0;
-            while (socket.read(reinterpret_cast<char*>(&value), sizeof value) == sizeof value)
-                slider->setValue(value);
-        });
-        socket.connectToHost("127.0.0.1", barePort);
+        if (reading == OnTheQtThread) {
+            QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
+                qint32 value = 0;
+                while (socket.read(reinterpret_cast<char*>(&value), sizeof value) == sizeof value)
+                    slider->setValue(value);
+            });
+            socket.connectToHost("127.0.0.1", quint16(port));
+        }
     }
     ~BareReader()
     {
-        if (writer >= 0)
-            ::close(writer);
-        if (listener >= 0)
-            ::close(listener);
+        if (thread.joinable()) {
+            ::shutdown(client, SHUT_RDWR);
+            thread.join();
+        }
+        for (int s : {client, writer, listener})
+            if (s >= 0)
+                ::close(s);
     }
     bool ready()
     {
-        if (!slider || listener < 0
-            || !QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 10000))
+        if (!slider || listener < 0)
             return false;
+        if (reading == OnTheQtThread) {
+            if (!QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; }, 10000))
+                return false;
+        } else {
+            client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(uint16_t(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                return false;
+            thread = std::thread([this] {
+                qint32 value = 0;
+                while (::recv(client, &value, sizeof value, MSG_WAITALL) == ssize_t(sizeof value))
+                    QMetaObject::invokeMethod(
+                        slider, [this, value] { slider->setValue(value); }, Qt::QueuedConnection);
+            });
+        }
         writer = ::accept(listener, nullptr, nullptr);
         const int one = 1;
         setsockopt(writer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -177,11 +205,15 @@ public:
     QSlider* slider = nullptr;
 
 private:
+    const Reading reading;
+    const int port;
     ZVKUiLoader loader;
     std::unique_ptr<QWidget> form;
     QTcpSocket socket;
+    std::thread thread;
     int listener = -1;
     int writer = -1;
+    int client = -1;
 };
 
 QByteArray diffOf(const QObject* object, const char* property, const QVariant& value)
@@ -315,24 +347,27 @@ int main(int argc, char** argv)
     }
     QSlider* slider = window.findChild<QSlider*>("sliderGain");
     auto* button = window.findChild<ZVKButton*>("buttonStart");
-    BareReader bare;
-    if (!bare.ready()) {
-        std::fprintf(stderr, "the bare reader could not be set up\n");
+    BareReader bare(BareReader::OnTheQtThread, barePort), handedOver(BareReader::HandedOver, handedOverPort);
+    if (!bare.ready() || !handedOver.ready()) {
+        std::fprintf(stderr, "the bare readers could not be set up\n");
         return 1;
     }
 
     Wire wire;
-    std::vector<Percentiles> panelDiffs, bareDiffs, clicks, echoes;
+    std::vector<Percentiles> panelDiffs, bareDiffs, handedOverDiffs, clicks, echoes;
     for (int round = 0; round < rounds; ++round) {
         const std::vector<double> panelSamples =
             toTheSlider(wire, slider, [&](int value) { server.sendDiff(diffOf(slider, "value", value)); });
         const std::vector<double> bareSamples = toTheSlider(wire, bare.slider, [&](int value) { bare.send(value); });
-        if (panelSamples.empty() || bareSamples.empty()) {
+        const std::vector<double> handedOverSamples =
+            toTheSlider(wire, handedOver.slider, [&](int value) { handedOver.send(value); });
+        if (panelSamples.empty() || bareSamples.empty() || handedOverSamples.empty()) {
             std::fprintf(stderr, "a value never arrived\n");
             return 1;
         }
         panelDiffs.push_back(Percentiles::of(panelSamples));
         bareDiffs.push_back(Percentiles::of(bareSamples));
+        handedOverDiffs.push_back(Percentiles::of(handedOverSamples));
 
         // Click to the server's receipt of its clicked(bool) event, the third a click forwards.
         std::vector<double> clickSamples;
@@ -360,6 +395,7 @@ int main(int argc, char** argv)
         "%d rounds of %d samples each, in ms: median of the rounds (lowest .. highest), ratios of the medians:\n",
         rounds, samplesPerRound);
     printRow("bare reader: plain value -> widget set", bareDiffs, nullptr);
+    printRow("the same, read on a thread, handed over", handedOverDiffs, &bareDiffs);
     printRow("server's diff on the wire -> widget set", panelDiffs, &bareDiffs);
     printRow("plain loopback TCP echo, round trip", echoes, nullptr);
     printRow("widget click -> server's receipt", clicks, &echoes);
