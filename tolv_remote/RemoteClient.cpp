@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTimerEvent>
 
 // The cache entries: the form and the resource bundle.
 const QString sTypeUI = QStringLiteral("ui");
@@ -56,13 +55,13 @@ PacketIdentification graphicsIdentification()
 
 } // namespace
 
-RemoteClient::RemoteClient(ZVMainWindow* window) : channel(false), graphicsChannel(true), settings("ZVK", "TolvRemote")
+RemoteClient::RemoteClient(ZVMainWindow* window)
+    : interfaceLink(false, this), graphicsLink(true, this), channel(interfaceLink.channel()),
+      graphicsChannel(graphicsLink.channel()), settings("ZVK", "TolvRemote")
 {
     ZVPackages::instance();
     this->window = window;
     window->setChannel(&channel);
-    channel.setID(generateID());
-    graphicsChannel.setID(generateID());
     restrictSettingsFile(settings);
     keys = decodeKeyStore(settings.value("keys").toByteArray());
     packageDir = makePackageDir();
@@ -70,14 +69,14 @@ RemoteClient::RemoteClient(ZVMainWindow* window) : channel(false), graphicsChann
              << (packageDir + ZVPackages::instance()->packageNameForHost(thisHostType())).toQString();
 
     QObject::connect(&sync, &ZVUISync::objectEvent, this, &RemoteClient::objectEvent);
-    piConnectU(channel.tcpConnected, this, &RemoteClient::tcpConnectedP, this);
-    piConnectU(channel.tcpDisconnected, this, &RemoteClient::tcpDisconnectedP, this);
-    piConnectU(channel.tcpReceiveEvent, this, &RemoteClient::tcpReceiveEvent, this);
-    piConnectU(channel.broadcastReceiveEvent, this, &RemoteClient::broadcastReceiveEvent, this);
-    piConnectU(channel.addressesChangedEvent, this, &RemoteClient::addressesChangedEvent, this);
-    piConnectU(graphicsChannel.tcpConnected, this, &RemoteClient::grTcpConnectedP, this);
-    piConnectU(graphicsChannel.tcpDisconnected, this, &RemoteClient::grTcpDisconnectedP, this);
-    piConnectU(graphicsChannel.tcpReceiveEvent, this, &RemoteClient::grTcpReceiveEvent, this);
+    piConnectU(channel.tcpConnected, this, &RemoteClient::tcpConnectedP, &interfaceLink);
+    piConnectU(channel.tcpDisconnected, this, &RemoteClient::tcpDisconnectedP, &interfaceLink);
+    piConnectU(channel.tcpReceiveEvent, this, &RemoteClient::tcpReceiveEvent, &interfaceLink);
+    piConnectU(channel.broadcastReceiveEvent, this, &RemoteClient::broadcastReceiveEvent, &interfaceLink);
+    piConnectU(channel.addressesChangedEvent, this, &RemoteClient::addressesChangedEvent, &interfaceLink);
+    piConnectU(graphicsChannel.tcpConnected, this, &RemoteClient::grTcpConnectedP, &graphicsLink);
+    piConnectU(graphicsChannel.tcpDisconnected, this, &RemoteClient::grTcpDisconnectedP, &graphicsLink);
+    piConnectU(graphicsChannel.tcpReceiveEvent, this, &RemoteClient::grTcpReceiveEvent, &graphicsLink);
     QObject::connect(window, &ZVMainWindow::connectRequest, this, &RemoteClient::connectRequest);
     QObject::connect(window, &ZVMainWindow::disconnectRequest, this, &RemoteClient::disconnectRequest);
     QObject::connect(window, &ZVMainWindow::downloadPackageRequest, this, &RemoteClient::packageRequest);
@@ -87,15 +86,12 @@ RemoteClient::RemoteClient(ZVMainWindow* window) : channel(false), graphicsChann
 
     uiData = restoreData(sTypeUI);
     rccData = restoreData(sTypeRCC);
-    pumpTimerId = startTimer(pumpPeriodMs, Qt::CoarseTimer);
 }
 
 RemoteClient::~RemoteClient()
 {
-    // Nothing is queued from the channels' threads once the subscriptions end.
+    // No handler runs once the subscriptions end.
     disconnectAll();
-    if (pumpTimerId)
-        killTimer(pumpTimerId);
     stop();
 }
 
@@ -220,7 +216,6 @@ void RemoteClient::tcpDisconnectedP()
     sync.reset();
     window->disconnected();
     piCout << "reset to" << lastAddress;
-    QMetaObject::invokeMethod(this, "start", Qt::QueuedConnection);
     serverInfo = PacketServerInfo();
     serverName = QString();
     userPackageRequest = false;
@@ -447,21 +442,9 @@ void RemoteClient::packageReceived(const ZVPackages::Package& package)
 
 void RemoteClient::exited()
 {
-    if (pumpTimerId)
-        killTimer(pumpTimerId);
-    pumpTimerId = 0;
+    interfaceLink.stopPumping();
+    graphicsLink.stopPumping();
     stop();
-}
-
-void RemoteClient::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() != pumpTimerId) {
-        QObject::timerEvent(event);
-        return;
-    }
-    // Qt never fires a timer again while its event runs, so the events a status text lets through never
-    // drain this queue from inside a handler: the packets are handled whole and in the order they came.
-    callQueuedEvents();
 }
 
 void RemoteClient::objectEvent(QByteArray data)

@@ -4,6 +4,7 @@
 #include "PIObject.h"
 #include "PIString.h"
 #include "ZVUISync.h"
+#include "ZV_channel_bridge.h"
 #include "ZV_client_channel.h"
 #include "ZV_keystore.h"
 #include "ZV_packages.h"
@@ -15,20 +16,18 @@
 #include <QSettings>
 #include <QString>
 
-class QTimerEvent;
 class ZVMainWindow;
 
 // The panel's session with one control server: it lists discovered servers, connects, identifies the
 // panel with the digests of its cached interface, checks the server's version, proves the access key,
 // restores or fetches the interface, forwards object events and applies property diffs, and tears the
 // session down when the connection drops. The channels raise their events on the base layer's threads;
-// they are queued here and run one at a time from a 50 ms pump on the Qt main thread.
+// each channel's bridge queues them and runs them one at a time on the Qt main thread.
 class RemoteClient : public QObject, public PIObject {
     Q_OBJECT
 public:
     // The largest form taken, uncompressed; a larger one is dropped whole.
     static constexpr int maxFormSize = 32 << 20;
-    static constexpr int pumpPeriodMs = 50;
 
     // Builds the whole session object for the window, which must outlive it. Discovery starts with start().
     explicit RemoteClient(ZVMainWindow* window);
@@ -65,6 +64,10 @@ public:
     void packageNameReceived(const PIString& name);
     void packageReceived(const ZVPackages::Package& package);
 
+    // The bridges of the interface and the graphics connection, for their queues.
+    const ZVChannelBridge& interfaceBridge() const { return interfaceLink; }
+    const ZVChannelBridge& graphicsBridge() const { return graphicsLink; }
+
     // Handlers of the interface channel's events, queued and run on the main thread.
     void tcpConnectedP();
     void tcpDisconnectedP();
@@ -93,7 +96,7 @@ public slots:
     void disconnectRequest();
     // Asks the server for the name of its update package; nothing while the panel is not connected.
     void packageRequest();
-    // Stops the pump and both channels: the process is ending.
+    // Stops pumping and both channels: the process is ending.
     void exited();
 
 signals:
@@ -107,9 +110,6 @@ signals:
     // A package file is stored in the package folder; forced is true when the operator asked for it.
     void packageReady(QString path, bool forced);
     void statusChanged(QString text);
-
-protected:
-    void timerEvent(QTimerEvent* event) override;
 
 private slots:
     void objectEvent(QByteArray data);
@@ -135,8 +135,10 @@ private:
     QString currentKey;
     QString serverName;
     ZVUISync sync;
-    ZVClientChannel channel;
-    ZVClientChannel graphicsChannel;
+    ZVChannelBridge interfaceLink;
+    ZVChannelBridge graphicsLink;
+    ZVClientChannel& channel;
+    ZVClientChannel& graphicsChannel;
     PIString lastAddress;
     PIString packageDir;
     PacketServerInfo serverInfo;
@@ -144,7 +146,6 @@ private:
     QByteArray rccData;
     QByteArray uiData;
     QSettings settings;
-    int pumpTimerId = 0;
     bool userPackageRequest = false;
     PackageStep packageStep = PackageStep::None;
     // The graphics connection is up and has identified: requests may follow. A connect that completes

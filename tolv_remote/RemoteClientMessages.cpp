@@ -1,7 +1,6 @@
 #include "RemoteClientMessages.h"
 
 #include "Notifications.h"
-#include "ZV_base.h"
 #include "ZV_packets.h"
 #include "ZV_settings.h"
 #include "ZV_wire.h"
@@ -18,13 +17,12 @@ constexpr int syncVersion = 3;
 
 } // namespace
 
-RemoteClientMessages::RemoteClientMessages() : channel(true), settings("ZVK", "TolvRemote")
+RemoteClientMessages::RemoteClientMessages() : link(true, this), channel(link.channel()), settings("ZVK", "TolvRemote")
 {
-    channel.setID(generateID());
-    piConnectU(channel.tcpConnected, this, &RemoteClientMessages::tcpConnectedP, this);
-    piConnectU(channel.tcpDisconnected, this, &RemoteClientMessages::tcpDisconnectedP, this);
-    piConnectU(channel.tcpReceiveEvent, this, &RemoteClientMessages::tcpReceiveEvent, this);
-    piConnectU(channel.addressesChangedEvent, this, &RemoteClientMessages::addressesChangedEvent, this);
+    piConnectU(channel.tcpConnected, this, &RemoteClientMessages::tcpConnectedP, &link);
+    piConnectU(channel.tcpDisconnected, this, &RemoteClientMessages::tcpDisconnectedP, &link);
+    piConnectU(channel.tcpReceiveEvent, this, &RemoteClientMessages::tcpReceiveEvent, &link);
+    piConnectU(channel.addressesChangedEvent, this, &RemoteClientMessages::addressesChangedEvent, &link);
     // The file holds the key store too.
     restrictSettingsFile(settings);
     lastServer =
@@ -32,13 +30,11 @@ RemoteClientMessages::RemoteClientMessages() : channel(true), settings("ZVK", "T
     if (lastServer.isValid())
         connect();
     Notifications::instance()->init();
-    pumpTimerId = startTimer(pumpMs, Qt::CoarseTimer);
     reconnectTimerId = startTimer(reconnectMs, Qt::CoarseTimer);
 }
 
 RemoteClientMessages::~RemoteClientMessages()
 {
-    killTimer(pumpTimerId);
     killTimer(reconnectTimerId);
     // No handler may be queued or run once the members start to go.
     disconnectAll();
@@ -73,10 +69,10 @@ void RemoteClientMessages::disconnect()
 
 void RemoteClientMessages::timerEvent(QTimerEvent* e)
 {
-    if (e->timerId() == pumpTimerId)
-        callQueuedEvents();
-    else if (e->timerId() == reconnectTimerId)
+    if (e->timerId() == reconnectTimerId)
         connect();
+    else
+        QObject::timerEvent(e);
 }
 
 void RemoteClientMessages::connect()

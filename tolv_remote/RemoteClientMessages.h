@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PIObject.h"
+#include "ZV_channel_bridge.h"
 #include "ZV_client_channel.h"
 #include "ZV_structs.h"
 
@@ -40,19 +41,18 @@ private slots:
 private:
     friend class TestRemoteClientMessages;
 
-    static constexpr int pumpMs = 50;
     static constexpr int reconnectMs = 10000;
 
-    // Handlers of the channel's events, run from the pump on the main thread.
+    // Handlers of the channel's events, run by the bridge on the main thread.
     void tcpConnectedP();
     void tcpDisconnectedP();
     void tcpReceiveEvent(PIByteArray data);
     void addressesChangedEvent();
     void messageReceived(const PacketMessage& m);
 
-    ZVClientChannel channel;
+    ZVChannelBridge link;
+    ZVClientChannel& channel;
     PacketServerInfo lastServer;
     QSettings settings;
-    int pumpTimerId = 0;
     int reconnectTimerId = 0;
 };

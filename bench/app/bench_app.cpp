@@ -1,16 +1,18 @@
-// The program's cold start and idle memory, each beside a bare QApplication with one QWidget measured in
-// the same run:
-//   - start: from launching the program with a fresh HOME (no settings, no interface cache) against the
-//     whole test server in this process, to its form shown ("recv ui" on its error output, written once
-//     the form is on its page); the bare program from launch to its widget shown. Medians of five rounds
-//     with their spread.
+// The program's cold start and idle memory, each beside a bare Qt program that loads the same form and
+// bundle from disk (bench_bare_form), measured in the same run:
+//   - start: from launching the program with a fresh HOME (no settings, no interface cache) against the test
+//     server program, to its form shown ("recv ui" on its error output, written once the form is on its
+//     page); the bare program from launch to its form shown ("shown"), and to the end of its first paint
+//     ("painted"), which the panel's form then costs as well. Medians of five rounds with their spread.
 //   - memory: the resident size of both after one minute of idling, the panel connected with its form.
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_app
 #include "BenchSpread.h"
-#include "SessionFixture.h"
+#include "PeerProgram.h"
+#include "ResidentMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,10 +29,10 @@ QString besideMe(const char* program)
     return QCoreApplication::applicationDirPath() + '/' + program;
 }
 
-// A program started with a HOME of its own, read line by line until a marker shows.
+// A program started with a HOME of its own, whose output lines are read as they come.
 class Child {
 public:
-    Child(const QString& program, const QStringList& args, const char* marker, const char* channel) : marker(marker)
+    Child(const QString& program, const QStringList& args, QProcess::ProcessChannel channel)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home.path());
@@ -38,7 +40,7 @@ public:
         env.insert("XDG_DATA_HOME", home.path() + "/data");
         env.insert("XDG_CACHE_HOME", home.path() + "/cache");
         process.setProcessEnvironment(env);
-        process.setReadChannel(QByteArray(channel) == "stderr" ? QProcess::StandardError : QProcess::StandardOutput);
+        process.setReadChannel(channel);
         clock.start();
         process.start(program, args);
     }
@@ -49,8 +51,9 @@ public:
             process.kill();
         process.waitForFinished(5000);
     }
-    // Milliseconds from the launch to the marker; negative when it never came.
-    double waitForMarker(int timeoutMs)
+    // Milliseconds from the launch to the first line after the last one read that holds the marker;
+    // negative when it never came.
+    double waitForMarker(const char* marker, int timeoutMs)
     {
         QElapsedTimer waited;
         waited.start();
@@ -58,32 +61,18 @@ public:
             while (process.canReadLine())
                 if (process.readLine().contains(marker))
                     return clock.nsecsElapsed() / 1e6;
-            // Lets the test server in this process answer.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            process.waitForReadyRead(5);
+            process.waitForReadyRead(100);
         }
         return -1;
     }
-    // Kilobytes resident, from the kernel's status of the process.
-    long residentKiB() const
-    {
-        QFile status(QString("/proc/%1/status").arg(process.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLong();
-        return -1;
-    }
+    qint64 residentKiB() const { return ::residentKiB(process.processId()); }
 
 private:
     QTemporaryDir home;
     QProcess process;
-    QByteArray marker;
     QElapsedTimer clock;
 };
 
-// The event loop runs, so the test server in this process keeps answering.
 void idle(int ms)
 {
     QEventLoop loop;
@@ -98,48 +87,53 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Server server;
-    if (!server.started) {
-        std::fprintf(stderr, "cannot listen on the session port\n");
+    PeerProgram server(ZV_PEER_PROGRAM, {});
+    if (!server.waitUntilListening()) {
+        std::fprintf(stderr, "the test server did not start\n");
         return 1;
     }
     const QStringList panelArgs{"--address", "127.0.0.1", "--fullscreen", "--no-cursor"};
 
-    std::vector<double> bare, panel;
+    std::vector<double> bareShown, barePainted, panel;
     for (int i = 0; i < rounds; ++i) {
         {
-            Child child(besideMe("bench_bare_widget"), {}, "shown", "stdout");
-            bare.push_back(child.waitForMarker(30000));
+            Child child(besideMe("bench_bare_form"), {}, QProcess::StandardOutput);
+            bareShown.push_back(child.waitForMarker("shown", 30000));
+            barePainted.push_back(child.waitForMarker("painted", 30000));
         }
         {
-            Child child(besideMe("tolv_remote"), panelArgs, "recv ui", "stderr");
-            panel.push_back(child.waitForMarker(30000));
+            Child child(besideMe("tolv_remote"), panelArgs, QProcess::StandardError);
+            panel.push_back(child.waitForMarker("recv ui", 30000));
         }
-        if (bare.back() < 0 || panel.back() < 0) {
-            std::fprintf(stderr, "round %d: %s never showed\n", i, bare.back() < 0 ? "the bare widget" : "the form");
+        if (bareShown.back() < 0 || barePainted.back() < 0 || panel.back() < 0) {
+            std::fprintf(stderr, "round %d: %s never showed\n", i, panel.back() < 0 ? "the form" : "the bare form");
             return 1;
         }
     }
-    const BenchSpread b = BenchSpread::of(bare), p = BenchSpread::of(panel);
+    const BenchSpread shown = BenchSpread::of(bareShown), painted = BenchSpread::of(barePainted),
+                      p = BenchSpread::of(panel);
     std::printf("cold start over %d rounds, in ms (median, lowest .. highest):\n", rounds);
-    std::printf("  bare QApplication with one QWidget   %8.1f  (%.1f .. %.1f)\n", b.median, b.low, b.high);
-    std::printf("  tolv_remote to its connected form    %8.1f  (%.1f .. %.1f)  %.1f x the bare start\n", p.median,
-                p.low, p.high, p.median / b.median);
+    std::printf("  bare program, the same form shown      %8.1f  (%.1f .. %.1f)\n", shown.median, shown.low,
+                shown.high);
+    std::printf("  bare program, the same form painted    %8.1f  (%.1f .. %.1f)\n", painted.median, painted.low,
+                painted.high);
+    std::printf("  tolv_remote, connected, its form shown %8.1f  (%.1f .. %.1f)  %.2f x the bare start\n", p.median,
+                p.low, p.high, p.median / shown.median);
     std::fflush(stdout);
 
     // Both idle side by side for a minute, the panel connected with its form shown.
-    Child idleBare(besideMe("bench_bare_widget"), {"--idle"}, "shown", "stdout");
-    Child idlePanel(besideMe("tolv_remote"), panelArgs, "recv ui", "stderr");
-    if (idleBare.waitForMarker(30000) < 0 || idlePanel.waitForMarker(30000) < 0) {
+    Child idleBare(besideMe("bench_bare_form"), {"--idle"}, QProcess::StandardOutput);
+    Child idlePanel(besideMe("tolv_remote"), panelArgs, QProcess::StandardError);
+    if (idleBare.waitForMarker("painted", 30000) < 0 || idlePanel.waitForMarker("recv ui", 30000) < 0) {
         std::fprintf(stderr, "the idle programs did not come up\n");
         return 1;
     }
-    const long panelAtStart = idlePanel.residentKiB();
+    const qint64 panelAtStart = idlePanel.residentKiB();
     idle(60000);
-    const long bareRss = idleBare.residentKiB(), panelRss = idlePanel.residentKiB();
+    const qint64 bareRss = idleBare.residentKiB(), panelRss = idlePanel.residentKiB();
     std::printf("resident memory after one minute idle, in MiB:\n");
-    std::printf("  bare QApplication with one QWidget   %8.1f\n", bareRss / 1024.0);
-    std::printf("  tolv_remote, connected with its form %8.1f  %.1f x the bare program (%.1f when its form came)\n",
+    std::printf("  bare program with the same form        %8.1f\n", bareRss / 1024.0);
+    std::printf("  tolv_remote, connected with its form   %8.1f  %.1f x the bare program (%.1f when its form came)\n",
                 panelRss / 1024.0, double(panelRss) / bareRss, panelAtStart / 1024.0);
     return 0;
 }

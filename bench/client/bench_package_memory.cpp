@@ -5,6 +5,7 @@
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_package_memory
 #include "PanelBenchApplication.h"
 #include "RemoteClient.h"
+#include "ResidentMemory.h"
 #include "ZVKUiLoader.h"
 #include "ZVMainWindow.h"
 
@@ -23,35 +24,6 @@ namespace {
 
 constexpr qint64 packageSize = 200LL << 20;
 
-// Kibibytes of the process's resident set now (VmRSS) and at its peak since the last reset (VmHWM).
-qint64 statusField(const char* field)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-qint64 residentKiB()
-{
-    return statusField("VmRSS:");
-}
-
-qint64 peakKiB()
-{
-    return statusField("VmHWM:");
-}
-
-// Starts the peak anew from the present resident set.
-bool resetPeak()
-{
-    QFile clear("/proc/self/clear_refs");
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 double mib(qint64 kib)
 {
     return kib / 1024.0;
@@ -60,13 +32,13 @@ double mib(qint64 kib)
 // What one copy of the package adds to the resident set.
 qint64 oneCopyKiB()
 {
-    resetPeak();
+    resetPeakResident();
     const qint64 before = residentKiB();
     {
         QByteArray copy(int(packageSize), '\x5a');
         copy[int(packageSize) - 1] = '\x01';
     }
-    return peakKiB() - before;
+    return peakResidentKiB() - before;
 }
 
 } // namespace
@@ -105,13 +77,13 @@ int main(int argc, char** argv)
     const qint64 copy = oneCopyKiB();
     QSignalSpy ready(&client, &RemoteClient::packageReady);
     const qint64 before = residentKiB();
-    resetPeak();
+    resetPeakResident();
     client.packageRequest();
     if (!QTest::qWaitFor([&] { return ready.count() == 1; }, 120000)) {
         std::fprintf(stderr, "the package did not arrive\n");
         return 1;
     }
-    const qint64 peak = peakKiB();
+    const qint64 peak = peakResidentKiB();
     QTest::qWait(500);
     const qint64 after = residentKiB();
     const qint64 stored = QFileInfo(ready[0][0].toString()).size();

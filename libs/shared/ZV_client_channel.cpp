@@ -82,6 +82,11 @@ void ZVClientChannel::tcpSend(const PIByteArray& data)
     resetKeepAliveElapsed();
 }
 
+void ZVClientChannel::setReceivePaused(bool paused)
+{
+    tcp.setReadPaused(paused);
+}
+
 void ZVClientChannel::broadcastSend(const PIByteArray& data)
 {
     send(data, id());

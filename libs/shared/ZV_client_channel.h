@@ -36,6 +36,10 @@ public:
     void tcpStop();
     // Sends one packet; safe from any thread.
     void tcpSend(const PIByteArray& data);
+    // While paused, nothing more is read off the TCP connection and TCP holds the server back; packets
+    // already read are still raised. Safe from any thread; a new connection keeps the setting.
+    void setReceivePaused(bool paused);
+    bool isReceivePaused() const { return tcp.isReadPaused(); }
     void broadcastSend(const PIByteArray& data);
 
     double keepAliveElapsed();

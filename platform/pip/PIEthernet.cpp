@@ -225,6 +225,12 @@ bool PIEthernet::closeDevice()
     return had;
 }
 
+void PIEthernet::setReadPaused(bool paused)
+{
+    if (readPaused.exchange(paused) != paused && !paused)
+        interrupt();
+}
+
 void PIEthernet::interrupt()
 {
     wakeHandle->wake();
@@ -355,8 +361,12 @@ void PIEthernet::serviceConnection()
         return;
     int waitMs = idleSliceMs;
     const auto now = Clock::now();
+    const bool paused = readPaused;
+    if (readWasPaused && !paused)
+        lastRead = now; // the peer was held back: its silence while paused is not its own
+    readWasPaused = paused;
     const double readLimit = readMs;
-    if (readLimit > 0.0) {
+    if (readLimit > 0.0 && !paused) {
         const auto deadline = lastRead + msDuration(readLimit);
         // Bytes that arrived while this thread was busy elsewhere count: they are newer than lastRead.
         if (now >= deadline && !hasInput(s)) {
@@ -377,7 +387,8 @@ void PIEthernet::serviceConnection()
         }
         waitMs = std::min(waitMs, millisecondsLeft(deadline) + 1);
     }
-    pollfd p[2] = {{s, short(POLLIN | (pendingWrite ? POLLOUT : 0)), 0}, {wakeHandle->fd(), POLLIN, 0}};
+    // Hang-ups and errors are reported even while paused; the rest of the stream is then read anyway.
+    pollfd p[2] = {{s, short((paused ? 0 : POLLIN) | (pendingWrite ? POLLOUT : 0)), 0}, {wakeHandle->fd(), POLLIN, 0}};
     if (::poll(p, 2, waitMs) <= 0)
         return;
     if (p[1].revents)

@@ -120,6 +120,11 @@ public:
     bool connect(bool threaded = true);
     bool isConnected() const { return connectedFlag; }
     bool isConnecting() const { return connectingFlag; }
+    // Client: while paused, the device's thread takes no bytes off the socket, so that TCP holds the sender
+    // back; what was read before is delivered all the same. The read time-out does not run while paused and
+    // counts anew from the resume. A connection that fails meanwhile is still read to its end.
+    void setReadPaused(bool paused);
+    bool isReadPaused() const { return readPaused; }
     // Client: the address connected to (the path's, or the remote end of an accepted connection).
     Address address() const;
 
@@ -186,6 +191,8 @@ private:
     unsigned long long attemptNumber = 0; // counts the attempts ended, so that a waiting writer sees its end
     std::condition_variable writeRoom; // the queue shrank or the attempt ended
     Clock::time_point lastWriteProgress;
+    std::atomic<bool> readPaused{false};
     Clock::time_point lastRead; // device thread only
+    bool readWasPaused = false; // device thread only
     std::vector<uint8_t> readBuffer; // device thread only
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PIByteArray.h"
 #include "PIString.h"
 
 #include <algorithm>
@@ -15,14 +16,45 @@
 
 class PIObject;
 
+// What waits in a performer's queue: the calls, and the bytes of their byte-array arguments.
+struct PIQueueLevel {
+    int calls = 0;
+    long long bytes = 0;
+};
+
 namespace pi_detail {
+
+// The bytes a queued argument holds, for the queue's level.
+inline long long payloadBytes(const PIByteArray& a)
+{
+    return a.size();
+}
+template <typename T>
+long long payloadBytes(const T&)
+{
+    return 0;
+}
 
 // A performer's queue of calls. Its subscriptions share it, so a call raised while the performer goes
 // finds it closed and is dropped.
 struct CallQueue {
+    struct Call {
+        std::function<void()> run;
+        long long bytes = 0;
+    };
+    using Watch = std::function<void(PIQueueLevel level, bool grew)>;
+
     std::mutex mutex;
-    std::deque<std::function<void()>> calls;
+    std::deque<Call> calls;
+    long long bytes = 0; // the sum over calls
     bool closed = false;
+    Watch watch; // told of every change of the level, under mutex
+
+    void push(std::function<void()> run, long long size);
+    // The next call, taken off the queue; false when none waits.
+    bool take(std::function<void()>& run);
+    void clear();
+    PIQueueLevel level() const { return {int(calls.size()), bytes}; }
 };
 
 // One subscription. Its call lock is held while its handler runs and while it is switched off, so that
@@ -63,10 +95,20 @@ public:
     PIString name() const;
     void setName(const PIString& name);
 
-    // Runs the queued calls one by one; a handler may call it again (through a nested event loop) and
-    // the nested call simply goes on with the same queue.
+    // Runs the queued calls one by one until none waits; a handler may call it again (through a nested
+    // event loop) and the nested call simply goes on with the same queue.
     void callQueuedEvents();
+    // Runs, in order, at most the calls that wait when it begins, and stops early once budgetMs have passed
+    // (after at least one call), so that a performer on an event loop lets the loop turn between runs.
+    // Returns the number of calls still waiting.
+    int callQueuedEvents(int budgetMs);
     int queuedEventsCount() const;
+    PIQueueLevel queuedEventsLevel() const;
+    // Told of every change of the queue's level: after a call is queued, on the raising thread (grew is
+    // true), and after calls are taken to run or dropped, on the thread that took them. It runs with the
+    // queue locked, so it sees every change in order: it must be quick, and must neither raise events nor
+    // touch this object's queue. An empty function ends it.
+    void setQueueWatch(pi_detail::CallQueue::Watch watch);
 
     // Internal to the event machinery.
     const std::shared_ptr<pi_detail::CallQueue>& callQueue() const { return queue; }
@@ -104,9 +146,7 @@ public:
                     if (queued->active)
                         queued->call(args...);
                 };
-                std::lock_guard<std::mutex> guard(s->queue->mutex);
-                if (!s->queue->closed)
-                    s->queue->calls.push_back(std::move(call));
+                s->queue->push(std::move(call), (0LL + ... + pi_detail::payloadBytes(args)));
                 continue;
             }
             std::lock_guard<std::recursive_mutex> guard(s->lock);

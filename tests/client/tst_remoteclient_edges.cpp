@@ -87,6 +87,7 @@ private slots:
     void brokenFormReplacingAShownOneThenADiff();
     void syncVersionFailureEndsTheSession();
     void addressChangeRestartsAConnectingAttempt();
+    void lostConnectionRestartsDiscoveryOnce();
 
 private:
     BoxWatch boxes;
@@ -513,6 +514,31 @@ void TestRemoteClientEdges::addressChangeRestartsAConnectingAttempt()
     QCOMPARE(lines.count("disconnected"), 1);
     QCOMPARE(panel.status(), QString("Connecting to 10.9.8.2 ..."));
     QCOMPARE(panel.page(), int(Panel::PageConnect));
+}
+
+void TestRemoteClientEdges::lostConnectionRestartsDiscoveryOnce()
+{
+    auto server = std::make_unique<Server>();
+    QVERIFY(server->started);
+    Panel panel;
+    QVERIFY(goLive(panel, *server, 0));
+    // Discovery restarts at once, inside the disconnect's handler; nothing is left to start it again from
+    // the event queue.
+    struct QueuedCalls : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::MetaCall ? 1 : 0;
+            return false;
+        }
+    } queued;
+    panel.client.installEventFilter(&queued);
+    server.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageConnect), 20000);
+    QTest::qWait(300);
+    panel.client.removeEventFilter(&queued);
+    QCOMPARE(queued.count, 0);
+    QCOMPARE(panel.status(), QString("Idle"));
 }
 
 QTEST_MAIN(TestRemoteClientEdges)

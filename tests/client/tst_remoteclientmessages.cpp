@@ -369,7 +369,7 @@ void TestRemoteClientMessages::floodNeitherStallsNorPilesUp()
     for (QWidget* w : QApplication::topLevelWidgets())
         windows += qobject_cast<NotificationWidget*>(w) ? 1 : 0;
     QCOMPARE(windows, open);
-    QCOMPARE(messages.queuedEventsCount(), 0);
+    QCOMPARE(messages.link.queuedEventsCount(), 0);
 }
 
 QTEST_MAIN(TestRemoteClientMessages)

@@ -33,6 +33,9 @@ public:
     void sendPaced(const PIByteArray& packet, int pieces, int pauseMs);
     // Bytes as they are, past the frame layer.
     void sendRaw(const PIByteArray& bytes);
+    // From now on keeps whatever the far end does not read yet, however much, instead of ending the
+    // connection past the socket's bound.
+    void keepUnsent() { socket->setWriteQueueLimit(0); }
     void close();
     // Sends a keep-alive when nothing went out for the keep-alive period, as a server does.
     void keepAlive();

@@ -113,12 +113,35 @@ void PeerServer::setDiffPeriod(int ms)
     diffTimerId = ms > 0 ? startTimer(ms) : 0;
 }
 
-void PeerServer::setGraphicsStream(int pointsPerVariable, int batchSize, bool markDone)
+void PeerServer::setGraphicsStream(int pointsPerVariable, int batchSize, bool markDone, int pointsPerSecond)
 {
     std::lock_guard<std::mutex> guard(mutex);
     graphicsPoints = std::max(0, pointsPerVariable);
     graphicsBatch = std::max(1, batchSize);
     graphicsDone = markDone;
+    graphicsRate = std::max(0, pointsPerSecond);
+}
+
+void PeerServer::setDiffFlood(int count, int perSecond, int textSize)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    diffFloodCount = std::max(0, count);
+    diffFloodRate = std::max(1, perSecond);
+    diffFloodSize = std::max(0, textSize);
+}
+
+void PeerServer::setRestoreFlood(int count, int perSecond)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    restoreFloodCount = std::max(0, count);
+    restoreFloodRate = std::max(1, perSecond);
+}
+
+int PeerServer::floodSequence(const QString& text)
+{
+    bool ok = false;
+    const int n = text.section(' ', 0, 0).toInt(&ok);
+    return ok && n >= 0 ? n : -1;
 }
 
 double PeerServer::graphicValue(const PIString& name, uint64_t x)
@@ -418,26 +441,90 @@ void PeerServer::sendLater(std::function<void()> task)
     senderWake.notify_all();
 }
 
+bool PeerServer::pauseUntil(Clock::time_point due)
+{
+    std::unique_lock<std::mutex> guard(senderMutex);
+    return !senderWake.wait_until(guard, due, [this] { return senderStopping; });
+}
+
 void PeerServer::streamGraphics(int index, const PIStringList& names)
 {
     int points = 0;
     int batch = 0;
     bool done = false;
+    int rate = 0;
     {
         std::lock_guard<std::mutex> guard(mutex);
         points = graphicsPoints;
         batch = graphicsBatch;
         done = graphicsDone;
+        rate = graphicsRate;
     }
+    PeerSession* s = peer.session(index);
+    if (rate > 0 && s)
+        s->keepUnsent();
+    const Clock::time_point begun = Clock::now();
+    long long sent = 0;
     for (const PIString& name : names) {
         for (int first = 0; first < points; first += batch) {
             QVector<ZV_Designer::PacketGraphicData::Point> part;
             for (int x = first; x < std::min(points, first + batch); ++x)
                 part.append({uint64_t(x), graphicValue(name, uint64_t(x))});
             sendTo(index, graphicDataPacket(name, part));
+            sent += part.size();
+            if (rate > 0
+                && !pauseUntil(
+                    begun
+                    + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(sent) / rate))))
+                return;
         }
         if (done)
             sendTo(index, graphicDonePacket(name));
+    }
+}
+
+void PeerServer::startFloods(int index)
+{
+    int diffs = 0, diffRate = 0, textSize = 0, restores = 0, restoreRate = 0;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        diffs = diffFloodCount;
+        diffRate = diffFloodRate;
+        textSize = diffFloodSize;
+        restores = restoreFloodCount;
+        restoreRate = restoreFloodRate;
+    }
+    if (diffs > 0) {
+        const QObject* target = widget<QObject>(floodTarget);
+        const unsigned int objectHash =
+            target ? PIString(target->objectName()).hash() ^ PIString(target->metaObject()->className()).hash() : 0;
+        const unsigned int textHash = PIString("text").hash();
+        sendLater([=] {
+            flood(index, diffs, diffRate, [=](int n) {
+                ZVUISync::PropertyDiff diff;
+                const QString text = QString::number(n).leftJustified(textSize, ' ');
+                diff.insert(objectHash, {qMakePair(textHash, QVariant(text))});
+                return packet(TypePropertyDiff, ZVUISync::serialize(diff));
+            });
+        });
+    }
+    if (restores > 0)
+        sendLater([=] { flood(index, restores, restoreRate, [](int) { return packet(TypeRestoreUi); }); });
+}
+
+void PeerServer::flood(int index, int count, int perSecond, const std::function<PIByteArray(int)>& packetOf)
+{
+    PeerSession* s = peer.session(index);
+    if (!s)
+        return;
+    s->keepUnsent();
+    const Clock::time_point begun = Clock::now();
+    for (int n = 0; n < count; ++n) {
+        if (!pauseUntil(
+                begun
+                + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(n) / perSecond))))
+            return;
+        s->send(packetOf(n));
     }
 }
 
@@ -494,11 +581,14 @@ void PeerServer::serveInterface(int index)
     const QByteArray catchUp = sync.buildDiff(true);
     if (catchUp.size() > emptyDiffSize)
         sendTo(index, packet(TypePropertyDiff, catchUp));
-    std::lock_guard<std::mutex> guard(mutex);
-    Session& s = sessions[index];
-    s.restoredRcc = restoreRcc;
-    s.restoredUi = restoreUi;
-    s.live = !s.closed;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        Session& s = sessions[index];
+        s.restoredRcc = restoreRcc;
+        s.restoredUi = restoreUi;
+        s.live = !s.closed;
+    }
+    startFloods(index);
 }
 
 void PeerServer::replay(int index, const QByteArray& event)

@@ -82,8 +82,21 @@ public:
 
     // What a graphics request gets for each variable it names, in the request's order: pointsPerVariable
     // points (x = 0, 1, ...; y = graphicValue) in batches of batchSize, then TypeGraphicDone unless
-    // markDone is false. By default 20 points in batches of 10, marked done.
-    void setGraphicsStream(int pointsPerVariable, int batchSize, bool markDone = true);
+    // markDone is false. By default 20 points in batches of 10, marked done, as fast as they go out; with
+    // pointsPerSecond above 0, paced at that many points a second over all the names, as a server that
+    // samples while it sends.
+    void setGraphicsStream(int pointsPerVariable, int batchSize, bool markDone = true, int pointsPerSecond = 0);
+
+    // Floods: from the moment an interface connection's interface went out, count packets at perSecond
+    // (none by default). A flooded connection keeps whatever the panel does not take yet, however much, so
+    // that the panel alone decides how fast it reads. Diffs each set the text of the form's line edit
+    // floodTarget to their sequence number from 0, filled with blanks to textSize characters; restore orders
+    // are TypeRestoreUi. The diffs go first when both are set.
+    void setDiffFlood(int count, int perSecond, int textSize);
+    void setRestoreFlood(int count, int perSecond);
+    static constexpr const char* floodTarget = "editNote";
+    // The sequence number a flood diff wrote into the text; -1 for any other text.
+    static int floodSequence(const QString& text);
     // The y value streamed for the variable at x.
     static double graphicValue(const PIString& name, uint64_t x);
     static PIByteArray graphicDataPacket(const PIString& name,
@@ -150,7 +163,12 @@ private:
     // for, so that the session's reading thread, which also writes out what the socket did not take at
     // once, stays free.
     void sendLater(std::function<void()> task);
+    // On the sender's thread: waits until the time; false when the server is going.
+    bool pauseUntil(Clock::time_point due);
     void streamGraphics(int session, const PIStringList& names);
+    // Main thread: starts the floods set for a connection whose interface went out.
+    void startFloods(int session);
+    void flood(int session, int count, int perSecond, const std::function<PIByteArray(int)>& packetOf);
     void sendPackage(int session);
     // Main thread.
     void serveInterface(int session);
@@ -166,6 +184,12 @@ private:
     int graphicsPoints = 20;
     int graphicsBatch = 10;
     bool graphicsDone = true;
+    int graphicsRate = 0;
+    int diffFloodCount = 0;
+    int diffFloodRate = 0;
+    int diffFloodSize = 0;
+    int restoreFloodCount = 0;
+    int restoreFloodRate = 0;
     PIString packageName;
     QByteArray packageData;
     bool answerPackageRequests = true;

@@ -1,11 +1,14 @@
 // A control server for trying the panel by hand inside a loopback-only namespace:
 //   scripts/testenv.sh --net build/bin/tolv_peer [--description text] [--address ip] [--port n]
-//       [--version v] [--key text] [--form file.ui] [--bundle file.rcc] [--diff-period ms] [--message text]...
-//       [--points n] [--batch n] [--package file] [--package-name name]
+//       [--version v] [--key text] [--form file.ui | --plots] [--bundle file.rcc] [--diff-period ms]
+//       [--message text]... [--points n] [--batch n] [--points-rate n] [--flood-diffs n]
+//       [--flood-diff-rate n] [--flood-diff-size n] [--flood-restores n] [--flood-restore-rate n]
+//       [--package file] [--package-name name]
 // It answers discovery, checks the key, serves the interface (the sample one unless given), replays the
 // panel's object events on its own copy of the form, sends the resulting diffs, greets each message
-// connection with the given messages, streams points for the plotted variables, serves the update package
-// and prints what arrives until interrupted.
+// connection with the given messages, streams points for the plotted variables (paced with --points-rate),
+// floods each interface connection with diffs or restore orders when asked, serves the update package and
+// prints what arrives until interrupted.
 #include "ControlPeer.h"
 #include "PeerMessages.h"
 #include "PeerServer.h"
@@ -58,10 +61,17 @@ int main(int argc, char** argv)
     parser.addOption({"key", "Access key the panel must probe.", "text", ""});
     parser.addOption({"form", "Form (.ui) to serve instead of the sample.", "file"});
     parser.addOption({"bundle", "Resource bundle (.rcc) to serve instead of the sample.", "file"});
+    parser.addOption({"plots", "Serve the sample form of plots only."});
     parser.addOption({"diff-period", "Milliseconds between diffs of the form's own changes.", "ms", "100"});
     parser.addOption({"message", "A message for each message connection (repeatable).", "text"});
     parser.addOption({"points", "Points streamed for each plotted variable.", "n", "200"});
     parser.addOption({"batch", "Points in one batch of the stream.", "n", "50"});
+    parser.addOption({"points-rate", "Points a second of the stream; 0 sends them as fast as they go.", "n", "0"});
+    parser.addOption({"flood-diffs", "Diffs of the line edit's text flooded on each interface connection.", "n", "0"});
+    parser.addOption({"flood-diff-rate", "Flooded diffs a second.", "n", "100"});
+    parser.addOption({"flood-diff-size", "Characters of each flooded diff's text.", "n", "16"});
+    parser.addOption({"flood-restores", "Restore orders of the form flooded on each interface connection.", "n", "0"});
+    parser.addOption({"flood-restore-rate", "Flooded restore orders a second.", "n", "30"});
     parser.addOption({"package", "Update package to serve; none unless given.", "file"});
     parser.addOption(
         {"package-name", "File name the package is offered under (the file's own name by default).", "name"});
@@ -78,11 +88,16 @@ int main(int argc, char** argv)
     peer.setServerInfo(info);
     PeerServer server(peer);
     server.setKey(PIString(parser.value("key")));
-    if (!server.setInterface(fileOr(parser.value("bundle"), PeerServer::sampleBundle()),
-                             fileOr(parser.value("form"), PeerServer::sampleForm())))
+    if (!server.setInterface(
+            fileOr(parser.value("bundle"), PeerServer::sampleBundle()),
+            fileOr(parser.value("form"), parser.isSet("plots") ? PeerServer::plotsForm() : PeerServer::sampleForm())))
         std::cerr << "the form cannot be built; it is served all the same" << std::endl;
     server.setDiffPeriod(parser.value("diff-period").toInt());
-    server.setGraphicsStream(parser.value("points").toInt(), parser.value("batch").toInt());
+    server.setGraphicsStream(parser.value("points").toInt(), parser.value("batch").toInt(), true,
+                             parser.value("points-rate").toInt());
+    server.setDiffFlood(parser.value("flood-diffs").toInt(), parser.value("flood-diff-rate").toInt(),
+                        parser.value("flood-diff-size").toInt());
+    server.setRestoreFlood(parser.value("flood-restores").toInt(), parser.value("flood-restore-rate").toInt());
     if (parser.isSet("package")) {
         const QString name =
             parser.isSet("package-name") ? parser.value("package-name") : QFileInfo(parser.value("package")).fileName();

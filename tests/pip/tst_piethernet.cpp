@@ -169,6 +169,8 @@ private slots:
     void failedDirectSendIsReported();
     void keepConnectionReconnectsByItself();
     void unsubscribedServerClosesAcceptedConnections();
+    void pausedReadingTakesNothingAndLosesNothing();
+    void readTimeoutRestsWhilePausedAndCountsFromTheResume();
 };
 
 void TestPIEthernet::addressTexts_data()
@@ -648,6 +650,49 @@ void TestPIEthernet::unsubscribedServerClosesAcceptedConnections()
     ClientProbe probe(client);
     client.connect(true);
     QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
+}
+
+void TestPIEthernet::pausedReadingTakesNothingAndLosesNothing()
+{
+    Server server;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    ClientProbe probe(client);
+    client.setReadPaused(true);
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    QVERIFY(server.waitForClients(1));
+    PIByteArray expected;
+    for (int i = 0; i < 4; ++i) {
+        const PIByteArray block = pattern(2 * 1024 * 1024 + i, i);
+        expected.append(block);
+        QCOMPARE(server.client(0)->write(block), block.size());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    QCOMPARE(probe.received().size(), 0);
+    QVERIFY(client.isConnected());
+    client.setReadPaused(false);
+    QVERIFY(probe.waitForBytes(expected.size(), 30000));
+    QVERIFY(probe.received() == expected);
+    QCOMPARE(probe.disconnects.load(), 0);
+}
+
+void TestPIEthernet::readTimeoutRestsWhilePausedAndCountsFromTheResume()
+{
+    // A silent peer, a read time-out of 300 ms, and reading paused for a second.
+    Server server;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    client.setReadTimeout(300.0);
+    ClientProbe probe(client);
+    client.setReadPaused(true);
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    QVERIFY(client.isConnected());
+    client.setReadPaused(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QVERIFY(client.isConnected());
+    QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
+    QVERIFY(probe.lastError);
 }
 
 QTEST_GUILESS_MAIN(TestPIEthernet)

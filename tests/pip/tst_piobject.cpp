@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -61,6 +62,10 @@ private slots:
     void raisingNeverWaitsForARunningQueuedHandler();
     void subscriptionEndedByAHandlerSkipsTheRestOfTheQueue();
     void nestedDrainContinuesInOrder();
+    void budgetedRunTakesOnlyWhatWaitedWhenItBegan();
+    void budgetedRunStopsOnceItsBudgetIsSpent_data();
+    void budgetedRunStopsOnceItsBudgetIsSpent();
+    void watchSeesEveryLevelInOrderOnTheChangingThread();
     void callableSubscriptionForwardsEvent();
     void timerTicksOnItsOwnThread();
     void threadRunsBeginRunEndAndStops();
@@ -209,6 +214,105 @@ void TestPIObject::nestedDrainContinuesInOrder()
         src.dataEvent(i, PIByteArray());
     sink.callQueuedEvents();
     QCOMPARE(seen, (std::vector<int>{0, 1, 2, 3}));
+}
+
+void TestPIObject::budgetedRunTakesOnlyWhatWaitedWhenItBegan()
+{
+    Source src;
+    Sink sink;
+    std::vector<int> seen;
+    piConnectU(
+        src.dataEvent, &sink,
+        [&](int seq, const PIByteArray&) {
+            seen.push_back(seq);
+            if (seq == 0)
+                src.dataEvent(100, PIByteArray()); // arrives while the run goes on
+        },
+        &sink);
+    for (int i = 0; i < 3; ++i)
+        src.dataEvent(i, PIByteArray());
+    QCOMPARE(sink.callQueuedEvents(10000), 1);
+    QCOMPARE(seen, (std::vector<int>{0, 1, 2}));
+    QCOMPARE(sink.callQueuedEvents(10000), 0);
+    QCOMPARE(seen, (std::vector<int>{0, 1, 2, 100}));
+}
+
+void TestPIObject::budgetedRunStopsOnceItsBudgetIsSpent_data()
+{
+    QTest::addColumn<int>("budgetMs");
+    QTest::addColumn<int>("callMs");
+    QTest::newRow("no budget runs one call") << 0 << 0;
+    QTest::newRow("calls of 10 ms in a budget of 25 ms") << 25 << 10;
+}
+
+void TestPIObject::budgetedRunStopsOnceItsBudgetIsSpent()
+{
+    QFETCH(int, budgetMs);
+    QFETCH(int, callMs);
+    Source src;
+    Sink sink;
+    std::vector<int> seen;
+    piConnectU(
+        src.dataEvent, &sink,
+        [&](int seq, const PIByteArray&) {
+            seen.push_back(seq);
+            std::this_thread::sleep_for(std::chrono::milliseconds(callMs));
+        },
+        &sink);
+    const int total = 10;
+    for (int i = 0; i < total; ++i)
+        src.dataEvent(i, PIByteArray());
+    const int left = sink.callQueuedEvents(budgetMs);
+    const int ran = total - left;
+    QCOMPARE(int(seen.size()), ran);
+    QVERIFY(ran >= 1);
+    QVERIFY(ran <= (callMs > 0 ? budgetMs / callMs + 1 : 1));
+    // The rest follows in later runs, in order.
+    while (sink.callQueuedEvents(budgetMs) > 0) {}
+    QCOMPARE(int(seen.size()), total);
+    for (int i = 0; i < total; ++i)
+        QCOMPARE(seen[size_t(i)], i);
+}
+
+void TestPIObject::watchSeesEveryLevelInOrderOnTheChangingThread()
+{
+    Source src;
+    Sink sink;
+    piConnectU(src.dataEvent, &sink, &Sink::onData, &sink);
+    piConnectU(src.pingEvent, &sink, &Sink::onPing, &sink);
+    struct Change {
+        PIQueueLevel level;
+        bool grew;
+        std::thread::id thread;
+    };
+    std::vector<Change> changes;
+    sink.setQueueWatch([&](PIQueueLevel level, bool grew) {
+        changes.push_back({level, grew, std::this_thread::get_id()});
+    });
+    std::thread raiser([&] {
+        src.dataEvent(1, PIByteArray(3));
+        src.pingEvent();
+        src.dataEvent(2, PIByteArray(5));
+    });
+    const std::thread::id raising = raiser.get_id();
+    raiser.join();
+    QCOMPARE(sink.queuedEventsLevel().calls, 3);
+    QCOMPARE(sink.queuedEventsLevel().bytes, 8LL);
+    sink.callQueuedEvents(10000);
+    src.dataEvent(3, PIByteArray(7));
+    sink.setQueueWatch(nullptr);
+    src.pingEvent(); // unwatched
+    const std::vector<std::tuple<int, long long, bool>> expected = {
+        {1, 3, true}, {2, 3, true}, {3, 8, true}, {2, 5, false}, {1, 5, false}, {0, 0, false}, {1, 7, true}};
+    QCOMPARE(changes.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(changes[i].level.calls, std::get<0>(expected[i]));
+        QCOMPARE(changes[i].level.bytes, std::get<1>(expected[i]));
+        QCOMPARE(changes[i].grew, std::get<2>(expected[i]));
+        QVERIFY(changes[i].thread == (i < 3 ? raising : std::this_thread::get_id()));
+    }
+    QCOMPARE(sink.queuedEventsLevel().calls, 2);
+    QCOMPARE(sink.queuedEventsLevel().bytes, 7LL);
 }
 
 void TestPIObject::callableSubscriptionForwardsEvent()

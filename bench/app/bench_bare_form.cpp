@@ -1,0 +1,64 @@
+// The baseline of the panel's start-up and idle memory: a bare Qt program that loads the sample form and
+// its bundle from disk with the panel's form loader and shows it full screen. It prints "shown" once the
+// form is on screen (where the panel writes "recv ui") and "painted" after its first paint, then quits;
+// with --idle it stays until it is ended.
+#include "ZVKUiLoader.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QResource>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Says "painted" once, after the first paint of the widget it watches has ended.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(bool idle) : idle(idle) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !seen) {
+            seen = true;
+            QTimer::singleShot(0, this, [this] {
+                std::printf("painted\n");
+                std::fflush(stdout);
+                if (!idle)
+                    QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const bool idle;
+    bool seen = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool idle = argc > 1 && std::strcmp(argv[1], "--idle") == 0;
+    QApplication app(argc, argv);
+    QResource::registerResource(ZV_SAMPLE_FORM_RCC);
+    QFile file(ZV_SAMPLE_FORM_UI);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    ZVKUiLoader loader;
+    const std::unique_ptr<QWidget> form(loader.load(&file));
+    if (!form)
+        return 1;
+    FirstPaint painted(idle);
+    form->installEventFilter(&painted);
+    form->showFullScreen();
+    std::printf("shown\n");
+    std::fflush(stdout);
+    return app.exec();
+}
