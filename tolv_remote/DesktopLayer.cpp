@@ -79,16 +79,25 @@ void DesktopLayer::notify(QString s)
     if (!mainWindow)
         return;
     const QString text = Notifications::boundedText(s, maxTextLength);
-    if (waitingCharacters + waitingCost(text) > maxWaitingCharacters) {
-        qWarning() << "message not kept:" << waiting.size() << "messages wait to be shown already";
-        return;
-    }
     waiting.enqueue(text);
     waitingCharacters += waitingCost(text);
     if (!placementQueued) {
         placementQueued = true;
         QMetaObject::invokeMethod(this, &DesktopLayer::showWidgets, Qt::QueuedConnection);
     }
+}
+
+bool DesktopLayer::hasRoom() const
+{
+    return waitingCharacters < maxWaitingCharacters;
+}
+
+void DesktopLayer::forgetWaiting(qint64 cost)
+{
+    const bool hadRoom = hasRoom();
+    waitingCharacters -= cost;
+    if (!hadRoom && hasRoom())
+        emit roomFreed();
 }
 
 qint64 DesktopLayer::waitingCost(const QString& text)
@@ -145,7 +154,7 @@ void DesktopLayer::showWaiting(const QRect& area, int margin)
             delete popup;
             return;
         }
-        waitingCharacters -= waitingCost(waiting.dequeue());
+        forgetWaiting(waitingCost(waiting.dequeue()));
         connect(popup, &NotificationWidget::clicked, this, &DesktopLayer::clicked);
         connect(popup, &QObject::destroyed, this, &DesktopLayer::deleted);
         popups.append(popup);
@@ -187,7 +196,7 @@ void DesktopLayer::closeAll()
         popup->deleteLater();
     popups.clear();
     waiting.clear();
-    waitingCharacters = 0;
+    forgetWaiting(waitingCharacters);
     closeAllButton->hide();
     setTrayImage();
 }

@@ -28,7 +28,8 @@ class DesktopLayer : public QObject {
 public:
     // The longest text a pop-up holds whole: a message and its time stamp.
     static constexpr int maxTextLength = Notifications::maxTextLength + 64;
-    // The characters that the waiting messages may hold together (each counts 64 more for its keeping).
+    // The characters that the waiting messages hold together (each counts 64 more for its keeping) before
+    // the layer has no room: its source is then asked to hold further messages back until roomFreed().
     static constexpr qint64 maxWaitingCharacters = 8 << 20;
 
     // Created on first use, never destroyed.
@@ -38,6 +39,9 @@ public:
 
     // The messages not closed yet: those shown and those waiting for room.
     int openCount() const;
+    // False while the waiting messages hold maxWaitingCharacters or more. A message given then is still
+    // kept: the bound is the source's to keep.
+    bool hasRoom() const;
 
     // The badge's place on a tray image of that size.
     static QRectF badgeRect(const QSize& imageSize);
@@ -50,6 +54,10 @@ public:
 
 public slots:
     void notify(QString s);
+
+signals:
+    // The layer had no room and has some again.
+    void roomFreed();
 
 private slots:
     void closeAll();
@@ -66,6 +74,8 @@ private:
     void showWaiting(const QRect& area, int margin);
     void setTrayImage();
     static qint64 waitingCost(const QString& text);
+    // Takes a waiting message's share off and says when that makes room again.
+    void forgetWaiting(qint64 cost);
 
     // Not owned: the main window's; null once the window goes.
     QPointer<QSystemTrayIcon> tray;

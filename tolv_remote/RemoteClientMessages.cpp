@@ -1,5 +1,6 @@
 #include "RemoteClientMessages.h"
 
+#include "DesktopLayer.h"
 #include "Notifications.h"
 #include "ZV_packets.h"
 #include "ZV_settings.h"
@@ -30,6 +31,7 @@ RemoteClientMessages::RemoteClientMessages() : link(true, this), channel(link.ch
     if (lastServer.isValid())
         connect();
     Notifications::instance()->init();
+    QObject::connect(DesktopLayer::instance(), &DesktopLayer::roomFreed, this, [this] { link.setHeld(false); });
     reconnectTimerId = startTimer(reconnectMs, Qt::CoarseTimer);
 }
 
@@ -120,4 +122,7 @@ void RemoteClientMessages::messageReceived(const PacketMessage& m)
     const QString text = QString::fromUtf8(Notifications::boundedText(m.text.toQString()).toUtf8());
     qDebug() << "msg:" << text;
     Notifications::instance()->notify(text);
+    // No message is dropped: while the pop-ups have no room, the server is held back instead.
+    if (!DesktopLayer::instance()->hasRoom())
+        link.setHeld(true);
 }

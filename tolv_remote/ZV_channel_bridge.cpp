@@ -53,6 +53,15 @@ void ZVChannelBridge::stopPumping()
     timerId = 0;
 }
 
+void ZVChannelBridge::setHeld(bool held)
+{
+    if (this->held == held)
+        return;
+    this->held = held;
+    if (!held)
+        wake();
+}
+
 bool ZVChannelBridge::event(QEvent* e)
 {
     if (e->type() != wakeEvent())
@@ -72,7 +81,7 @@ void ZVChannelBridge::timerEvent(QTimerEvent* e)
 
 void ZVChannelBridge::pump()
 {
-    if (stopped || queuedEventsCount() == 0)
+    if (stopped || held || queuedEventsCount() == 0)
         return;
     if (ownerPumping()) {
         heldBack = true;

@@ -38,6 +38,9 @@ public:
     const ZVClientChannel& channel() const { return link; }
     // No call runs from here on: the process is ending.
     void stopPumping();
+    // While held, no call runs and the queue fills until the channel stops reading: for an owner that
+    // cannot take more for now without dropping it.
+    void setHeld(bool held);
     // The fullest the queue has been, in calls and in bytes (each at its own moment).
     PIQueueLevel peakLevel() const { return {peakCalls, peakBytes}; }
 
@@ -60,6 +63,7 @@ private:
     bool pumping = false;
     bool heldBack = false; // a pump was refused while another of the owner's ran
     bool stopped = false;
+    bool held = false;
     std::atomic<bool> wakePosted{false};
     // Under the queue's lock.
     bool receivePaused = false;

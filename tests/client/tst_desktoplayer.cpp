@@ -86,7 +86,7 @@ private slots:
     void boundedText_data();
     void boundedText();
     void hugeMessageIsCut();
-    void waitingMessagesAreBounded();
+    void fullLayerKeepsEveryMessage();
     void longWordStaysOnScreen_data();
     void longWordStaysOnScreen();
     void tallTextScrolls();
@@ -545,22 +545,31 @@ void TestDesktopLayer::hugeMessageIsCut()
     QCOMPARE(popups().at(0)->text().size(), DesktopLayer::maxTextLength);
 }
 
-// A flood of the longest messages cannot fill the panel's memory: what waits is bounded, and once the
-// operator has closed the messages new ones are taken again.
-void TestDesktopLayer::waitingMessagesAreBounded()
+// A flood of the longest messages keeps every one of them; past the layer's room it says so, once, and says
+// again when the operator's closing made room.
+void TestDesktopLayer::fullLayerKeepsEveryMessage()
 {
+    QSignalSpy freed(DesktopLayer::instance(), &DesktopLayer::roomFreed);
     const QString longest(Notifications::maxTextLength, 'm');
-    const int sent = 600;
+    const int sent = int(DesktopLayer::maxWaitingCharacters / (longest.size() + 64)) + 40;
     for (int i = 0; i < sent; ++i)
         DesktopLayer::instance()->notify(longest);
     settle();
-    const int kept = openCount();
-    QVERIFY(kept < sent);
-    QVERIFY(kept >= DesktopLayer::maxWaitingCharacters / (longest.size() + 64));
+    QCOMPARE(openCount(), sent);
+    QVERIFY(!DesktopLayer::instance()->hasRoom());
     QCOMPARE(popupWindows(), popups().size());
+
+    // Closing the shown ones brings some of the waiting into view, which frees room.
+    while (!DesktopLayer::instance()->hasRoom() && !popups().isEmpty()) {
+        QTest::mouseClick(popups().at(0)->closeButton, Qt::LeftButton);
+        settle();
+    }
+    QVERIFY(DesktopLayer::instance()->hasRoom());
+    QCOMPARE(freed.count(), 1);
 
     QTest::mouseClick(closeAllButton(), Qt::LeftButton);
     settle();
+    QCOMPARE(openCount(), 0);
     notifyAndSettle({"after the flood"});
     QCOMPARE(openCount(), 1);
     QCOMPARE(popups().at(0)->text(), QString("after the flood"));

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -74,6 +75,7 @@ private slots:
     void addressChangeDialsAtOnce();
     void disconnectClosesNothing();
     void floodNeitherStallsNorPilesUp();
+    void fullLayerHoldsTheServerBack();
 
 private:
     static PIEthernet& tcp(RemoteClientMessages& m) { return const_cast<PIEthernet&>(m.channel.tcpConnection()); }
@@ -369,6 +371,64 @@ void TestRemoteClientMessages::floodNeitherStallsNorPilesUp()
     for (QWidget* w : QApplication::topLevelWidgets())
         windows += qobject_cast<NotificationWidget*>(w) ? 1 : 0;
     QCOMPARE(windows, open);
+    QCOMPARE(messages.link.queuedEventsCount(), 0);
+}
+
+// More long messages than the pop-ups have room for: the server is held back rather than a message dropped,
+// and the held messages come, in the order sent, once the operator has closed the ones before them.
+void TestRemoteClientMessages::fullLayerHoldsTheServerBack()
+{
+    auto peer = startedPeer("127.0.0.1", "Hall A");
+    QVERIFY(peer);
+    PeerMessages server(*peer);
+    RemoteClientMessages messages;
+    messages.connectedToServer(serverRecord("Hall A", "127.0.0.1"));
+    QVERIFY(QTest::qWaitFor([&] { return server.sessionCount() == 1; }, 10000));
+
+    const int length = 16000;
+    const int room = int(DesktopLayer::maxWaitingCharacters / length);
+    const int count = room * 5 / 2;
+    const PIString padding(QString(length, 'p'));
+    std::atomic<bool> sent{false};
+    // The server's own queue fills while the panel holds it back: it sends from a thread of its own.
+    std::thread flood([&] {
+        for (int i = 0; i < count; ++i)
+            server.send(PacketMessage(ZV_Server::Info, PIString("flood ") + PIString::fromNumber(i) + " " + padding));
+        sent = true;
+    });
+    const auto number = [](const NotificationWidget* p) {
+        return p->text().section(" - ", 1).section(' ', 1, 1).toInt();
+    };
+    DesktopLayer* layer = DesktopLayer::instance();
+    int taken = 0;
+    int rounds = 0;
+    while (taken < count) {
+        // The layer fills up and the rest is held back, or the last message has come.
+        QVERIFY(QTest::qWaitFor([&] { return !layer->hasRoom() || (sent && messages.link.queuedEventsCount() == 0); },
+                                30000));
+        QTest::qWait(100);
+        const int open = layer->openCount();
+        QVERIFY(open > 0);
+        QVERIFY2(taken + open == count || !layer->hasRoom(), "messages stopped coming while there was room");
+        // Held back: what the layer holds stays near its room and grows no more while the operator waits.
+        QVERIFY2(open < room + 300, qPrintable(QString::number(open)));
+        QTest::qWait(400);
+        QCOMPARE(layer->openCount(), open);
+        // The oldest on screen is the next one sent: none before it was lost.
+        const QList<NotificationWidget*> shown = openPopups();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(number(*std::min_element(shown.begin(), shown.end(),
+                                          [&](auto* a, auto* b) { return number(a) < number(b); })),
+                 taken);
+        taken += open;
+        ++rounds;
+        QMetaObject::invokeMethod(layer, "closeAll");
+    }
+    flood.join();
+    QCOMPARE(taken, count);
+    QVERIFY(rounds >= 3);
+    QTest::qWait(200);
+    QCOMPARE(layer->openCount(), 0);
     QCOMPARE(messages.link.queuedEventsCount(), 0);
 }
 
