@@ -213,7 +213,7 @@ void ZVMainWindow::receivedRCC(QByteArray rcc)
         QResource::registerResource(rccFile.fileName());
 }
 
-void ZVMainWindow::receivedUI(QByteArray ba)
+bool ZVMainWindow::receivedUI(QByteArray ba)
 {
     setViewVisible(true);
     if (form) {
@@ -227,7 +227,7 @@ void ZVMainWindow::receivedUI(QByteArray ba)
     if (!w) {
         serverError(tr("Can`t load UI!"), false);
         disconnectTriggered();
-        return;
+        return false;
     }
     form = w;
     addToSession();
@@ -236,6 +236,7 @@ void ZVMainWindow::receivedUI(QByteArray ba)
     emit formLoaded(form, objects);
     showPage(PageForm);
     setStatusText(tr("Connected to \"%1\" (%2)").arg(server.description.toQString(), server.address.toQString()));
+    return true;
 }
 
 void ZVMainWindow::addToSession()
