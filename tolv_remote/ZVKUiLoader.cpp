@@ -326,9 +326,10 @@ QString ZVKUiLoader::prepareUI(const QString& uiFile, const QString& target)
     collection.write(qrc.toUtf8());
     collection.close();
 
-    // An argument list, never a shell line: the paths come from the form.
-    QProcess::execute("rcc",
-                      {"-no-compress", "-binary", "--format-version", "2", "-name", bundleName, "-o", bundlePath,
-                       collection.fileName()});
-    return bundlePath;
+    // An argument list, never a shell line: the paths come from the form. A compiler that fails (a file the
+    // form names is missing) or cannot be started leaves no bundle to hand out.
+    const int status = QProcess::execute("rcc",
+                                         {"-no-compress", "-binary", "--format-version", "2", "-name", bundleName, "-o",
+                                          bundlePath, collection.fileName()});
+    return status == 0 ? bundlePath : QString();
 }

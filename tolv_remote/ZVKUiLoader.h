@@ -35,7 +35,8 @@ public:
 
     // Server side: rewrites the form file's icon and QML file references into resource paths, writes
     // "zvk_rc.qrc" beside the form and runs Qt's resource compiler into the target's folder. Returns the
-    // bundle's path, or a null text when the form or the collection file cannot be written.
+    // bundle's path, or a null text when the form or the collection file cannot be written or the compiler
+    // fails.
     static QString prepareUI(const QString& uiFile, const QString& target);
 
     // Every widget made for the latest form, in creation order. The pointers belong to the form and go
