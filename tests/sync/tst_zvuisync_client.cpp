@@ -1,5 +1,7 @@
 // The panel's half of the synchroniser: forwarding operator actions as object events, coalescing
 // throttled values, and applying property diffs without echo.
+#include "FileOpenWatch.h"
+#include "IconedLabel.h"
 #include "MouseEvents.h"
 #include "PIString.h"
 #include "SyncForm.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -61,6 +64,8 @@ private slots:
     void resetKeepsPendingValues();
     void pendingValueOfDestroyedWidget();
     void deletedObjectsNeverCrash();
+    void textsReadNoFileOfThePanel_data();
+    void textsReadNoFileOfThePanel();
 };
 
 void TestZVUISyncClient::hashes_data()
@@ -695,6 +700,69 @@ void TestZVUISyncClient::deletedObjectsNeverCrash()
     QCOMPARE(spy.count(), 2);
     QCOMPARE(eventsOf(spy).at(1).position, -1);
     QCOMPARE(eventsOf(spy).at(1).value, QVariant(12));
+}
+
+void TestZVUISyncClient::textsReadNoFileOfThePanel_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("textFormat");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    // Whether the text keeps its reference: a text shown plain names no file.
+    QTest::addColumn<bool>("kept");
+    const QString picture = "<b>hot</b> <img src=\"%1\">";
+    QTest::newRow("a label's rich text") << "QLabel" << int(Qt::AutoText) << QByteArray("text") << QVariant(picture)
+                                         << false;
+    QTest::newRow("a label's rich text reading a device")
+        << "QLabel" << int(Qt::AutoText) << QByteArray("text") << QVariant("<img src=\"/dev/zero\">") << false;
+    QTest::newRow("a label's rich text sent as bytes")
+        << "QLabel" << int(Qt::RichText) << QByteArray("text") << QVariant(picture.toUtf8()) << false;
+    QTest::newRow("a label's Markdown") << "QLabel" << int(Qt::MarkdownText) << QByteArray("text")
+                                        << QVariant("![red](%1)") << false;
+    QTest::newRow("a label's plain text")
+        << "QLabel" << int(Qt::PlainText) << QByteArray("text") << QVariant(picture) << true;
+    QTest::newRow("an iconed label's text") << "IconedLabel" << -1 << QByteArray("text") << QVariant(picture) << false;
+    QTest::newRow("a label's style sheet") << "QLabel" << int(Qt::AutoText) << QByteArray("styleSheet")
+                                           << QVariant("QLabel { background-image: url(%1) }") << false;
+    QTest::newRow("a line edit's text") << "QLineEdit" << -1 << QByteArray("text") << QVariant(picture) << true;
+}
+
+void TestZVUISyncClient::textsReadNoFileOfThePanel()
+{
+    QFETCH(QString, className);
+    QFETCH(int, textFormat);
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    QFETCH(bool, kept);
+    QTemporaryDir panelFiles;
+    const QString red = panelFiles.filePath("red.png");
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(red));
+    const bool bytes = value.userType() == QMetaType::QByteArray;
+    value = QString(value.toString()).replace("%1", red);
+    if (bytes)
+        value.convert(QMetaType::QByteArray);
+
+    QWidget parent;
+    parent.resize(300, 200);
+    QWidget* widget = className == "QLabel" ? new QLabel(&parent)
+        : className == "IconedLabel"        ? static_cast<QWidget*>(new IconedLabel(&parent))
+                                            : new QLineEdit(&parent);
+    widget->setObjectName("shown");
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setTextFormat(Qt::TextFormat(textFormat));
+    ZVUISync sync;
+    sync.setObjectList({widget});
+    FileOpenWatch watch(panelFiles.path());
+    QVERIFY(watch.isWatching());
+    sync.applyDiff(diffOf({{widget, properties({{property.constData(), value}})}}));
+    parent.grab();
+    QCOMPARE(watch.opened(), QStringList());
+    const QString shown = widget->property(property.constData()).toString();
+    const QString reference = value.toString().contains("/dev/zero") ? "/dev/zero" : red;
+    QCOMPARE(shown.contains(reference), kept);
+    QVERIFY(shown.contains("hot") || !value.toString().contains("hot"));
 }
 
 QTEST_MAIN(TestZVUISyncClient)
