@@ -12,6 +12,12 @@
 
 namespace {
 
+// Qt lays out a table by laying out its cells' tables twice over, so that every level of nesting doubles the
+// time: fourteen levels took a second, sixteen eight seconds. A text holding more tables than this is not
+// read at all, a text nesting them deeper than this shows its words only.
+constexpr int maxTextTables = 256;
+constexpr int maxTableNesting = 8;
+
 bool isLinkInside(const QString& href)
 {
     return href.isEmpty() || href.startsWith(QLatin1Char('#')) || isBundleReference(href);
@@ -136,10 +142,10 @@ bool dropOutsideReferences(QTextDocument& doc)
     return dropFrameBackgrounds(doc.rootFrame()) || dropped || !changes.empty();
 }
 
-// The document's words alone, escaped so that the widget shows them as text.
-QString asText(const QTextDocument& doc, bool markdown)
+// Words alone, escaped so that the widget shows them as text; the marks that stood for pictures go.
+QString asText(QString plain, bool markdown)
 {
-    const QString plain = doc.toPlainText();
+    plain.remove(QChar::ObjectReplacementCharacter);
     if (!markdown)
         return Qt::convertFromPlainText(plain);
     QString escaped;
@@ -151,9 +157,28 @@ QString asText(const QTextDocument& doc, bool markdown)
     return escaped;
 }
 
+// How deep tables nest in the document.
+int tableNesting(QTextFrame* root)
+{
+    int deepest = 0;
+    std::vector<std::pair<QTextFrame*, int>> frames{{root, 0}};
+    while (!frames.empty()) {
+        const auto [frame, depth] = frames.back();
+        frames.pop_back();
+        deepest = qMax(deepest, depth);
+        for (QTextFrame* child : frame->childFrames())
+            frames.emplace_back(child, depth + (qobject_cast<QTextTable*>(child) ? 1 : 0));
+    }
+    return deepest;
+}
+
 QString confineMarkup(const QString& text, bool markdown)
 {
+    if (text.count(QLatin1String("<table"), Qt::CaseInsensitive) > maxTextTables)
+        return asText(text, markdown);
     ProbeDocument doc(text, markdown);
+    if (tableNesting(doc.rootFrame()) > maxTableNesting)
+        return asText(doc.toPlainText(), markdown);
     if (!dropOutsideReferences(doc) && !doc.askedOutside)
         return text;
     // Qt writes what is left; fragment export keeps the widget's own font. The result is read once more as
@@ -162,7 +187,7 @@ QString confineMarkup(const QString& text, bool markdown)
     ProbeDocument check(confined, markdown);
     if (!dropOutsideReferences(check) && !check.askedOutside)
         return confined;
-    return asText(doc, markdown);
+    return asText(doc.toPlainText(), markdown);
 }
 
 bool isLineBreak(QChar c)

@@ -13,8 +13,9 @@ bool isBundlePath(const QString& path);
 bool isBundleReference(const QString& reference);
 
 // Rich text as Qt reads it for a widget's text format: HTML or Markdown whose pictures, style sheets or
-// links lie outside the bundle comes back without those, as Qt itself writes the rest; plain text, and
-// text that Qt would show as plain, stays as it is.
+// links lie outside the bundle comes back without those, as Qt itself writes the rest; one that nests
+// tables deeper than Qt can lay out in good time comes back as its words. Plain text, and text that Qt
+// would show as plain, stays as it is.
 QString confineText(const QString& text, Qt::TextFormat format);
 
 // A widget style sheet: a url() outside the bundle becomes url(), and declarations that set a widget's

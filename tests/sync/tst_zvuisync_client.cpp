@@ -708,23 +708,30 @@ void TestZVUISyncClient::textsReadNoFileOfThePanel_data()
     QTest::addColumn<int>("textFormat");
     QTest::addColumn<QByteArray>("property");
     QTest::addColumn<QVariant>("value");
-    // Whether the text keeps its reference: a text shown plain names no file.
+    // What the text must no longer hold ("%1" the picture's path), unless it is shown as it came.
+    QTest::addColumn<QString>("reference");
     QTest::addColumn<bool>("kept");
     const QString picture = "<b>hot</b> <img src=\"%1\">";
     QTest::newRow("a label's rich text") << "QLabel" << int(Qt::AutoText) << QByteArray("text") << QVariant(picture)
-                                         << false;
+                                         << "%1" << false;
     QTest::newRow("a label's rich text reading a device")
-        << "QLabel" << int(Qt::AutoText) << QByteArray("text") << QVariant("<img src=\"/dev/zero\">") << false;
+        << "QLabel" << int(Qt::AutoText) << QByteArray("text") << QVariant("<b>hot</b> <img src=\"/dev/zero\">")
+        << "/dev/zero" << false;
     QTest::newRow("a label's rich text sent as bytes")
-        << "QLabel" << int(Qt::RichText) << QByteArray("text") << QVariant(picture.toUtf8()) << false;
+        << "QLabel" << int(Qt::RichText) << QByteArray("text") << QVariant(picture.toUtf8()) << "%1" << false;
     QTest::newRow("a label's Markdown") << "QLabel" << int(Qt::MarkdownText) << QByteArray("text")
-                                        << QVariant("![red](%1)") << false;
+                                        << QVariant("**hot** ![red](%1)") << "%1" << false;
     QTest::newRow("a label's plain text")
-        << "QLabel" << int(Qt::PlainText) << QByteArray("text") << QVariant(picture) << true;
-    QTest::newRow("an iconed label's text") << "IconedLabel" << -1 << QByteArray("text") << QVariant(picture) << false;
+        << "QLabel" << int(Qt::PlainText) << QByteArray("text") << QVariant(picture) << "%1" << true;
+    QTest::newRow("an iconed label's text")
+        << "IconedLabel" << -1 << QByteArray("text") << QVariant(picture) << "%1" << false;
     QTest::newRow("a label's style sheet") << "QLabel" << int(Qt::AutoText) << QByteArray("styleSheet")
-                                           << QVariant("QLabel { background-image: url(%1) }") << false;
-    QTest::newRow("a line edit's text") << "QLineEdit" << -1 << QByteArray("text") << QVariant(picture) << true;
+                                           << QVariant("QLabel { background-image: url(%1) }") << "%1" << false;
+    QTest::newRow("a line edit's text") << "QLineEdit" << -1 << QByteArray("text") << QVariant(picture) << "%1" << true;
+    // Each level of nesting doubles the time Qt takes to lay the tables out.
+    QTest::newRow("a label's tables nested 24 deep")
+        << "QLabel" << int(Qt::AutoText) << QByteArray("text")
+        << QVariant(QString("<table><tr><td>").repeated(24) + "hot") << "<table" << false;
 }
 
 void TestZVUISyncClient::textsReadNoFileOfThePanel()
@@ -733,6 +740,7 @@ void TestZVUISyncClient::textsReadNoFileOfThePanel()
     QFETCH(int, textFormat);
     QFETCH(QByteArray, property);
     QFETCH(QVariant, value);
+    QFETCH(QString, reference);
     QFETCH(bool, kept);
     QTemporaryDir panelFiles;
     const QString red = panelFiles.filePath("red.png");
@@ -743,6 +751,7 @@ void TestZVUISyncClient::textsReadNoFileOfThePanel()
     value = QString(value.toString()).replace("%1", red);
     if (bytes)
         value.convert(QMetaType::QByteArray);
+    reference.replace("%1", red);
 
     QWidget parent;
     parent.resize(300, 200);
@@ -760,8 +769,8 @@ void TestZVUISyncClient::textsReadNoFileOfThePanel()
     parent.grab();
     QCOMPARE(watch.opened(), QStringList());
     const QString shown = widget->property(property.constData()).toString();
-    const QString reference = value.toString().contains("/dev/zero") ? "/dev/zero" : red;
     QCOMPARE(shown.contains(reference), kept);
+    // The words stay.
     QVERIFY(shown.contains("hot") || !value.toString().contains("hot"));
 }
 
