@@ -255,35 +255,9 @@ bool startsWithAt(const QString& sheet, int at, QLatin1String word)
     return sheet.midRef(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
-
-bool isBundlePath(const QString& path)
+// One pass over a sheet without escapes: url()s outside the bundle emptied, property declarations left out.
+QString confineSheetOnce(const QString& sheet)
 {
-    return path.startsWith(QLatin1Char(':'));
-}
-
-bool isBundleReference(const QString& reference)
-{
-    return isBundlePath(reference) || reference.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive);
-}
-
-QString confineText(const QString& text, Qt::TextFormat format)
-{
-    switch (format) {
-    case Qt::PlainText: return text;
-    case Qt::MarkdownText: return confineMarkup(text, true);
-    case Qt::RichText: return confineMarkup(text, false);
-    case Qt::AutoText: break;
-    }
-    return Qt::mightBeRichText(text) ? confineMarkup(text, false) : text;
-}
-
-QString confineStyleSheet(const QString& sheet)
-{
-    // Qt's reader turns escapes into characters before it reads a sheet, so that an escape may spell an
-    // address, a property or the end of a string anywhere: a sheet with escapes is not taken at all.
-    if (sheet.contains(QLatin1Char('\\')))
-        return QString();
     const QLatin1String url("url("), propertyPrefix("qproperty-");
     QString confined;
     // Where the declaration being read began in confined, and where it began when it sets a property.
@@ -335,4 +309,45 @@ QString confineStyleSheet(const QString& sheet)
     if (propertyDeclaration >= 0)
         confined.truncate(propertyDeclaration);
     return confined;
+}
+
+} // namespace
+
+bool isBundlePath(const QString& path)
+{
+    return path.startsWith(QLatin1Char(':'));
+}
+
+bool isBundleReference(const QString& reference)
+{
+    return isBundlePath(reference) || reference.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive);
+}
+
+QString confineText(const QString& text, Qt::TextFormat format)
+{
+    switch (format) {
+    case Qt::PlainText: return text;
+    case Qt::MarkdownText: return confineMarkup(text, true);
+    case Qt::RichText: return confineMarkup(text, false);
+    case Qt::AutoText: break;
+    }
+    return Qt::mightBeRichText(text) ? confineMarkup(text, false) : text;
+}
+
+QString confineStyleSheet(const QString& sheet)
+{
+    // Qt's reader turns escapes into characters before it reads a sheet, so that an escape may spell an
+    // address, a property or the end of a string anywhere: a sheet with escapes is not taken at all.
+    if (sheet.contains(QLatin1Char('\\')))
+        return QString();
+    // What a pass leaves out may join the text around it into an address of its own, so the passes go on
+    // until one changes nothing; each only shortens the sheet. One that takes too many is not taken.
+    QString confined = sheet;
+    for (int pass = 0; pass < 16; ++pass) {
+        const QString next = confineSheetOnce(confined);
+        if (next == confined)
+            return confined;
+        confined = next;
+    }
+    return QString();
 }

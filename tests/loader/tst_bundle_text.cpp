@@ -98,6 +98,10 @@ void TestBundleText::styleSheet_data()
     QTest::newRow("properties set from the sheet")
         << "QLabel { qproperty-text: \"<img src=/dev/zero>\"; color: red; QPROPERTY-alignment: AlignCenter }"
         << "QLabel { color: red;}";
+    // Left out, the declaration would leave "url(/etc/passwd;} )": an address of its own.
+    QTest::newRow("a left-out declaration joining an address")
+        << "QLabel { image: url(/etc/passwd; qproperty-text: \"s\" } )"
+        << "QLabel { image: url()";
     QTest::newRow("escapes") << "QLabel { background-image: \\75 rl(/etc/passwd) }" << QString();
 }
 
