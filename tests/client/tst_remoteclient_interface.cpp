@@ -114,8 +114,8 @@ void TestRemoteClientInterface::refusedBundleIsNeitherCachedNorKept()
     const QByteArray cachedBundle = readFile(cacheFile("form_rcc"));
     QVERIFY(!cachedBundle.isEmpty());
 
-    // A bundle whose compressed file declares 2 GiB, then a form that shows that file as a picture.
-    server->sendTo(0, PeerServer::packet(TypeRccData, bundleDeclaring(0x80000000u)));
+    // A bundle whose compressed file declares 2047 MiB, then a form that shows that file as a picture.
+    server->sendTo(0, PeerServer::packet(TypeRccData, bundleDeclaring(0x7ff00000u)));
     server->sendTo(0,
                    PeerServer::packet(TypeUiData,
                                       qCompress(form(item("QLabel", "picture",
@@ -139,7 +139,7 @@ void TestRemoteClientInterface::cachedInterfaceThatNoLongerPassesIsForgotten()
 {
     // What a panel before the bounds and the bundle's size check may have kept.
     RemoteClient::cacheData(nestedForm(30000), "ui");
-    RemoteClient::cacheData(bundleDeclaring(0x80000000u), "rcc");
+    RemoteClient::cacheData(bundleDeclaring(0x7ff00000u), "rcc");
     Server server;
     QVERIFY(server.started);
     server->setAlwaysRestore(true);

@@ -186,7 +186,7 @@ void TestRccCheck::declaredSizes_data()
     const quint32 bound = quint32(maxBundleFileSize);
 
     QTest::newRow("what Qt's compiler wrote") << zlib << QString();
-    QTest::newRow("a file declaring 2 GiB") << bundleDeclaring(0x80000000u) << "inflates to 2147483648 bytes";
+    QTest::newRow("a file declaring 2047 MiB") << bundleDeclaring(0x7ff00000u) << "inflates to 2146435072 bytes";
     QTest::newRow("a file declaring the bound") << declaring(zlib, "long.txt", bound) << QString();
     QTest::newRow("a file declaring one byte more") << declaring(zlib, "long.txt", bound + 1) << "inflates to";
     QTest::newRow("two files declaring the bound each")

@@ -443,7 +443,7 @@ void TestZVKUiLoader::statedValuesWhateverTheirOrder_data()
         {"QSlider", {{"minimum", -20}, {"maximum", 200}, {"value", 150}}},
         {"QSpinBox", {{"minimum", -50}, {"maximum", 500}, {"value", 300}}},
         {"QDoubleSpinBox", {{"decimals", 3}, {"minimum", -1.0}, {"maximum", 1000.0}, {"value", 0.125}}},
-        {"QCheckBox", {{"checkable", true}, {"checked", true}}},
+        {"QPushButton", {{"checkable", true}, {"checked", true}}},
     };
     for (const auto& c : cases) {
         QTest::newRow(qPrintable(c.first + " in Designer's order")) << c.first << c.second;

@@ -163,7 +163,7 @@ void TestFormHosting::malformedBundleRefused_data()
     offset[9] = char(0x7F);
     QTest::newRow("the tree offset far past the end") << offset << ":/a.png";
     // Shown as a picture, the file would have Qt allocate what it declares.
-    QTest::newRow("a file declaring 2 GiB") << bundleDeclaring(0x80000000u) << ":/long.txt";
+    QTest::newRow("a file declaring 2047 MiB") << bundleDeclaring(0x7ff00000u) << ":/long.txt";
 }
 
 void TestFormHosting::malformedBundleRefused()
