@@ -128,16 +128,15 @@ QObject* noParent(const LibraryPathsHidden&)
 // builder makes.
 const QMetaObject* qtWidgetClass(const QString& className)
 {
+    static const QStringList available = ZVKUiLoader().availableWidgets();
     static QHash<QString, const QMetaObject*> known;
+    if (!available.contains(className))
+        return nullptr;
     const auto found = known.constFind(className);
     if (found != known.cend())
         return *found;
-    const QMetaObject* meta = nullptr;
-    static const QStringList available = ZVKUiLoader().availableWidgets();
-    if (available.contains(className)) {
-        const std::unique_ptr<QWidget> widget(ZVKUiLoader().QUiLoader::createWidget(className));
-        meta = widget ? widget->metaObject() : nullptr;
-    }
+    const std::unique_ptr<QWidget> widget(ZVKUiLoader().QUiLoader::createWidget(className));
+    const QMetaObject* meta = widget ? widget->metaObject() : nullptr;
     known.insert(className, meta);
     return meta;
 }
@@ -230,7 +229,10 @@ void ZVKUiLoader::restate(const QHash<QString, QList<QPair<QByteArray, QVariant>
             continue;
         const QMetaObject* meta = object->metaObject();
         for (const auto& value : *values) {
-            const QMetaProperty property = meta->property(meta->indexOfProperty(value.first.constData()));
+            const int index = meta->indexOfProperty(value.first.constData());
+            if (index < 0)
+                continue;
+            const QMetaProperty property = meta->property(index);
             QVariant wanted = value.second;
             if (property.isWritable() && wanted.convert(property.userType()) && property.read(object) != wanted)
                 property.write(object, value.second);

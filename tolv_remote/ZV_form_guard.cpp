@@ -140,8 +140,13 @@ FormScan scanForm(const QByteArray& form)
             }
             // A theme name that holds a path reaches out of the icon theme's folders.
             const QStringRef theme = attributes.value("theme");
-            if (named(name, "iconset") && (theme.contains(QLatin1Char('/')) || theme.contains(QLatin1Char('\\'))))
+            if (named(name, "iconset") && (theme.contains(QLatin1Char('/')) || theme.contains(QLatin1Char('\\')))) {
+                if (holder < 0) {
+                    scan.problem = "an icon theme name that holds a path stands outside a property";
+                    return scan;
+                }
                 scan.outside.insert(holder);
+            }
             open.push_back({name, widget, holder, referenceOf(name, parent), QString()});
             break;
         }
@@ -159,8 +164,15 @@ FormScan scanForm(const QByteArray& form)
             break;
         case QXmlStreamReader::EndElement: {
             const OpenElement& element = open.back();
-            if (!isInside(element.reference, element.text))
+            if (!isInside(element.reference, element.text)) {
+                // Qt's reader takes pictures and addresses only in properties and attributes; should one
+                // stand elsewhere, there is nothing to leave out but the form.
+                if (element.holder < 0) {
+                    scan.problem = "a picture or address outside the bundle stands outside a property";
+                    return scan;
+                }
                 scan.outside.insert(element.holder);
+            }
             if (named(element.name, "customwidget")) {
                 scan.extends.insert(customClass.trimmed(), customBase.trimmed());
                 customClass.clear();
@@ -329,9 +341,10 @@ struct TextHolder {
     QString text;
 };
 
-// Writes the form anew with its texts confined and the refused properties and attributes left out. The form
-// has been read once already, so it is well formed and within the bounds. What a document type declared (entities,
-// attribute defaults) comes out written in full, and the declaration itself is left out.
+// Writes the form anew with its texts confined and the refused properties and attributes left out. The
+// form has been read once already, so it is well formed and within the bounds. What a document type
+// declared (entities, attribute defaults) comes out written in full, and the declaration itself is left
+// out.
 QByteArray rewriteForm(const QByteArray& form, const FormPlan& plan)
 {
     QByteArray out;
