@@ -360,10 +360,15 @@ QByteArray rewriteForm(const QByteArray& form, const FormPlan& plan)
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (skipping) {
-            if (token == QXmlStreamReader::StartElement)
-                open.push_back(QString());
-            else if (token == QXmlStreamReader::EndElement)
+            // What lies inside a left-out element still counts, so that the ordinals stay those of the scan.
+            if (token == QXmlStreamReader::StartElement) {
+                const QString name = reader.name().toString();
+                widgetCount += named(name, "widget") ? 1 : 0;
+                holderCount += named(name, "property") || named(name, "attribute") ? 1 : 0;
+                open.push_back(name);
+            } else if (token == QXmlStreamReader::EndElement) {
                 open.pop_back();
+            }
             if (open.size() == skipFrom)
                 skipping = false;
             continue;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QUiLoader>
@@ -59,6 +60,7 @@ private slots:
     void nothingOutsideTheBundleIsRead();
     void bundleReferencesStay_data();
     void bundleReferencesStay();
+    void leftOutPropertiesWhateverTheyHold();
     // Last: Qt's own loader maps the plugin into the process for good.
     void plainLoaderLoadsThePlugin();
 
@@ -326,6 +328,22 @@ void TestHostileForms::bundleReferencesStay()
         QVERIFY(!value.value<QIcon>().isNull());
     else
         QCOMPARE(value, qtsValue);
+}
+
+void TestHostileForms::leftOutPropertiesWhateverTheyHold()
+{
+    // The first picture's property holds elements of its own (which Qt's reader refuses): what follows is
+    // still checked for what it names.
+    const QByteArray text =
+        form(withProperty("QLabel",
+                          "<property name=\"pixmap\"><pixmap>/first.png</pixmap><property name=\"a\"/>"
+                          "<widget class=\"QLabel\" name=\"b\"/></property>")
+             + item("QLabel", "y", "<property name=\"pixmap\"><pixmap>/second.png</pixmap></property>"));
+    const GuardedForm guarded = guardForm(text, [](const QString&) { return &QLabel::staticMetaObject; });
+    QVERIFY(!guarded.text.isEmpty());
+    QVERIFY(!guarded.text.contains("/first.png"));
+    QVERIFY(!guarded.text.contains("/second.png"));
+    QVERIFY(guarded.text.contains("name=\"y\""));
 }
 
 void TestHostileForms::plainLoaderLoadsThePlugin()
