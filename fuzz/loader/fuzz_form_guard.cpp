@@ -19,10 +19,10 @@ namespace {
 // Classes with labels, enumerations and numbers, as the loader resolves them.
 const QMetaObject* lookup(const QString& className)
 {
-    for (const QMetaObject* meta : {&QWidget::staticMetaObject, &QLabel::staticMetaObject,
-                                    &QPushButton::staticMetaObject, &QTextEdit::staticMetaObject,
-                                    &IconedLabel::staticMetaObject, &ZVKSlider::staticMetaObject,
-                                    &ZVKSwitch::staticMetaObject}) {
+    for (const QMetaObject* meta :
+         {&QWidget::staticMetaObject, &QLabel::staticMetaObject, &QPushButton::staticMetaObject,
+          &QTextEdit::staticMetaObject, &IconedLabel::staticMetaObject, &ZVKSlider::staticMetaObject,
+          &ZVKSwitch::staticMetaObject}) {
         if (className == QLatin1String(meta->className()))
             return meta;
     }
