@@ -236,6 +236,14 @@ bool ZVMainWindow::receivedUI(QByteArray ba)
     emit formLoaded(form, objects);
     showPage(PageForm);
     setStatusText(tr("Connected to \"%1\" (%2)").arg(server.description.toQString(), server.address.toQString()));
+    // Shown, laid out and painted at once where the window shows (the layout shows a widget it takes only
+    // by a queued call), so that a form that brings the panel down when painted does so before it is
+    // reported shown, and cached.
+    if (isVisible()) {
+        QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        repaint();
+    }
     return true;
 }
 

@@ -85,23 +85,46 @@ void TestRemoteClientInterface::formThatCannotBeShownLeavesTheLastGoodOne()
     QVERIFY(panel.window.findChild<QLabel*>("labelState"));
 }
 
+// Notes what the cache holds when the widget is first painted.
+class FirstPaint : public QObject {
+public:
+    QByteArray cached;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            cached = RemoteClient::restoreData("ui");
+        }
+        return false;
+    }
+};
+
 void TestRemoteClientInterface::newFormIsCachedOnlyOnceShown()
 {
     Server server;
     QVERIFY(server.started);
     Panel panel;
+    panel.window.show();
     QVERIFY(goLive(panel, server, 0));
     QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
     QCOMPARE(RemoteClient::restoreData("ui"), PeerServer::sampleForm());
 
-    // While the new form is built, the cache still holds the one shown before it: a form that brought the
-    // panel down there would not be restored on the next connection.
+    // While the new form is built, and when it is first painted, the cache still holds the one shown before
+    // it: a form that brought the panel down there would not be restored on the next connection.
     QByteArray cachedWhileBuilt;
-    connect(&panel.window, &ZVMainWindow::formLoaded, this,
-            [&] { cachedWhileBuilt = RemoteClient::restoreData("ui"); });
+    FirstPaint firstPaint;
+    connect(&panel.window, &ZVMainWindow::formLoaded, this, [&](QObject* form) {
+        cachedWhileBuilt = RemoteClient::restoreData("ui");
+        form->installEventFilter(&firstPaint);
+    });
     server->sendTo(0, PeerServer::packet(TypeUiData, qCompress(PeerServer::plotsForm())));
     QTRY_COMPARE_WITH_TIMEOUT(RemoteClient::restoreData("ui"), PeerServer::plotsForm(), 20000);
     QCOMPARE(cachedWhileBuilt, PeerServer::sampleForm());
+    QVERIFY(firstPaint.painted);
+    QCOMPARE(firstPaint.cached, PeerServer::sampleForm());
 }
 
 void TestRemoteClientInterface::refusedBundleIsNeitherCachedNorKept()
