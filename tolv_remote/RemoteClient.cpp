@@ -13,6 +13,7 @@
 #include "ZV_package_file.h"
 #include "ZV_packets.h"
 #include "ZV_passphrases.h"
+#include "ZV_rcc_check.h"
 #include "ZV_settings.h"
 #include "ZV_uncompress.h"
 
@@ -21,6 +22,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 // The cache entries: the form and the resource bundle.
@@ -162,6 +164,8 @@ QByteArray RemoteClient::restoreData(const QString& type)
         qDebug() << "Can`t open" << file.fileName() << "for read cache!";
         return QByteArray();
     }
+    // The files of an older panel were readable by every local user.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const PIByteArray stored = PIByteArray::fromQByteArray(file.readAll());
     return PICrypt::decrypt(stored, key()).toQByteArray();
 }
@@ -169,13 +173,16 @@ QByteArray RemoteClient::restoreData(const QString& type)
 void RemoteClient::cacheData(const QByteArray& data, const QString& type)
 {
     QDir::home().mkdir("ZVK");
-    QFile file(cachePath(type));
-    if (!file.open(QIODevice::ReadWrite)) {
+    // The interface is handed out only after a key check: the file is its owner's alone, and it takes the
+    // entry's name only once written whole.
+    QSaveFile file(cachePath(type));
+    if (!file.open(QIODevice::WriteOnly)) {
         qDebug() << "Can`t open" << file.fileName() << "for write cache!";
         return;
     }
-    file.resize(0);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(PICrypt::crypt(PIByteArray::fromQByteArray(data), key()).toQByteArray());
+    file.commit();
 }
 
 void RemoteClient::tcpConnectedP()
@@ -240,17 +247,8 @@ void RemoteClient::tcpReceiveEvent(PIByteArray data)
         emit serverConnected(serverInfo);
         send(TypeReady);
         break;
-    case TypeRestoreRcc:
-        setStatus(tr("Restore RCC ..."));
-        window->receivedRCC(rccData);
-        setStatus(tr("Restore RCC ok, wait"));
-        qDebug() << "restore rcc" << rccData.size();
-        break;
-    case TypeRestoreUi:
-        setStatus(tr("Restore UI ..."));
-        window->receivedUI(uiData);
-        qDebug() << "restore ui" << uiData.size();
-        break;
+    case TypeRestoreRcc: bundleRestored(); break;
+    case TypeRestoreUi: formRestored(); break;
     case TypeRccData: bundleReceived(in.rest().toQByteArray()); break;
     case TypeUiData: formReceived(in.rest().toQByteArray()); break;
     case TypePropertyDiff: {
@@ -525,26 +523,59 @@ void RemoteClient::keyVerdict(bool accepted)
 void RemoteClient::bundleReceived(const QByteArray& bundle)
 {
     setStatus(tr("Get RCC ..."));
-    rccData = bundle;
-    cacheData(rccData, sTypeRCC);
-    window->receivedRCC(rccData);
+    // A bundle the check refuses is neither kept nor cached: the cache and its digest keep the last good
+    // one. The window drops the bundle it had all the same, as the next form belongs to the new one.
+    QString problem;
+    if (checkRccBundle(bundle, &problem)) {
+        rccData = bundle;
+        cacheData(rccData, sTypeRCC);
+    } else {
+        qDebug() << "recv rcc refused:" << problem;
+    }
+    window->receivedRCC(bundle);
     setStatus(tr("Get RCC ok, wait"));
-    qDebug() << "recv rcc" << rccData.size();
+    qDebug() << "recv rcc" << bundle.size();
+}
+
+void RemoteClient::bundleRestored()
+{
+    setStatus(tr("Restore RCC ..."));
+    // A bundle cached before the check refused what it refuses now is forgotten, so that the next
+    // connection fetches the server's instead of restoring it again.
+    if (!rccData.isEmpty() && !checkRccBundle(rccData)) {
+        rccData = QByteArray();
+        cacheData(rccData, sTypeRCC);
+    }
+    window->receivedRCC(rccData);
+    setStatus(tr("Restore RCC ok, wait"));
+    qDebug() << "restore rcc" << rccData.size();
 }
 
 void RemoteClient::formReceived(const QByteArray& compressed)
 {
-    // A form past the limit is refused before anything shows or changes: no memory is spent on what a
-    // length field claims, and the cache keeps the last good form.
+    setStatus(tr("Get UI ..."));
+    // No memory is spent on what a length field claims: a form past the limit fails as one that does not
+    // decompress.
     UncompressResult result = UncompressResult::Ok;
     const QByteArray ui = boundedUncompress(compressed, maxFormSize, &result);
-    if (result == UncompressResult::TooLarge) {
+    if (result == UncompressResult::TooLarge)
         qDebug() << "recv ui refused: larger than" << maxFormSize << "bytes";
-        return;
+    // The cache and its digest take a form once it has been built and shown: one that fails, or that
+    // brings the panel down, is fetched again on the next connection rather than restored.
+    if (window->receivedUI(ui)) {
+        uiData = ui;
+        cacheData(uiData, sTypeUI);
     }
-    setStatus(tr("Get UI ..."));
-    uiData = ui;
-    cacheData(uiData, sTypeUI);
-    window->receivedUI(uiData);
-    qDebug() << "recv ui" << uiData.size();
+    qDebug() << "recv ui" << ui.size();
+}
+
+void RemoteClient::formRestored()
+{
+    setStatus(tr("Restore UI ..."));
+    // A cached form that no longer builds is forgotten, so that the next connection fetches the server's.
+    if (!window->receivedUI(uiData) && !uiData.isEmpty()) {
+        uiData = QByteArray();
+        cacheData(uiData, sTypeUI);
+    }
+    qDebug() << "restore ui" << uiData.size();
 }

@@ -26,7 +26,7 @@ class ZVMainWindow;
 class RemoteClient : public QObject, public PIObject {
     Q_OBJECT
 public:
-    // The largest form taken, uncompressed; a larger one is dropped whole.
+    // The largest form taken, uncompressed; a larger one fails as one that does not decompress.
     static constexpr int maxFormSize = 32 << 20;
 
     // Builds the whole session object for the window, which must outlive it. Discovery starts with start().
@@ -127,7 +127,9 @@ private:
     void serverRecordReceived(const PacketServerInfo& record);
     void keyVerdict(bool accepted);
     void bundleReceived(const QByteArray& bundle);
+    void bundleRestored();
     void formReceived(const QByteArray& compressed);
+    void formRestored();
 
     ZVMainWindow* window;
     // The window deletes the form when the session ends, without setting another.

@@ -24,30 +24,42 @@
 #include "ZVKSwitch.h"
 #include "ZVKTabWidget.h"
 #include "ZVKThermometer.h"
+#include "ZV_form_guard.h"
 #include "ZV_qml_guard.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaProperty>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickWidget>
 #include <QSet>
 #include <QSize>
 
+#include <memory>
+
 namespace {
 
 struct WidgetMaker {
     const char* className;
     QWidget* (*make)(QWidget* parent);
+    const QMetaObject* meta;
 };
 
 template <typename T>
 QWidget* make(QWidget* parent)
 {
     return new T(parent);
+}
+
+template <typename T>
+constexpr WidgetMaker maker(const char* className)
+{
+    return {className, make<T>, &T::staticMetaObject};
 }
 
 // A QML view of the form runs what the form's bundle holds, and nothing else.
@@ -61,34 +73,73 @@ QWidget* makeQuickWidget(QWidget* parent)
 // The classes built here rather than by Qt's loader, matched by their exact name.
 // clang-format off
 const WidgetMaker widgetMakers[] = {
-    {"CLineEdit", make<CLineEdit>},
-    {"EComboBox", make<EComboBox>},
-    {"EvalSpinBox", make<EvalSpinBox>},
-    {"QPIConfigWidget", [](QWidget* parent) -> QWidget* { return new QPIConfigWidget(parent, nullptr, true); }},
-    {"ColorButton", make<ColorButton>},
-    {"SpinSlider", make<SpinSlider>},
-    {"IconedLabel", make<IconedLabel>},
-    {"QPointEdit", make<QPointEdit>},
-    {"QRectEdit", make<QRectEdit>},
-    {"QIPEdit", [](QWidget* parent) -> QWidget* { return new QIPEdit(parent, QString()); }},
-    {"QTimerWidget", make<QTimerWidget>},
-    {"Graphic", make<Graphic>},
-    {"ZVKButton", make<ZVKButton>},
-    {"ZVKSlider", make<ZVKSlider>},
-    {"ZVKTabWidget", make<ZVKTabWidget>},
-    {"ZVKClock", make<ZVKClock>},
-    {"ZVKThermometer", make<ZVKThermometer>},
-    {"ZVKLight", make<ZVKLight>},
-    {"ZVKSwitch", make<ZVKSwitch>},
-    {"ZVKGraphic", make<ZVKGraphic>},
-    {"TouchButton", make<TouchButton>},
-    {"TouchButtFrame", [](QWidget* parent) -> QWidget* { return new TouchButtFrame(parent, Qt::Horizontal); }},
-    {"TouchSlider", make<TouchSlider>},
-    {"QQuickWidget", makeQuickWidget},
+    maker<CLineEdit>("CLineEdit"),
+    maker<EComboBox>("EComboBox"),
+    maker<EvalSpinBox>("EvalSpinBox"),
+    {"QPIConfigWidget", [](QWidget* parent) -> QWidget* { return new QPIConfigWidget(parent, nullptr, true); },
+     &QPIConfigWidget::staticMetaObject},
+    maker<ColorButton>("ColorButton"),
+    maker<SpinSlider>("SpinSlider"),
+    maker<IconedLabel>("IconedLabel"),
+    maker<QPointEdit>("QPointEdit"),
+    maker<QRectEdit>("QRectEdit"),
+    {"QIPEdit", [](QWidget* parent) -> QWidget* { return new QIPEdit(parent, QString()); }, &QIPEdit::staticMetaObject},
+    maker<QTimerWidget>("QTimerWidget"),
+    maker<Graphic>("Graphic"),
+    maker<ZVKButton>("ZVKButton"),
+    maker<ZVKSlider>("ZVKSlider"),
+    maker<ZVKTabWidget>("ZVKTabWidget"),
+    maker<ZVKClock>("ZVKClock"),
+    maker<ZVKThermometer>("ZVKThermometer"),
+    maker<ZVKLight>("ZVKLight"),
+    maker<ZVKSwitch>("ZVKSwitch"),
+    maker<ZVKGraphic>("ZVKGraphic"),
+    maker<TouchButton>("TouchButton"),
+    {"TouchButtFrame", [](QWidget* parent) -> QWidget* { return new TouchButtFrame(parent, Qt::Horizontal); },
+     &TouchButtFrame::staticMetaObject},
+    maker<TouchSlider>("TouchSlider"),
+    {"QQuickWidget", makeQuickWidget, &QQuickWidget::staticMetaObject},
 };
 // clang-format on
 
 const char* const adjustedMark = "__adjusted__";
+
+// QUiLoader's constructor loads every library in the "designer" folder of each library path, and the
+// classes of those plugins would then be made for a server's form: while one exists, Qt finds no library
+// path, and so no plugin.
+class LibraryPathsHidden {
+public:
+    LibraryPathsHidden() : paths(QCoreApplication::libraryPaths()) { QCoreApplication::setLibraryPaths({}); }
+    ~LibraryPathsHidden() { QCoreApplication::setLibraryPaths(paths); }
+    LibraryPathsHidden(const LibraryPathsHidden&) = delete;
+    LibraryPathsHidden& operator=(const LibraryPathsHidden&) = delete;
+
+private:
+    const QStringList paths;
+};
+
+// The parent for QUiLoader's constructor; the hidden paths come back once that constructor has returned.
+QObject* noParent(const LibraryPathsHidden&)
+{
+    return nullptr;
+}
+
+// Qt's own widget classes, by the meta-object of one made once: the classes a form may name that Qt's
+// builder makes.
+const QMetaObject* qtWidgetClass(const QString& className)
+{
+    static const QStringList available = ZVKUiLoader().availableWidgets();
+    static QHash<QString, const QMetaObject*> known;
+    if (!available.contains(className))
+        return nullptr;
+    const auto found = known.constFind(className);
+    if (found != known.cend())
+        return *found;
+    const std::unique_ptr<QWidget> widget(ZVKUiLoader().QUiLoader::createWidget(className));
+    const QMetaObject* meta = widget ? widget->metaObject() : nullptr;
+    known.insert(className, meta);
+    return meta;
+}
 
 QSize scaled(const QSize& size, double scale)
 {
@@ -97,7 +148,7 @@ QSize scaled(const QSize& size, double scale)
 
 } // namespace
 
-ZVKUiLoader::ZVKUiLoader() : QUiLoader(nullptr)
+ZVKUiLoader::ZVKUiLoader() : QUiLoader(noParent(LibraryPathsHidden()))
 {}
 
 QWidget* ZVKUiLoader::load(QIODevice* device, QWidget* parentWidget)
@@ -105,9 +156,24 @@ QWidget* ZVKUiLoader::load(QIODevice* device, QWidget* parentWidget)
     objects.clear();
     graphics.clear();
     variableMap.clear();
-    QWidget* form = QUiLoader::load(device, parentWidget);
+    const GuardedForm guarded = guardForm(device->readAll(), [](const QString& className) {
+        for (const WidgetMaker& maker : widgetMakers) {
+            if (className == QLatin1String(maker.className))
+                return maker.meta;
+        }
+        return qtWidgetClass(className);
+    });
+    if (guarded.text.isEmpty()) {
+        qDebug() << "form refused:" << guarded.problem;
+        return nullptr;
+    }
+    QBuffer buffer;
+    buffer.setData(guarded.text);
+    buffer.open(QIODevice::ReadOnly);
+    QWidget* form = QUiLoader::load(&buffer, parentWidget);
     if (!form)
         return nullptr;
+    restate(guarded.stated);
 
     const double scale = appScale();
     qDebug() << "form loader: font" << QApplication::font().toString() << "scale" << scale;
@@ -151,6 +217,27 @@ QWidget* ZVKUiLoader::createWidget(const QString& className, QWidget* parent, co
     if (widget)
         objects.append(widget);
     return widget;
+}
+
+void ZVKUiLoader::restate(const QHash<QString, QList<QPair<QByteArray, QVariant>>>& stated)
+{
+    // A setter clamps or rounds to the range and grid set at that moment, and Qt's builder sets properties
+    // in the form's order: a value that needs a later property was cut short. Set once more, it is taken.
+    for (QObject* object : qAsConst(objects)) {
+        const auto values = stated.constFind(object->objectName());
+        if (values == stated.cend())
+            continue;
+        const QMetaObject* meta = object->metaObject();
+        for (const auto& value : *values) {
+            const int index = meta->indexOfProperty(value.first.constData());
+            if (index < 0)
+                continue;
+            const QMetaProperty property = meta->property(index);
+            QVariant wanted = value.second;
+            if (property.isWritable() && wanted.convert(property.userType()) && property.read(object) != wanted)
+                property.write(object, value.second);
+        }
+    }
 }
 
 void ZVKUiLoader::adjust(QWidget* widget)
@@ -241,9 +328,10 @@ QString ZVKUiLoader::prepareUI(const QString& uiFile, const QString& target)
     collection.write(qrc.toUtf8());
     collection.close();
 
-    // An argument list, never a shell line: the paths come from the form.
-    QProcess::execute("rcc",
-                      {"-no-compress", "-binary", "--format-version", "2", "-name", bundleName, "-o", bundlePath,
-                       collection.fileName()});
-    return bundlePath;
+    // An argument list, never a shell line: the paths come from the form. A compiler that fails (a file the
+    // form names is missing) or cannot be started leaves no bundle to hand out.
+    const int status = QProcess::execute("rcc",
+                                         {"-no-compress", "-binary", "--format-version", "2", "-name", bundleName, "-o",
+                                          bundlePath, collection.fileName()});
+    return status == 0 ? bundlePath : QString();
 }

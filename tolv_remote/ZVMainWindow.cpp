@@ -249,7 +249,7 @@ void ZVMainWindow::receivedRCC(QByteArray rcc)
         QResource::registerResource(rccFile.fileName());
 }
 
-void ZVMainWindow::receivedUI(QByteArray ba)
+bool ZVMainWindow::receivedUI(QByteArray ba)
 {
     setViewVisible(true);
     if (form) {
@@ -263,7 +263,7 @@ void ZVMainWindow::receivedUI(QByteArray ba)
     if (!w) {
         serverError(tr("Can`t load UI!"), false);
         disconnectTriggered();
-        return;
+        return false;
     }
     form = w;
     addToSession();
@@ -272,6 +272,15 @@ void ZVMainWindow::receivedUI(QByteArray ba)
     emit formLoaded(form, objects);
     showPage(PageForm);
     setStatusText(tr("Connected to \"%1\" (%2)").arg(server.description.toQString(), server.address.toQString()));
+    // Shown, laid out and painted at once where the window shows (the layout shows a widget it takes only
+    // by a queued call), so that a form that brings the panel down when painted does so before it is
+    // reported shown, and cached.
+    if (isVisible()) {
+        QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        repaint();
+    }
+    return true;
 }
 
 void ZVMainWindow::addToSession()

@@ -72,8 +72,9 @@ public slots:
     void disconnected();
     // A resource bundle for the next form, registered once its structure has been checked.
     void receivedRCC(QByteArray rcc);
-    // Builds, places and reports the form; a form that cannot be built ends the session.
-    void receivedUI(QByteArray ba);
+    // Builds, places, reports and shows the form, painted where the window shows; true when it did. A form
+    // that cannot be built ends the session.
+    bool receivedUI(QByteArray ba);
     // Registers the shown form's tab and stacked widgets with the form session and restores their pages.
     void addToSession();
     void keyRequest(PacketServerInfo server);

@@ -1,10 +1,13 @@
 #include "ZVUISync.h"
 
+#include "IconedLabel.h"
 #include "PIString.h"
+#include "ZV_bundle_text.h"
 
 #include <QDebug>
 #include <QGuiApplication>
 #include <QIODevice>
+#include <QLabel>
 #include <QMetaEnum>
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -172,6 +175,23 @@ bool isAcceptedValue(const QMetaProperty& property, const QVariant& value)
     bool ok = false;
     const int number = value.toInt(&ok);
     return ok && property.enumerator().valueToKey(number) != nullptr;
+}
+
+// A server's text reads no file of the panel's: a label's rich text, and a style sheet, are confined to the
+// interface's bundle.
+QVariant confinedText(const QObject* object, const QMetaProperty& property, const QVariant& value)
+{
+    const QByteArray name = property.name();
+    QVariant text = value;
+    if ((name != "text" && name != "styleSheet") || !text.convert(QMetaType::QString))
+        return value;
+    if (name == "styleSheet")
+        return confineStyleSheet(text.toString());
+    if (const auto* label = qobject_cast<const QLabel*>(object))
+        return confineText(text.toString(), label->textFormat());
+    if (qobject_cast<const IconedLabel*>(object))
+        return confineText(text.toString(), Qt::AutoText);
+    return value;
 }
 
 bool isDragValue(const QString& propertyName)
@@ -485,7 +505,7 @@ void ZVUISync::applyObjectProperties(const ObjectProperties& entry)
     if (info.properties.isEmpty())
         return;
     int dragged = -1; // asked only when a drag value comes
-    QVarLengthArray<QPair<const QMetaProperty*, const QVariant*>, 16> written;
+    QVarLengthArray<QPair<const QMetaProperty*, QVariant>, 16> written;
     for (const auto& pair : entry.second) {
         const auto index = info.propertyByHash.constFind(pair.first);
         if (index == info.propertyByHash.cend())
@@ -503,16 +523,17 @@ void ZVUISync::applyObjectProperties(const ObjectProperties& entry)
             object->setProperty(property.name.constData(), pair.second);
             continue;
         }
-        if (!isAcceptedValue(property.property, pair.second))
+        const QVariant value = confinedText(object, property.property, pair.second);
+        if (!isAcceptedValue(property.property, value))
             continue;
-        property.property.write(object, pair.second);
-        written.append(qMakePair(&property.property, &pair.second));
+        property.property.write(object, value);
+        written.append(qMakePair(&property.property, value));
     }
     // The table's order puts a value before its range: a value beyond the old range, sent with the range
     // that admits it, was clamped before the range came. Written once more, it is taken now.
     for (int i = 0; i + 1 < written.size(); ++i) {
-        if (!holds(object, *written.at(i).first, *written.at(i).second))
-            written.at(i).first->write(object, *written.at(i).second);
+        if (!holds(object, *written.at(i).first, written.at(i).second))
+            written.at(i).first->write(object, written.at(i).second);
     }
 }
 

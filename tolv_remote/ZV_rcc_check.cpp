@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <zstd.h>
+
 #include <vector>
 
 namespace {
@@ -34,6 +36,22 @@ bool isPathStep(const BundleReader& in, qint64 name)
     for (int i = 0; i < length; ++i)
         text += QChar(in.read16(name + 6 + 2 * i));
     return !text.isEmpty() && text != "." && text != ".." && !text.contains('/');
+}
+
+// The size a compressed file declares, read as Qt reads it before it allocates the file's buffer: zlib data
+// opens with it, a zstd frame holds it in its header. 0 for a file that Qt takes as stored (both flags),
+// -1 for one that declares none.
+qint64 declaredSize(const BundleReader& in, qint64 content, quint16 flags)
+{
+    const quint16 algorithm = flags & (compressedFlag | compressedZstdFlag);
+    if (algorithm == compressedFlag)
+        return in.read32(content + 4);
+    if (algorithm != compressedZstdFlag)
+        return 0;
+    const unsigned long long size = ZSTD_getFrameContentSize(in.bytes + content + 4, size_t(in.read32(content)));
+    if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR)
+        return -1;
+    return qint64(qMin(size, 1ull << 62));
 }
 
 bool refuse(QString* problem, const QString& why)
@@ -75,6 +93,7 @@ bool checkRccBundle(const QByteArray& bundle, QString* problem)
     // Children always come after their directory, so one pass in node order sees every reached node.
     std::vector<bool> reached(size_t(nodeCount), false);
     reached[0] = true;
+    qint64 inflated = 0;
     for (qint64 node = 0; node < nodeCount; ++node) {
         if (!reached[size_t(node)])
             continue;
@@ -104,8 +123,19 @@ bool checkRccBundle(const QByteArray& bundle, QString* problem)
             if (!in.holds(data + content, 4) || !in.holds(data + content + 4, in.read32(data + content)))
                 return refuse(problem, QString("the data of node %1 lies outside the bundle").arg(node));
             // Compressed data opens with its size (zlib) or a frame header (zstd).
-            if ((flags & (compressedFlag | compressedZstdFlag)) && in.read32(data + content) < 4)
+            if (!(flags & (compressedFlag | compressedZstdFlag)))
+                continue;
+            if (in.read32(data + content) < 4)
                 return refuse(problem, QString("the compressed data of node %1 is cut short").arg(node));
+            const qint64 size = declaredSize(in, data + content, flags);
+            if (size < 0)
+                return refuse(problem, QString("the compressed data of node %1 declares no size").arg(node));
+            if (size > maxBundleFileSize)
+                return refuse(problem, QString("node %1 inflates to %2 bytes").arg(node).arg(size));
+            inflated += size;
+            if (inflated > maxBundleInflatedSize)
+                return refuse(problem,
+                              QString("the compressed files inflate to more than %1 bytes").arg(maxBundleInflatedSize));
         }
     }
     return true;

@@ -1,12 +1,17 @@
 // Cost of building a generated form of 500 widgets with the form loader and handing its objects to the
-// synchroniser, printed as a ratio to plain QUiLoader building the same form text in the same run. Plain
-// QUiLoader makes the base class that the form declares for each of the system's own classes.
+// synchroniser, printed as a ratio to plain QUiLoader building the same form text in the same run, medians
+// of the rounds with the fastest and slowest beside them. Plain QUiLoader makes the base class that the form
+// declares for each of the system's own classes. The check and rewrite the loader passes a form through
+// before Qt reads it is also timed alone.
+#include "BenchSpread.h"
 #include "ZVKUiLoader.h"
 #include "ZVUISync.h"
+#include "ZV_form_guard.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QUiLoader>
 #include <QWidget>
 
@@ -75,14 +80,13 @@ QByteArray generatedForm(bool ownClasses)
         .toUtf8();
 }
 
-// Median of the rounds, in milliseconds; only what the round times itself counts.
-double medianMilliseconds(const std::function<double()>& round)
+// The rounds' times in milliseconds; only what the round times itself counts.
+BenchSpread milliseconds(const std::function<double()>& round)
 {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i)
         times.push_back(round());
-    std::nth_element(times.begin(), times.begin() + rounds / 2, times.end());
-    return times[rounds / 2];
+    return BenchSpread::of(times);
 }
 
 QWidget* loadWith(QUiLoader& loader, const QByteArray& text)
@@ -102,14 +106,14 @@ QWidget* loadWith(ZVKUiLoader& loader, const QByteArray& text)
 }
 
 struct Timings {
-    double plain, loading, loadingAndSync;
+    BenchSpread plain, loading, loadingAndSync, guard;
     int made, recorded;
 };
 
 Timings measure(const QByteArray& text)
 {
     Timings t{};
-    t.plain = medianMilliseconds([&] {
+    t.plain = milliseconds([&] {
         QUiLoader loader;
         QElapsedTimer timer;
         timer.start();
@@ -118,7 +122,7 @@ Timings measure(const QByteArray& text)
         t.made = form->findChildren<QWidget*>().size() + 1;
         return ms;
     });
-    t.loading = medianMilliseconds([&] {
+    t.loading = milliseconds([&] {
         ZVKUiLoader loader;
         QElapsedTimer timer;
         timer.start();
@@ -128,7 +132,7 @@ Timings measure(const QByteArray& text)
         return ms;
     });
     ZVUISync sync;
-    t.loadingAndSync = medianMilliseconds([&] {
+    t.loadingAndSync = milliseconds([&] {
         ZVKUiLoader loader;
         QElapsedTimer timer;
         timer.start();
@@ -138,17 +142,34 @@ Timings measure(const QByteArray& text)
         sync.reset();
         return ms;
     });
+    // The loader resolves the classes a form names; here the label's row stands for them all.
+    t.guard = milliseconds([&] {
+        QElapsedTimer timer;
+        timer.start();
+        const GuardedForm guarded = guardForm(text, [](const QString&) { return &QLabel::staticMetaObject; });
+        const double ms = timer.nsecsElapsed() / 1e6;
+        return guarded.text.isEmpty() ? -1.0 : ms;
+    });
     return t;
+}
+
+void line(const char* what, const BenchSpread& s, const BenchSpread& baseline)
+{
+    std::printf("  %-46s %9.2f ms (%.2f .. %.2f)", what, s.median, s.low, s.high);
+    if (&s != &baseline)
+        std::printf("   ratio %6.2f", s.median / baseline.median);
+    std::printf("\n");
 }
 
 void report(const char* title, const Timings& t)
 {
-    std::printf("%s: %d widgets recorded by the form loader, %d in plain QUiLoader's form (with inner ones)\n", title,
-                t.recorded, t.made);
-    std::printf("  %-46s %9.2f ms\n", "plain QUiLoader::load (baseline)", t.plain);
-    std::printf("  %-46s %9.2f ms   ratio %6.2f\n", "ZVKUiLoader::load", t.loading, t.loading / t.plain);
-    std::printf("  %-46s %9.2f ms   ratio %6.2f\n", "ZVKUiLoader::load + ZVUISync::setObjectList", t.loadingAndSync,
-                t.loadingAndSync / t.plain);
+    std::printf("%s: %d widgets recorded by the form loader, %d in plain QUiLoader's form (with inner ones); "
+                "median of %d rounds (fastest .. slowest)\n",
+                title, t.recorded, t.made, rounds);
+    line("plain QUiLoader::load (baseline)", t.plain, t.plain);
+    line("ZVKUiLoader::load", t.loading, t.plain);
+    line("ZVKUiLoader::load + ZVUISync::setObjectList", t.loadingAndSync, t.plain);
+    line("of which guardForm (check and rewrite)", t.guard, t.plain);
 }
 
 } // namespace

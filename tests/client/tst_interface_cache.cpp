@@ -11,10 +11,18 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QByteArray formXml = "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><class>Boiler</class>"
                            "<widget class=\"QWidget\" name=\"Boiler\"/></ui>\n";
+
+int fileMode(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 } // namespace
 
@@ -34,6 +42,7 @@ private slots:
     void tamperedFileGivesEmpty();
     void fileOfAnotherKeyGivesEmpty();
     void unwritableFileKeepsGoing();
+    void filesAreTheOwnersAlone();
 
 private:
     static QString cacheFile(const QString& type) { return DOD::userPath(1, "form_" + type); }
@@ -183,6 +192,25 @@ void TestInterfaceCache::unwritableFileKeepsGoing()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can`t open \".*/form_rcc\" for read cache!$"));
     QVERIFY(RemoteClient::restoreData("rcc").isNull());
     QVERIFY(QDir().rmdir(cacheFile("rcc")));
+}
+
+void TestInterfaceCache::filesAreTheOwnersAlone()
+{
+    // A umask that would let every local user read what is created.
+    const mode_t previous = ::umask(022);
+    RemoteClient::cacheData(formXml, "ui");
+    RemoteClient::cacheData("bundle", "rcc");
+    ::umask(previous);
+    QCOMPARE(fileMode(cacheFile("ui")), 0600);
+    QCOMPARE(fileMode(cacheFile("rcc")), 0600);
+
+    // A file an older panel left readable to all is narrowed when it is read.
+    QVERIFY(QFile::setPermissions(cacheFile("ui"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ReadOther));
+    QCOMPARE(fileMode(cacheFile("ui")), 0644);
+    QCOMPARE(RemoteClient::restoreData("ui"), formXml);
+    QCOMPARE(fileMode(cacheFile("ui")), 0600);
 }
 
 QTEST_GUILESS_MAIN(TestInterfaceCache)

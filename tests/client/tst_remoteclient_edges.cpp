@@ -429,10 +429,6 @@ void TestRemoteClientEdges::hostileServerChangesNothing()
     server->sendTo(0, PeerServer::packet(TypeSyncVersionFailed, PIByteArray{2, 0}));
     server->sendTo(0, PeerServer::packet(TypePropertyDiff, valid.left(valid.size() - 1)));
     server->sendTo(0, PeerServer::packet(TypePropertyDiff, PIByteArray()));
-    // Forms past the limit, by their length field and by what they inflate to.
-    server->sendTo(0, PeerServer::packet(TypeUiData, PeerServer::oversizedForm(0x7fff0000u, 1000)));
-    server->sendTo(0, PeerServer::packet(TypeUiData, PeerServer::oversizedForm(1000, 40 << 20)));
-    server->sendTo(0, PeerServer::packet(TypeUiData, PeerServer::oversizedForm(0xffffffffu, 10)));
     QTest::qWait(300);
     QCOMPARE(label->text(), shownText);
 

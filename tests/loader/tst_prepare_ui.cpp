@@ -143,6 +143,7 @@ void TestPrepareUI::brokenReferencesEndTheScan()
     QFETCH(QString, kept);
     const QString formPath = dir.filePath("broken/broken.ui");
     QVERIFY(writeFile(formPath, form(items)));
+    QVERIFY(writePicture(dir.filePath("broken/a.png"), Qt::red));
     QCOMPARE(ZVKUiLoader::prepareUI(formPath, formPath), dir.filePath("broken/broken.rcc"));
     // The scan ended, and nothing after the reference was taken for a copy of it.
     QVERIFY(QString::fromUtf8(readFile(formPath)).contains(kept));
@@ -162,6 +163,23 @@ void TestPrepareUI::failures()
     QVERIFY(writeFile(dir.filePath("blocked/zvk_rc.qrc/keep"), "x"));
     QVERIFY(ZVKUiLoader::prepareUI(formPath, formPath).isNull());
     QVERIFY(readFile(formPath).contains("<iconset resource=\"blocked.rcc\">"));
+
+    // An icon file that is not there: the resource compiler fails and writes no bundle.
+    const QString unlisted = dir.filePath("unlisted/unlisted.ui");
+    QVERIFY(writeFile(unlisted, form(button("b", "missing.png"))));
+    QVERIFY(ZVKUiLoader::prepareUI(unlisted, unlisted).isNull());
+    QVERIFY(!QFile::exists(dir.filePath("unlisted/unlisted.rcc")));
+
+    // No resource compiler on the search path.
+    const QString picture = dir.filePath("nocompiler/a.png");
+    QVERIFY(writePicture(picture, Qt::red));
+    const QString uncompiled = dir.filePath("nocompiler/uncompiled.ui");
+    QVERIFY(writeFile(uncompiled, form(button("b", "a.png"))));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.filePath("nocompiler")));
+    const QString result = ZVKUiLoader::prepareUI(uncompiled, uncompiled);
+    qputenv("PATH", path);
+    QVERIFY(result.isNull());
 }
 
 int main(int argc, char** argv)

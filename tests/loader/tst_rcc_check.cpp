@@ -1,65 +1,12 @@
 // The structure check of resource bundles: what Qt's compiler writes passes and registers, and bundles
-// whose header, tree, names or data point outside themselves are refused for the reason that applies.
+// whose header, tree, names or data point outside themselves, or whose compressed files declare more than
+// the bounds, are refused for the reason that applies.
 #include "CheckBundles.h"
 #include "ZV_rcc_check.h"
 
 #include <QFile>
 #include <QResource>
-#include <QtEndian>
 #include <QtTest>
-
-namespace {
-
-void put32(QByteArray& bytes, qint64 at, quint32 value)
-{
-    qToBigEndian(value, bytes.data() + at);
-}
-
-void put16(QByteArray& bytes, qint64 at, quint16 value)
-{
-    qToBigEndian(value, bytes.data() + at);
-}
-
-quint32 get32(const QByteArray& bytes, qint64 at)
-{
-    return qFromBigEndian<quint32>(bytes.constData() + at);
-}
-
-quint16 get16(const QByteArray& bytes, qint64 at)
-{
-    return qFromBigEndian<quint16>(bytes.constData() + at);
-}
-
-// Where things are in a bundle that Qt's compiler wrote, found by reading it as Qt does.
-struct Layout {
-    explicit Layout(const QByteArray& b)
-        : bytes(b), tree(get32(b, 8)), data(get32(b, 12)), names(get32(b, 16)), nodeSize(get32(b, 4) >= 2 ? 22 : 14)
-    {}
-
-    qint64 node(int index) const { return tree + index * nodeSize; }
-    QString name(int index) const
-    {
-        const qint64 at = names + get32(bytes, node(index));
-        QString text;
-        for (int i = 0; i < get16(bytes, at); ++i)
-            text += QChar(get16(bytes, at + 6 + 2 * i));
-        return text;
-    }
-    // The node of that name; the root has none of its own.
-    int named(const QString& wanted) const
-    {
-        for (int i = 1; node(i) + nodeSize <= bytes.size(); ++i) {
-            if (name(i) == wanted)
-                return i;
-        }
-        return -1;
-    }
-
-    const QByteArray& bytes;
-    const qint64 tree, data, names, nodeSize;
-};
-
-} // namespace
 
 class TestRccCheck : public QObject {
     Q_OBJECT
@@ -70,6 +17,8 @@ private slots:
     void malformedBundles();
     void bundleCutAnywhere_data();
     void bundleCutAnywhere();
+    void declaredSizes_data();
+    void declaredSizes();
 };
 
 void TestRccCheck::wellFormedBundles_data()
@@ -113,7 +62,7 @@ void TestRccCheck::malformedBundles_data()
 
     const QByteArray v2 = checkBundle("plain"), v3 = checkBundle("v3");
     QVERIFY(!v2.isEmpty() && !v3.isEmpty());
-    const Layout at(v2);
+    const BundleLayout at(v2);
     const int sub = at.named("sub"), deep = at.named("deep"), a = at.named("a.txt"), b = at.named("b.txt");
     QVERIFY(sub > 0 && deep > 0 && a > 0 && b > 0);
     auto changed = [&](const std::function<void(QByteArray&)>& change) {
@@ -209,6 +158,59 @@ void TestRccCheck::bundleCutAnywhere()
     QVERIFY(checkRccBundle(bytes));
     for (int size = 0; size < bytes.size(); ++size)
         QVERIFY2(!checkRccBundle(bytes.left(size)), qPrintable(QString("cut to %1 bytes").arg(size)));
+}
+
+void TestRccCheck::declaredSizes_data()
+{
+    QTest::addColumn<QByteArray>("bundle");
+    QTest::addColumn<QString>("problem");
+
+    // Qt allocates what a compressed file declares (zlib: the 4 bytes that open its data; zstd: the size in
+    // its frame header) whenever the file is opened.
+    const QByteArray zlib = checkBundle("v2"), zstd = checkBundle("zstd");
+    QVERIFY(!zlib.isEmpty() && !zstd.isEmpty());
+    const BundleLayout zlibAt(zlib), zstdAt(zstd);
+    // A zlib file of the bundle declaring size, the file's flags made compressed first.
+    auto declaring = [&](QByteArray bundle, const QString& file, quint32 size) {
+        const int node = zlibAt.named(file);
+        put16(bundle, zlibAt.node(node) + 4, 0x01);
+        put32(bundle, zlibAt.content(node), size);
+        return bundle;
+    };
+    // The zstd file long.txt with its frame header replaced: magic, descriptor, then what it announces.
+    auto zstdHeader = [&](const QByteArray& header) {
+        QByteArray bundle = zstd;
+        bundle.replace(zstdAt.content(zstdAt.named("long.txt")), header.size(), header);
+        return bundle;
+    };
+    const quint32 bound = quint32(maxBundleFileSize);
+
+    QTest::newRow("what Qt's compiler wrote") << zlib << QString();
+    QTest::newRow("a file declaring 2047 MiB") << bundleDeclaring(0x7ff00000u) << "inflates to 2146435072 bytes";
+    QTest::newRow("a file declaring the bound") << declaring(zlib, "long.txt", bound) << QString();
+    QTest::newRow("a file declaring one byte more") << declaring(zlib, "long.txt", bound + 1) << "inflates to";
+    QTest::newRow("two files declaring the bound each")
+        << declaring(declaring(zlib, "long.txt", bound), "a.txt", bound) << QString();
+    QTest::newRow("three files within the bound, past it together")
+        << declaring(declaring(declaring(zlib, "long.txt", bound), "a.txt", bound), "b.txt", 1)
+        << "the compressed files inflate to more than";
+    QTest::newRow("a zstd frame declaring 2 GiB") << zstdHeader(QByteArray::fromHex("28b52ffd"
+                                                                                    "e0"
+                                                                                    "0000008000000000"))
+                                                  << "inflates to 2147483648 bytes";
+    QTest::newRow("a zstd frame declaring no size") << zstdHeader(QByteArray::fromHex("28b52ffd"
+                                                                                      "00"
+                                                                                      "58"))
+                                                    << "declares no size";
+}
+
+void TestRccCheck::declaredSizes()
+{
+    QFETCH(QByteArray, bundle);
+    QFETCH(QString, problem);
+    QString why;
+    QCOMPARE(checkRccBundle(bundle, &why), problem.isEmpty());
+    QVERIFY2(why.contains(problem), qPrintable(why));
 }
 
 QTEST_GUILESS_MAIN(TestRccCheck)

@@ -43,14 +43,6 @@ QString childList(const QObjectList& children)
     return list.join(' ');
 }
 
-QWidget* build(ZVKUiLoader& loader, const QByteArray& text)
-{
-    QBuffer buffer;
-    buffer.setData(text);
-    buffer.open(QIODevice::ReadOnly);
-    return loader.load(&buffer, nullptr);
-}
-
 QStringList namesOf(const QList<QObject*>& objects)
 {
     QStringList names;
@@ -113,6 +105,8 @@ private slots:
     void bundledQmlReadsNoFileAndReachesNoNetwork();
     void designerFormsAsQtBuildsThem_data();
     void designerFormsAsQtBuildsThem();
+    void statedValuesWhateverTheirOrder_data();
+    void statedValuesWhateverTheirOrder();
 
 private:
     static void compareTrees(QObject* mine, QObject* qts, const QString& path);
@@ -149,7 +143,7 @@ void TestZVKUiLoader::ownClasses()
 {
     QFETCH(QString, className);
     ZVKUiLoader loader;
-    std::unique_ptr<QWidget> top(build(loader, form(item(className, "made"))));
+    std::unique_ptr<QWidget> top(buildForm(loader, form(item(className, "made"))));
     QVERIFY(top);
     QWidget* made = top->findChild<QWidget*>("made");
     QVERIFY(made);
@@ -161,7 +155,7 @@ void TestZVKUiLoader::ownClasses()
 void TestZVKUiLoader::constructorArguments()
 {
     ZVKUiLoader loader;
-    std::unique_ptr<QWidget> top(build(
+    std::unique_ptr<QWidget> top(buildForm(
         loader, form(item("QPIConfigWidget", "config") + item("TouchButtFrame", "frame") + item("QIPEdit", "ip"))));
     QVERIFY(top);
     QCOMPARE(top->findChild<QWidget*>("config")->property("sectionsAsTree").toBool(), true);
@@ -188,7 +182,7 @@ void TestZVKUiLoader::otherClassesGoToQt()
     QFETCH(QString, className);
     QFETCH(QString, madeAs);
     ZVKUiLoader loader;
-    std::unique_ptr<QWidget> top(build(loader, form(item(className, "other") + item("QLabel", "after"))));
+    std::unique_ptr<QWidget> top(buildForm(loader, form(item(className, "other") + item("QLabel", "after"))));
     QVERIFY(top);
     QWidget* other = top->findChild<QWidget*>("other");
     QCOMPARE(other ? QString(other->metaObject()->className()) : QString(), madeAs);
@@ -208,7 +202,7 @@ void TestZVKUiLoader::objectsInCreationOrder()
              "<widget class=\"QWidget\" name=\"first\"/><widget class=\"ZVKSwitch\" name=\"second\"/>");
     ZVKUiLoader loader;
     std::unique_ptr<QWidget> top(
-        build(loader, form(item("QLabel", "label") + tabs + stack + item("QSlider", "slider"))));
+        buildForm(loader, form(item("QLabel", "label") + tabs + stack + item("QSlider", "slider"))));
     QVERIFY(top);
     QCOMPARE(namesOf(loader.objects),
              QStringList({"Form", "label", "tabs", "page1", "button", "page2", "stack", "first", "second", "slider"}));
@@ -249,7 +243,7 @@ void TestZVKUiLoader::plotIndex()
     // A Graphic is a plot's base class, but not a plot of server variables.
     elements.prepend(item("Graphic", "bare"));
     ZVKUiLoader loader;
-    std::unique_ptr<QWidget> top(build(loader, form(elements)));
+    std::unique_ptr<QWidget> top(buildForm(loader, form(elements)));
     QVERIFY(top);
     QStringList plotNames;
     for (const ZVKGraphic* g : loader.graphics)
@@ -264,14 +258,14 @@ void TestZVKUiLoader::plotIndex()
 void TestZVKUiLoader::nextLoadDescribesOnlyTheNewForm()
 {
     ZVKUiLoader loader;
-    std::unique_ptr<QWidget> first(build(loader,
-                                         form(plot("old", {"t1", "t2"})
-                                              + item("QToolButton", "tool",
-                                                     "<property name=\"iconSize\">"
-                                                     "<size><width>16</width><height>16"
-                                                     "</height></size></property>"))));
+    std::unique_ptr<QWidget> first(buildForm(loader,
+                                             form(plot("old", {"t1", "t2"})
+                                                  + item("QToolButton", "tool",
+                                                         "<property name=\"iconSize\">"
+                                                         "<size><width>16</width><height>16"
+                                                         "</height></size></property>"))));
     QVERIFY(first);
-    std::unique_ptr<QWidget> second(build(loader, form(plot("new", {"t3"}) + item("QLabel", "label"))));
+    std::unique_ptr<QWidget> second(buildForm(loader, form(plot("new", {"t3"}) + item("QLabel", "label"))));
     QVERIFY(second);
     QCOMPARE(namesOf(loader.objects), QStringList({"Form", "new", "label"}));
     QCOMPARE(loader.graphics.size(), 1);
@@ -301,9 +295,9 @@ void TestZVKUiLoader::failedLoad()
 {
     QFETCH(QByteArray, text);
     ZVKUiLoader loader;
-    std::unique_ptr<QWidget> previous(build(loader, form(plot("plot", {"t1"}))));
+    std::unique_ptr<QWidget> previous(buildForm(loader, form(plot("plot", {"t1"}))));
     QVERIFY(previous);
-    QCOMPARE(build(loader, text), nullptr);
+    QCOMPARE(buildForm(loader, text), nullptr);
     QVERIFY(loader.objects.isEmpty());
     QVERIFY(loader.graphics.isEmpty());
     QVERIFY(loader.variableMap.isEmpty());
@@ -340,9 +334,9 @@ void TestZVKUiLoader::qmlConfinedToTheBundle()
     QFETCH(bool, loads);
     ZVKUiLoader loader;
     std::unique_ptr<QWidget> top(
-        build(loader,
-              form(item("QQuickWidget", "view",
-                        "<property name=\"source\"><url><string>" + source + "</string></url></property>"))));
+        buildForm(loader,
+                  form(item("QQuickWidget", "view",
+                            "<property name=\"source\"><url><string>" + source + "</string></url></property>"))));
     QVERIFY(top);
     auto* view = top->findChild<QQuickWidget*>("view");
     QTRY_VERIFY(view->status() != QQuickWidget::Loading);
@@ -353,10 +347,10 @@ void TestZVKUiLoader::qmlConfinedToTheBundle()
 void TestZVKUiLoader::bundledQmlReadsNoFileAndReachesNoNetwork()
 {
     ZVKUiLoader loader;
-    std::unique_ptr<QWidget> top(build(loader,
-                                       form(item("QQuickWidget", "view",
-                                                 "<property name=\"source\"><url><string>qrc:/qml/reader.qml"
-                                                 "</string></url></property>"))));
+    std::unique_ptr<QWidget> top(buildForm(loader,
+                                           form(item("QQuickWidget", "view",
+                                                     "<property name=\"source\"><url><string>qrc:/qml/reader.qml"
+                                                     "</string></url></property>"))));
     QVERIFY(top);
     auto* view = top->findChild<QQuickWidget*>("view");
     QCOMPARE(view->status(), QQuickWidget::Ready);
@@ -417,7 +411,7 @@ void TestZVKUiLoader::designerFormsAsQtBuildsThem()
     const QByteArray text = file.readAll();
 
     ZVKUiLoader loader;
-    std::unique_ptr<QWidget> mine(build(loader, text));
+    std::unique_ptr<QWidget> mine(buildForm(loader, text));
     QBuffer buffer;
     buffer.setData(text);
     buffer.open(QIODevice::ReadOnly);
@@ -432,6 +426,58 @@ void TestZVKUiLoader::designerFormsAsQtBuildsThem()
         widgets.append(w);
     for (QObject* o : loader.objects)
         QCOMPARE(widgets.count(o), 1);
+}
+
+using StatedValues = QList<QPair<QString, QVariant>>;
+Q_DECLARE_METATYPE(StatedValues)
+
+void TestZVKUiLoader::statedValuesWhateverTheirOrder_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<StatedValues>("values");
+    // Each class's values in the order of its properties, which is the order Designer writes them in.
+    const QList<QPair<QString, StatedValues>> cases = {
+        {"ZVKSlider", {{"minimum", -0.5}, {"maximum", 0.8}, {"value", 0.3}, {"precision", 0.1}}},
+        {"ZVKThermometer", {{"value", 64.5}, {"gradMinimum", 0.0}, {"gradMaximum", 100.0}}},
+        {"ZVKLight", {{"level", 150.0}, {"highLevel", 200.0}}},
+        {"QSlider", {{"minimum", -20}, {"maximum", 200}, {"value", 150}}},
+        {"QSpinBox", {{"minimum", -50}, {"maximum", 500}, {"value", 300}}},
+        {"QDoubleSpinBox", {{"decimals", 3}, {"minimum", -1.0}, {"maximum", 1000.0}, {"value", 0.125}}},
+        {"QPushButton", {{"checkable", true}, {"checked", true}}},
+    };
+    for (const auto& c : cases) {
+        QTest::newRow(qPrintable(c.first + " in Designer's order")) << c.first << c.second;
+        StatedValues reversed;
+        for (const auto& value : c.second)
+            reversed.prepend(value);
+        QTest::newRow(qPrintable(c.first + " reversed")) << c.first << reversed;
+    }
+}
+
+void TestZVKUiLoader::statedValuesWhateverTheirOrder()
+{
+    QFETCH(QString, className);
+    QFETCH(StatedValues, values);
+    QString properties;
+    for (const auto& value : values) {
+        const QString element = value.second.userType() == QMetaType::Double ? "double"
+            : value.second.userType() == QMetaType::Bool                     ? "bool"
+                                                                             : "number";
+        properties +=
+            QString("<property name=\"%1\"><%2>%3</%2></property>").arg(value.first, element, value.second.toString());
+    }
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> top(buildForm(loader, form(item(className, "widget", properties))));
+    QVERIFY(top);
+    QWidget* widget = top->findChild<QWidget*>("widget");
+    for (const auto& value : values) {
+        const QVariant loaded = widget->property(value.first.toLatin1().constData());
+        if (value.second.userType() == QMetaType::Double)
+            QVERIFY2(qFuzzyCompare(1.0 + loaded.toDouble(), 1.0 + value.second.toDouble()),
+                     qPrintable(QString("%1 is %2").arg(value.first, loaded.toString())));
+        else
+            QCOMPARE(loaded, value.second);
+    }
 }
 
 int main(int argc, char** argv)

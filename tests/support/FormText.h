@@ -2,8 +2,10 @@
 
 // Designer form text for the tests of the form loader and of the window that hosts forms.
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
+#include <QWidget>
 
 // A layout's element: a widget of className called name, holding inside (its properties, pages, children).
 inline QString item(const QString& className, const QString& name, const QString& inside = QString())
@@ -19,4 +21,40 @@ inline QByteArray form(const QString& elements)
                    "</layout></widget></ui>\n")
         .arg(elements)
         .toUtf8();
+}
+
+// A form of widgets nested depth deep, each the only child of the one around it, in layouts when laidOut
+// (three elements a level) or placed directly (one): the shape that overflows a reader that recurses.
+inline QByteArray nestedForm(int depth, bool laidOut = false)
+{
+    QByteArray open, close;
+    for (int i = 0; i < depth; ++i) {
+        open += QString("<widget class=\"QWidget\" name=\"w%1\">").arg(i).toUtf8();
+        if (laidOut) {
+            open += "<layout class=\"QVBoxLayout\"><item>";
+            close.prepend("</item></layout>");
+        }
+        close.prepend("</widget>");
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>Form</class>" + open
+        + "<widget class=\"QLabel\" name=\"innermost\"/>" + close + "</ui>\n";
+}
+
+// A form of count widgets of className side by side in one layout.
+inline QByteArray siblingForm(int count, const QString& className = "QLabel")
+{
+    QString items;
+    for (int i = 0; i < count; ++i)
+        items += item(className, QString("s%1").arg(i));
+    return form(items);
+}
+
+// Builds the form text with a form loader (ZVKUiLoader, or Qt's own); null when it cannot be built.
+template <typename Loader>
+QWidget* buildForm(Loader& loader, const QByteArray& text)
+{
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    return loader.load(&buffer, nullptr);
 }

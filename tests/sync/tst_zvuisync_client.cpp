@@ -1,5 +1,7 @@
 // The panel's half of the synchroniser: forwarding operator actions as object events, coalescing
 // throttled values, and applying property diffs without echo.
+#include "FileOpenWatch.h"
+#include "IconedLabel.h"
 #include "MouseEvents.h"
 #include "PIString.h"
 #include "SyncForm.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -61,6 +64,8 @@ private slots:
     void resetKeepsPendingValues();
     void pendingValueOfDestroyedWidget();
     void deletedObjectsNeverCrash();
+    void textsReadNoFileOfThePanel_data();
+    void textsReadNoFileOfThePanel();
 };
 
 void TestZVUISyncClient::hashes_data()
@@ -695,6 +700,78 @@ void TestZVUISyncClient::deletedObjectsNeverCrash()
     QCOMPARE(spy.count(), 2);
     QCOMPARE(eventsOf(spy).at(1).position, -1);
     QCOMPARE(eventsOf(spy).at(1).value, QVariant(12));
+}
+
+void TestZVUISyncClient::textsReadNoFileOfThePanel_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("textFormat");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    // What the text must no longer hold ("%1" the picture's path), unless it is shown as it came.
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<bool>("kept");
+    const QString picture = "<b>hot</b> <img src=\"%1\">";
+    QTest::newRow("a label's rich text") << "QLabel" << int(Qt::AutoText) << QByteArray("text") << QVariant(picture)
+                                         << "%1" << false;
+    QTest::newRow("a label's rich text reading a device")
+        << "QLabel" << int(Qt::AutoText) << QByteArray("text") << QVariant("<b>hot</b> <img src=\"/dev/zero\">")
+        << "/dev/zero" << false;
+    QTest::newRow("a label's rich text sent as bytes")
+        << "QLabel" << int(Qt::RichText) << QByteArray("text") << QVariant(picture.toUtf8()) << "%1" << false;
+    QTest::newRow("a label's Markdown") << "QLabel" << int(Qt::MarkdownText) << QByteArray("text")
+                                        << QVariant("**hot** ![red](%1)") << "%1" << false;
+    QTest::newRow("a label's plain text")
+        << "QLabel" << int(Qt::PlainText) << QByteArray("text") << QVariant(picture) << "%1" << true;
+    QTest::newRow("an iconed label's text")
+        << "IconedLabel" << -1 << QByteArray("text") << QVariant(picture) << "%1" << false;
+    QTest::newRow("a label's style sheet") << "QLabel" << int(Qt::AutoText) << QByteArray("styleSheet")
+                                           << QVariant("QLabel { background-image: url(%1) }") << "%1" << false;
+    QTest::newRow("a line edit's text") << "QLineEdit" << -1 << QByteArray("text") << QVariant(picture) << "%1" << true;
+    // Each level of nesting doubles the time Qt takes to lay the tables out.
+    QTest::newRow("a label's tables nested 24 deep")
+        << "QLabel" << int(Qt::AutoText) << QByteArray("text")
+        << QVariant(QString("<table><tr><td>").repeated(24) + "hot") << "<table" << false;
+}
+
+void TestZVUISyncClient::textsReadNoFileOfThePanel()
+{
+    QFETCH(QString, className);
+    QFETCH(int, textFormat);
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    QFETCH(QString, reference);
+    QFETCH(bool, kept);
+    QTemporaryDir panelFiles;
+    const QString red = panelFiles.filePath("red.png");
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(red));
+    const bool bytes = value.userType() == QMetaType::QByteArray;
+    value = QString(value.toString()).replace("%1", red);
+    if (bytes)
+        value.convert(QMetaType::QByteArray);
+    reference.replace("%1", red);
+
+    QWidget parent;
+    parent.resize(300, 200);
+    QWidget* widget = className == "QLabel" ? new QLabel(&parent)
+        : className == "IconedLabel"        ? static_cast<QWidget*>(new IconedLabel(&parent))
+                                            : new QLineEdit(&parent);
+    widget->setObjectName("shown");
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setTextFormat(Qt::TextFormat(textFormat));
+    ZVUISync sync;
+    sync.setObjectList({widget});
+    FileOpenWatch watch(panelFiles.path());
+    QVERIFY(watch.isWatching());
+    sync.applyDiff(diffOf({{widget, properties({{property.constData(), value}})}}));
+    parent.grab();
+    QCOMPARE(watch.opened(), QStringList());
+    const QString shown = widget->property(property.constData()).toString();
+    QCOMPARE(shown.contains(reference), kept);
+    // The words stay.
+    QVERIFY(shown.contains("hot") || !value.toString().contains("hot"));
 }
 
 QTEST_MAIN(TestZVUISyncClient)

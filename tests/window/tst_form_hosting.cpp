@@ -77,6 +77,7 @@ private slots:
 
     void bundlesReplaceEachOther();
     void bundleKeptInAPrivateFile();
+    void malformedBundleRefused_data();
     void malformedBundleRefused();
     void rewrittenBundleLeavesOpenResourcesWhole();
     void formPlacedAndReported();
@@ -155,13 +156,24 @@ void TestFormHosting::bundleKeptInAPrivateFile()
     QFile::remove(planted);
 }
 
+void TestFormHosting::malformedBundleRefused_data()
+{
+    QTest::addColumn<QByteArray>("broken");
+    QTest::addColumn<QString>("picture");
+    QByteArray offset = checkBundle("plain");
+    offset[9] = char(0x7F);
+    QTest::newRow("the tree offset far past the end") << offset << ":/a.png";
+    // Shown as a picture, the file would have Qt allocate what it declares.
+    QTest::newRow("a file declaring 2047 MiB") << bundleDeclaring(0x7ff00000u) << ":/long.txt";
+}
+
 void TestFormHosting::malformedBundleRefused()
 {
+    QFETCH(QByteArray, broken);
+    QFETCH(QString, picture);
     ZVMainWindow w;
     w.receivedRCC(checkBundle("plain"));
     QVERIFY(QFile::exists(":/a.txt"));
-    QByteArray broken = checkBundle("plain");
-    broken[9] = char(0x7F); // the tree offset, far past the end
     w.receivedRCC(broken);
     // Neither the old bundle nor the broken one is registered, and the broken one is not written.
     QVERIFY(!QFile::exists(":/a.txt"));
@@ -169,8 +181,10 @@ void TestFormHosting::malformedBundleRefused()
     QVERIFY(readFile(rccPath(w)) != broken);
     // The form is built all the same, without the pictures.
     QSignalSpy loaded(&w, &ZVMainWindow::formLoaded);
-    w.receivedUI(form(item("QLabel", "label", "<property name=\"pixmap\"><pixmap>:/a.png</pixmap></property>")));
+    w.receivedUI(
+        form(item("QLabel", "label", "<property name=\"pixmap\"><pixmap>" + picture + "</pixmap></property>")));
     QCOMPARE(loaded.count(), 1);
+    QVERIFY(w.findChild<QLabel*>("label")->pixmap(Qt::ReturnByValue).isNull());
     // A sound bundle after it is registered again.
     w.receivedRCC(checkBundle("v2"));
     QVERIFY(QFile::exists(":/a.txt"));
@@ -273,6 +287,8 @@ void TestFormHosting::formThatCannotBeBuilt_data()
     QTest::newRow("not a form") << QByteArray("<ui version=\"4.0\"><widget");
     QTest::newRow("a top-level class nobody makes")
         << QByteArray("<ui version=\"4.0\"><widget class=\"NoSuchWidget\" name=\"Form\"/></ui>");
+    QTest::newRow("30,000 widgets deep") << nestedForm(30000);
+    QTest::newRow("100,000 labels side by side") << siblingForm(100000);
 }
 
 void TestFormHosting::formThatCannotBeBuilt()
