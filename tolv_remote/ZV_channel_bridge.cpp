@@ -105,9 +105,10 @@ void ZVChannelBridge::pump()
 
 void ZVChannelBridge::wake()
 {
-    // One pump waiting in the event queue is enough: a second would run in the same turn of the loop.
+    // One pump waiting in the event queue is enough: a second would run in the same turn of the loop. It goes
+    // ahead of repaints already waiting there, so a packet is not held up behind a plot being drawn.
     if (!wakePosted.exchange(true))
-        QCoreApplication::postEvent(this, new QEvent(wakeEvent()));
+        QCoreApplication::postEvent(this, new QEvent(wakeEvent()), Qt::HighEventPriority);
 }
 
 void ZVChannelBridge::levelChanged(PIQueueLevel level, bool grew)
