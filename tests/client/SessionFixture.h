@@ -99,6 +99,13 @@ inline bool goLive(Panel& panel, Server& server, int n, const char* address = "1
     return QTest::qWaitFor([&] { return server->session(server.interfaceSession(n)).live; }, 20000);
 }
 
+// As goLive, for a panel that may refuse the interface and close the session before it counts as live.
+inline bool goServed(Panel& panel, Server& server, int n, const char* address = "127.0.0.1")
+{
+    panel.client.connectRequest(address, true);
+    return QTest::qWaitFor([&] { return server->session(server.interfaceSession(n)).served; }, 20000);
+}
+
 // Names the application as the program does; closing a message box never ends it, as in the program.
 inline void startAsThePanel()
 {

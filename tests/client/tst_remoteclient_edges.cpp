@@ -325,9 +325,9 @@ void TestRemoteClientEdges::restoreWithUnreadableCacheHandsOnEmptyData()
     server->setAlwaysRestore(true);
     Panel panel;
     panel.autoConnectLast()->setChecked(true);
-    panel.client.connectRequest("127.0.0.1", true);
-    // The session may end before the server counts it live: the panel refuses the empty form at once.
-    QTRY_VERIFY_WITH_TIMEOUT(server->session(0).restoredUi, 20000);
+    // The panel refuses the empty form at once, so the session may end before the server counts it live.
+    QVERIFY(goServed(panel, server, 0));
+    QVERIFY(server->session(0).restoredUi);
     QCOMPARE(server->session(0).identification.hashes.uiHash.toHex(), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
     // The window cannot build an empty form: it says so and ends the session for good.
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{"Can`t load UI!"}, 20000);

@@ -167,7 +167,7 @@ void TestRemoteClientInterface::cachedInterfaceThatNoLongerPassesIsForgotten()
     QVERIFY(server.started);
     server->setAlwaysRestore(true);
     Panel panel;
-    QVERIFY(goLive(panel, server, 0));
+    QVERIFY(goServed(panel, server, 0));
     QVERIFY(server->session(server.interfaceSession(0)).restoredUi
             && server->session(server.interfaceSession(0)).restoredRcc);
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{"Can`t load UI!"}, 20000);

@@ -586,6 +586,7 @@ void PeerServer::serveInterface(int index)
         Session& s = sessions[index];
         s.restoredRcc = restoreRcc;
         s.restoredUi = restoreUi;
+        s.served = true;
         s.live = !s.closed;
     }
     startFloods(index);

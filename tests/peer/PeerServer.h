@@ -39,7 +39,8 @@ public:
         std::vector<PIString> keys; // every key probed, in order
         bool accepted = false;
         bool ready = false; // TypeReady came after the key was accepted
-        bool live = false; // the interface went out: the session gets diffs
+        bool served = false; // the interface went out, whether or not the panel stayed
+        bool live = false; // the interface went out and the session is open: it gets diffs
         bool restoredRcc = false; // the bundle went out as a restore order
         bool restoredUi = false; // the form went out as a restore order
         bool closed = false;
