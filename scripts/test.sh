@@ -1,5 +1,6 @@
 #!/bin/sh
 # Builds everything and passes every check, printing the time of each stage:
+#   0. every C++ file as clang-format would leave it (.clang-format);
 #   1. a build with tests and benchmarks off, installed into a scratch folder (the libraries must find each
 #      other there);
 #   2. the full build and the QtTest suites (each in a fresh HOME, networked ones in their own loopback-only
@@ -10,7 +11,7 @@
 #      as a hang; FUZZ_SECONDS=0 skips fuzzing.
 set -eu
 cd "$(dirname "$0")/.."
-ZV_EXTRA_PACKAGES="clang libclang-rt-14-dev" sh scripts/deps.sh
+ZV_EXTRA_PACKAGES="clang libclang-rt-14-dev clang-format-14" sh scripts/deps.sh
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-20}
 begin=$(date +%s)
@@ -27,6 +28,11 @@ stage() {
 # The suites of one build, in a namespace without any outside network in case a test forgets its own.
 run_suites() {
   unshare -n sh -c 'ip link set lo up; cd "$1" && shift && ctest --output-on-failure -j "$@"' sh "$@"
+}
+
+format_check() {
+  find platform libs tolv_remote tests bench fuzz resources -name '*.cpp' -o -name '*.h' |
+    xargs clang-format-14 --dry-run -Werror
 }
 
 tests_off_build() {
@@ -80,6 +86,7 @@ fuzz_all() {
   ls build-asan/bin/fuzz_* | xargs -P "$jobs" -I{} sh -c "$fuzz_one" sh {} "$fuzz_seconds"
 }
 
+stage "formatting" format_check
 stage "build with tests off, installed" tests_off_build
 stage "full build" full_build
 stage "tests" run_suites build "$jobs"
