@@ -2,6 +2,7 @@
 #include "DialogAnswer.h"
 #include "PICrypt.h"
 #include "SessionFixture.h"
+#include "SyncWire.h"
 #include "ZV_base.h"
 #include "ZV_keystore.h"
 
@@ -37,16 +38,6 @@ PacketServerInfo serverRecord(const char* description, const char* version = "0.
     info.description = description;
     info.address = "127.0.0.1";
     return info;
-}
-
-// A diff that sets one property of one widget, as the server half writes it.
-QByteArray diffOf(const QObject* object, const char* property, const QVariant& value)
-{
-    ZVUISync::PropertyDiff diff;
-    const unsigned int objectHash =
-        PIString(object->objectName()).hash() ^ PIString(object->metaObject()->className()).hash();
-    diff.insert(objectHash, {qMakePair(unsigned(PIString(property).hash()), value)});
-    return ZVUISync::serialize(diff);
 }
 
 QByteArray fileBytes(const QString& path)
@@ -384,7 +375,7 @@ void TestRemoteClientEdges::diffBeforeAFormIsIgnored()
     // A diff for a form the panel does not show yet reaches a synchroniser without objects.
     QLabel stand("Idle");
     stand.setObjectName("labelState");
-    server->sendTo(0, PeerServer::packet(TypePropertyDiff, diffOf(&stand, "text", "Early")));
+    server->sendTo(0, PeerServer::packet(TypePropertyDiff, diffOf({{&stand, properties({{"text", "Early"}})}})));
     server->sendTo(0, PeerServer::packet(TypePropertyDiff, PIByteArray()));
     panel.client.keyProbe(QString("sesame"));
     QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
@@ -408,7 +399,7 @@ void TestRemoteClientEdges::hostileServerChangesNothing()
     QVERIFY(!cachedForm.isEmpty());
     const QString status = panel.status();
     const size_t sent = server.peer->packets().size();
-    const QByteArray valid = diffOf(label, "text", "After");
+    const QByteArray valid = diffOf({{label, properties({{"text", "After"}})}});
 
     server->sendGarbageFrame(0, 200);
     server->sendUnderKey(0, PeerServer::packet(TypePropertyDiff, valid), PICrypt::hash("another phrase"));
@@ -459,7 +450,7 @@ void TestRemoteClientEdges::brokenFormReplacingAShownOneThenADiff()
     QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
     auto* label = panel.window.findChild<QLabel*>("labelState");
     QVERIFY(label);
-    const QByteArray diff = diffOf(label, "text", "Late");
+    const QByteArray diff = diffOf({{label, properties({{"text", "Late"}})}});
     // The shown form goes before the next one is built; a diff right behind a form that cannot be built
     // finds none of the widgets that went.
     server->sendTo(0, PeerServer::packet(TypeUiData, qCompress("not a form")));

@@ -1,6 +1,7 @@
 #include "BoxWatch.h"
 #include "PICrypt.h"
 #include "SessionFixture.h"
+#include "SyncWire.h"
 #include "ZVKSlider.h"
 #include "ZV_base.h"
 #include "ZV_keystore.h"
@@ -32,21 +33,6 @@ QByteArray cachedEntry(const char* name)
 KeyStore storedKeys()
 {
     return decodeKeyStore(QSettings("ZVK", "TolvRemote").value("keys").toByteArray());
-}
-
-struct ObjectEvent {
-    qint32 position = -2;
-    quint32 signature = 0;
-    QVariant value;
-};
-
-ObjectEvent decodeEvent(const QByteArray& bytes)
-{
-    ObjectEvent e;
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_4_6);
-    stream >> e.position >> e.signature >> e.value;
-    return e;
 }
 
 // With ZV_SHOT_DIR set, the window as the operator sees it, for a person to look at.
@@ -286,7 +272,7 @@ void TestRemoteClientSession::formEventsReachThePeerAndItsDiffsComeBackWithoutEc
         const ObjectEvent event = decodeEvent(e.bytes);
         positions << event.position;
         for (const char* s : {"pressed()", "released()", "clicked(bool)"})
-            if (event.signature == PIString(s).hash())
+            if (event.signatureHash == hashOf(s))
                 signatures << s;
     }
     QCOMPARE(signatures, (QStringList{"pressed()", "released()", "clicked(bool)"}));
@@ -307,7 +293,7 @@ void TestRemoteClientSession::formEventsReachThePeerAndItsDiffsComeBackWithoutEc
     level->setValue(12);
     QTRY_COMPARE_WITH_TIMEOUT(server->objectEvents().size(), size_t(4), 20000);
     const ObjectEvent last = decodeEvent(server->objectEvents().back().bytes);
-    QCOMPARE(last.signature, PIString("valueChanged(double)").hash());
+    QCOMPARE(last.signatureHash, hashOf("valueChanged(double)"));
     QCOMPARE(last.value, QVariant(12.0));
     QTRY_COMPARE(server->widget<ZVKSlider>("sliderLevel")->value(), 12.0);
 }
