@@ -106,6 +106,12 @@ inline bool goServed(Panel& panel, Server& server, int n, const char* address = 
     return QTest::qWaitFor([&] { return server->session(server.interfaceSession(n)).served; }, 20000);
 }
 
+// Connects the panel as goLive does and waits until the window shows the served form.
+inline bool showForm(Panel& panel, Server& server, int n = 0)
+{
+    return goLive(panel, server, n) && QTest::qWaitFor([&] { return panel.page() == Panel::PageForm; }, 20000);
+}
+
 // Names the application as the program does; closing a message box never ends it, as in the program.
 inline void startAsThePanel()
 {

@@ -235,8 +235,7 @@ void TestRemoteClientEdges::unforcedConnectLeavesTheSessionAlone()
     Server b("127.0.0.2", "Peer B");
     QVERIFY(a.started && b.started);
     Panel panel;
-    QVERIFY(goLive(panel, a, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, a));
     panel.client.connectRequest("127.0.0.2", false);
     // The remembered address changed: a reconnect without force leaves the session alone too.
     panel.client.reconnect();
@@ -388,8 +387,7 @@ void TestRemoteClientEdges::hostileServerChangesNothing()
     QVERIFY(server.started);
     Panel panel;
     panel.window.show();
-    QVERIFY(goLive(panel, server, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, server));
     auto* label = panel.window.findChild<QLabel*>("labelState");
     QVERIFY(label);
     const QString shownText = label->text();
@@ -446,8 +444,7 @@ void TestRemoteClientEdges::brokenFormReplacingAShownOneThenADiff()
     QVERIFY(server.started);
     Panel panel;
     panel.window.show();
-    QVERIFY(goLive(panel, server, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, server));
     auto* label = panel.window.findChild<QLabel*>("labelState");
     QVERIFY(label);
     const QByteArray diff = diffOf({{label, properties({{"text", "Late"}})}});

@@ -253,8 +253,7 @@ void TestRemoteClientSession::formEventsReachThePeerAndItsDiffsComeBackWithoutEc
     QVERIFY(server.started);
     Panel panel;
     panel.window.show();
-    QVERIFY(goLive(panel, server, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, server));
     auto* start = panel.window.findChild<ZVKButton*>("buttonStart");
     auto* state = panel.window.findChild<QLabel*>("labelState");
     auto* level = panel.window.findChild<ZVKSlider*>("sliderLevel");
@@ -326,9 +325,8 @@ void TestRemoteClientSession::theServedFormIsShownAndRestoredAfterARestart()
     }
     Panel next;
     next.window.show();
-    QVERIFY(goLive(next, server, 1));
+    QVERIFY(showForm(next, server, 1));
     QVERIFY(server->session(server.interfaceSession(1)).restoredUi);
-    QTRY_COMPARE_WITH_TIMEOUT(next.page(), int(Panel::PageForm), 20000);
     auto* start = next.window.findChild<ZVKButton*>("buttonStart");
     QVERIFY(start);
     QVERIFY(!start->icon().pixmap(32).isNull());
@@ -352,9 +350,8 @@ void TestRemoteClientSession::aLatePanelShowsTheServersState()
     server->widget<QLabel>("labelState")->setText("Cooling");
     server->widget<ZVKSlider>("sliderLevel")->setValue(20);
     Panel panel;
-    QVERIFY(goLive(panel, server, 0));
+    QVERIFY(showForm(panel, server));
     // The server's diff follows its form straight away; the panel builds the form first, then applies it.
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(panel.window.findChild<QLabel*>("labelState")->text(), QString("Cooling"), 20000);
     QCOMPARE(panel.window.findChild<ZVKSlider*>("sliderLevel")->value(), 20.0);
 }
@@ -366,8 +363,7 @@ void TestRemoteClientSession::killedPeerReturnsThePanelToDiscoveryAndItReconnect
     Panel panel;
     panel.autoConnectLast()->setChecked(true);
     panel.client.start();
-    QVERIFY(goLive(panel, *server, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, *server));
 
     // Listens on another port, so that only the discovery requests reach it.
     ControlPeer::Options listenerOptions;

@@ -101,8 +101,8 @@ private slots:
     void requestWithoutConnection();
 
 private:
-    // Connects and waits until the form is shown.
-    static bool showForm(Panel& panel, Server& server);
+    // Shows the form as showForm does, then waits for the graphics connection to identify.
+    static bool showFormAndGraphics(Panel& panel, Server& server);
     // The operator's request, as the tray menu makes it.
     static void downloadFromTrayMenu(Panel& panel);
     // Runs the session to a server that demands an update until the program is ended; its exit code.
@@ -129,10 +129,9 @@ void TestRemoteClientUpdate::cleanup()
     boxes.clear();
 }
 
-bool TestRemoteClientUpdate::showForm(Panel& panel, Server& server)
+bool TestRemoteClientUpdate::showFormAndGraphics(Panel& panel, Server& server)
 {
-    panel.client.connectRequest("127.0.0.1", true);
-    return QTest::qWaitFor([&] { return panel.page() == Panel::PageForm && server.graphicsSession() >= 0; }, 20000);
+    return showForm(panel, server) && QTest::qWaitFor([&] { return server.graphicsSession() >= 0; }, 20000);
 }
 
 void TestRemoteClientUpdate::downloadFromTrayMenu(Panel& panel)
@@ -159,7 +158,7 @@ void TestRemoteClientUpdate::operatorsRequestShowsProgressAndHandsTheFileOver()
     Panel panel;
     panel.window.resize(800, 480);
     panel.window.show();
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     QSignalSpy statuses(&panel.client, &RemoteClient::statusChanged);
 
@@ -277,7 +276,7 @@ void TestRemoteClientUpdate::fileAlreadyThereOperator()
     QVERIFY(writeFile(path, "an older copy that is longer"));
     Desktop desktop;
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     panel.client.packageRequest();
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
@@ -314,7 +313,7 @@ void TestRemoteClientUpdate::fileNameRule()
     QVERIFY(server.started);
     server->setPackage(PIString(name), "package");
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     QTest::qWait(200);
     const QStringList before = entriesBelow(QDir::homePath());
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
@@ -362,7 +361,7 @@ void TestRemoteClientUpdate::nameSentWithThePackage()
     QVERIFY(server.started);
     server->setAnswerPackageRequests(false);
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     const int session = server.interfaceSession();
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     panel.client.packageRequest();
@@ -418,7 +417,7 @@ void TestRemoteClientUpdate::answersNobodyAskedForAreIgnored()
     QVERIFY(server.started);
     Desktop desktop;
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     const int session = server.interfaceSession();
     server->sendTo(session, packageNamePacket("pkg.deb"));
@@ -438,7 +437,7 @@ void TestRemoteClientUpdate::malformedBodiesChangeNothing()
     QVERIFY(server.started);
     server->setAnswerPackageRequests(false);
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     const int session = server.interfaceSession();
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     panel.client.packageRequest();
@@ -481,7 +480,7 @@ void TestRemoteClientUpdate::packageThatCannotBeStoredIsNotHandedOver()
     QVERIFY(QDir().mkpath(packageFolder() + "pkg.deb/inside"));
     Desktop desktop;
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     panel.client.packageRequest();
     const QString path = packageFolder() + "pkg.deb";
@@ -511,7 +510,7 @@ void TestRemoteClientUpdate::requestWithoutConnection()
     Server server;
     QVERIFY(server.started);
     server->setAnswerPackageRequests(false);
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     downloadFromTrayMenu(panel);
     QCOMPARE(panel.status(), QString("Updating package ..."));
     QTRY_COMPARE_WITH_TIMEOUT(server->session(server.interfaceSession()).packageNameRequests, 1, 20000);
