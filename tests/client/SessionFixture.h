@@ -8,6 +8,7 @@
 #include "ZVKButton.h"
 #include "ZVKSwitch.h"
 #include "ZVMainWindow.h"
+#include "ZV_keystore.h"
 #include "ZV_packets.h"
 
 #include <QApplication>
@@ -91,6 +92,14 @@ public:
     bool started = false;
 };
 
+// The version the server's record gives.
+inline void setServerVersion(Server& server, const PIString& version)
+{
+    PacketServerInfo info = server.peer->serverInfo();
+    info.appVersion = version;
+    server.peer->setServerInfo(info);
+}
+
 // Connects the panel as the operator's choice and waits until the interface went out on the server's n-th
 // interface connection (counted from 0).
 inline bool goLive(Panel& panel, Server& server, int n, const char* address = "127.0.0.1")
@@ -117,6 +126,12 @@ inline void startAsThePanel()
 {
     nameAsThePanel();
     QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// The keys the panel stored, as its settings hold them.
+inline KeyStore storedKeys()
+{
+    return decodeKeyStore(QSettings("ZVK", "TolvRemote").value("keys").toByteArray());
 }
 
 // The settings and the interface cache start empty for every test of a program.

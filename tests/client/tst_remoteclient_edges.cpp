@@ -3,6 +3,7 @@
 #include "PICrypt.h"
 #include "SessionFixture.h"
 #include "SyncWire.h"
+#include "TempFiles.h"
 #include "ZV_base.h"
 #include "ZV_keystore.h"
 
@@ -12,11 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-KeyStore storedKeys()
-{
-    return decodeKeyStore(QSettings("ZVK", "TolvRemote").value("keys").toByteArray());
-}
 
 QByteArray sha1(const char* text)
 {
@@ -38,12 +34,6 @@ PacketServerInfo serverRecord(const char* description, const char* version = "0.
     info.description = description;
     info.address = "127.0.0.1";
     return info;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool run(const QString& command)
@@ -117,9 +107,7 @@ void TestRemoteClientEdges::versionCheck()
     QFETCH(bool, update);
     Server server;
     QVERIFY(server.started);
-    PacketServerInfo info = server.peer->serverInfo();
-    info.appVersion = PIString(version);
-    server.peer->setServerInfo(info);
+    setServerVersion(server, PIString(version));
     // The operator declines the package the update offers (the watch answers Cancel): no key goes out.
     server->setPackage("ZVK_Tolv_remote_0.5.0_Linux_x86_64.deb", "package");
     Panel panel;
@@ -142,9 +130,7 @@ void TestRemoteClientEdges::serverWithoutVersionEndsTheProgram()
 {
     Server server;
     QVERIFY(server.started);
-    PacketServerInfo info = server.peer->serverInfo();
-    info.appVersion = PIString();
-    server.peer->setServerInfo(info);
+    setServerVersion(server, PIString());
     Panel panel;
     QCOMPARE(exitCodeOf([&] { panel.client.connectRequest("127.0.0.1", true); }), 0);
     QCOMPARE(boxes.texts(), QStringList{"Too old server (\"\")!"});
@@ -392,8 +378,8 @@ void TestRemoteClientEdges::hostileServerChangesNothing()
     QVERIFY(label);
     const QString shownText = label->text();
 
-    const QByteArray cachedForm = fileBytes(DOD::userPath(1, "form_ui"));
-    const QByteArray cachedBundle = fileBytes(DOD::userPath(1, "form_rcc"));
+    const QByteArray cachedForm = readFile(DOD::userPath(1, "form_ui"));
+    const QByteArray cachedBundle = readFile(DOD::userPath(1, "form_rcc"));
     QVERIFY(!cachedForm.isEmpty());
     const QString status = panel.status();
     const size_t sent = server.peer->packets().size();
@@ -427,8 +413,8 @@ void TestRemoteClientEdges::hostileServerChangesNothing()
     QCOMPARE(panel.window.findChild<QLabel*>("labelState"), label);
     QCOMPARE(panel.status(), status);
     QCOMPARE(panel.page(), int(Panel::PageForm));
-    QCOMPARE(fileBytes(DOD::userPath(1, "form_ui")), cachedForm);
-    QCOMPARE(fileBytes(DOD::userPath(1, "form_rcc")), cachedBundle);
+    QCOMPARE(readFile(DOD::userPath(1, "form_ui")), cachedForm);
+    QCOMPARE(readFile(DOD::userPath(1, "form_rcc")), cachedBundle);
     QCOMPARE(boxes.texts(), QStringList());
     QVERIFY(!server->session(0).closed);
     QCOMPARE(server->session(0).keys.size(), size_t(1));

@@ -1,6 +1,8 @@
 #include "BoxWatch.h"
 #include "PICrypt.h"
 #include "SessionFixture.h"
+#include "ShotFile.h"
+#include "StderrCapture.h"
 #include "SyncWire.h"
 #include "ZVKSlider.h"
 #include "ZV_base.h"
@@ -10,10 +12,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QtTest>
-
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -30,21 +28,6 @@ QByteArray cachedEntry(const char* name)
     return PICrypt::decrypt(PIByteArray::fromQByteArray(file.readAll()), RemoteClient::key()).toQByteArray();
 }
 
-KeyStore storedKeys()
-{
-    return decodeKeyStore(QSettings("ZVK", "TolvRemote").value("keys").toByteArray());
-}
-
-// With ZV_SHOT_DIR set, the window as the operator sees it, for a person to look at.
-void saveShot(QWidget& window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("ZV_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QVERIFY(window.grab().save(QDir(dir).filePath(name + ".png")));
-}
-
 // Everything written to the Qt message stream and to the base layer's debug stream while it lives.
 class LogCapture {
 public:
@@ -53,30 +36,9 @@ public:
         captured().clear();
         previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& text) { captured() << text; });
-        std::fflush(stderr);
-        savedStderr = dup(2);
-        file = std::tmpfile();
-        dup2(fileno(file), 2);
     }
-    ~LogCapture()
-    {
-        std::fflush(stderr);
-        dup2(savedStderr, 2);
-        close(savedStderr);
-        std::fclose(file);
-        qInstallMessageHandler(previous);
-    }
-    QString text() const
-    {
-        std::fflush(stderr);
-        std::rewind(file);
-        QByteArray base;
-        char chunk[4096];
-        size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            base.append(chunk, int(n));
-        return captured().join('\n') + '\n' + QString::fromUtf8(base);
-    }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    QString text() { return captured().join('\n') + '\n' + QString::fromUtf8(baseLayer.text()); }
 
 private:
     static QStringList& captured()
@@ -85,8 +47,7 @@ private:
         return lines;
     }
     QtMessageHandler previous = nullptr;
-    int savedStderr = -1;
-    std::FILE* file = nullptr;
+    StderrCapture baseLayer;
 };
 
 } // namespace
@@ -309,10 +270,10 @@ void TestRemoteClientSession::theServedFormIsShownAndRestoredAfterARestart()
         QVERIFY(QTest::qWaitForWindowExposed(&first.window));
         first.client.start();
         QTRY_COMPARE_WITH_TIMEOUT(first.servers()->count(), 1, 20000);
-        saveShot(first.window, "session_servers");
+        saveShot(&first.window, "session_servers");
         first.client.connectRequest("127.0.0.1", true);
         QTRY_COMPARE_WITH_TIMEOUT(first.page(), int(Panel::PageKey), 20000);
-        saveShot(first.window, "session_key");
+        saveShot(&first.window, "session_key");
         first.keyField()->setText("sesame");
         QTest::mouseClick(first.keyCommit(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(first.page(), int(Panel::PageForm), 20000);
@@ -321,7 +282,7 @@ void TestRemoteClientSession::theServedFormIsShownAndRestoredAfterARestart()
         // The button's picture comes from the bundle the server sent.
         QVERIFY(!start->icon().pixmap(32).isNull());
         QCOMPARE(first.status(), QString("Connected to \"Test peer\" (127.0.0.1)"));
-        saveShot(first.window, "session_form");
+        saveShot(&first.window, "session_form");
     }
     Panel next;
     next.window.show();

@@ -29,12 +29,6 @@ QByteArray patterned(int size)
     return data;
 }
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 PIByteArray packageNamePacket(const PIString& name)
 {
     PIByteArray body;
@@ -55,13 +49,6 @@ PIByteArray withBody(int32_t type, const char* hex)
     p << type;
     p.append(PIByteArray::fromHex(hex));
     return p;
-}
-
-void setServerVersion(Server& server, const char* version)
-{
-    PacketServerInfo info = server.peer->serverInfo();
-    info.appVersion = version;
-    server.peer->setServerInfo(info);
 }
 
 } // namespace
@@ -179,7 +166,7 @@ void TestRemoteClientUpdate::operatorsRequestShowsProgressAndHandsTheFileOver()
     const QString path = packageFolder() + "ZVK_Tolv_remote_0.4.4_Linux_x86_64.deb";
     QCOMPARE(ready[0][0].toString(), path);
     QCOMPARE(ready[0][1].toBool(), true);
-    QCOMPARE(contents(path), package);
+    QCOMPARE(readFile(path), package);
     QCOMPARE(entriesBelow(packageFolder()), QStringList{"ZVK_Tolv_remote_0.4.4_Linux_x86_64.deb"});
     // The operator is told where it is; the panel goes back to the form and opens nothing.
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{"New package downloaded to\n\"" + path + "\""}, 20000);
@@ -210,7 +197,7 @@ void TestRemoteClientUpdate::versionCheckDownloadsOpensAndEnds()
     QCOMPARE(ready.count(), 1);
     QCOMPARE(ready[0][0].toString(), path);
     QCOMPARE(ready[0][1].toBool(), false);
-    QCOMPARE(contents(path), package);
+    QCOMPARE(readFile(path), package);
     QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
     // The update took the key's place.
     QVERIFY(server.packets(0, TypeKeyProbe).empty());
@@ -262,7 +249,7 @@ void TestRemoteClientUpdate::fileAlreadyThereAutomatic()
     QCOMPARE(boxes.texts(), QStringList{"New package downloaded to\n\"" + path + "\"\nPlease, install new package"});
     QCOMPARE(panel.status(), QString("New package already downloaded"));
     QVERIFY(server.packets(0, TypePackageRequest).empty());
-    QCOMPARE(contents(path), QByteArray("downloaded before"));
+    QCOMPARE(readFile(path), QByteArray("downloaded before"));
     QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
 }
 
@@ -282,7 +269,7 @@ void TestRemoteClientUpdate::fileAlreadyThereOperator()
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
     QCOMPARE(ready[0][0].toString(), path);
     QCOMPARE(ready[0][1].toBool(), true);
-    QCOMPARE(contents(path), QByteArray("fresh copy"));
+    QCOMPARE(readFile(path), QByteArray("fresh copy"));
     QCOMPARE(server->session(server.interfaceSession()).packageRequests, 1);
     QCOMPARE(desktop.opened, QList<QUrl>());
 }
@@ -329,7 +316,7 @@ void TestRemoteClientUpdate::fileNameRule()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
         QCOMPARE(ready[0][0].toString(), packageFolder() + stored);
-        QCOMPARE(contents(packageFolder() + stored), QByteArray("package"));
+        QCOMPARE(readFile(packageFolder() + stored), QByteArray("package"));
     }
     // Nothing was written anywhere else; the session goes on.
     QStringList after = entriesBelow(QDir::homePath());
@@ -405,9 +392,9 @@ void TestRemoteClientUpdate::linkInThePackagesPlaceIsNotFollowed()
 
     // The link is no downloaded package: the operator is asked, the package downloaded in its place.
     QCOMPARE(boxes.texts().value(0), QString("New package available, download from server?"));
-    QCOMPARE(contents(elsewhere), QByteArray("not a package"));
+    QCOMPARE(readFile(elsewhere), QByteArray("not a package"));
     QVERIFY(!QFileInfo(path).isSymLink());
-    QCOMPARE(contents(path), QByteArray("the real package"));
+    QCOMPARE(readFile(path), QByteArray("the real package"));
     QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
 }
 
@@ -467,7 +454,7 @@ void TestRemoteClientUpdate::malformedBodiesChangeNothing()
     // The session stays, and the next whole package is taken.
     server->sendTo(session, packagePacket("pkg.deb", "whole"));
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
-    QCOMPARE(contents(packageFolder() + "pkg.deb"), QByteArray("whole"));
+    QCOMPARE(readFile(packageFolder() + "pkg.deb"), QByteArray("whole"));
     QVERIFY(!server->session(session).closed);
 }
 
