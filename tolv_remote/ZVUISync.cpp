@@ -123,8 +123,7 @@ using DiffRecords = QVector<QPair<quint32, ZVUISync::PropertyValues>>;
 bool readDiff(const QByteArray& bytes, DiffRecords& diff)
 {
     QDataStream stream(bytes);
-    stream.setVersion(ZVUISync::diffStreamVersion);
-    stream.setByteOrder(QDataStream::BigEndian);
+    ZVUISync::setStreamFormat(stream, ZVUISync::diffStreamVersion);
     const QIODevice* device = stream.device();
     quint32 objectCount = 0;
     stream >> objectCount;
@@ -653,8 +652,7 @@ void ZVUISync::sendSignal(QObject* widget, const QString& signature, const QVari
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(eventStreamVersion);
-    stream.setByteOrder(QDataStream::BigEndian);
+    setStreamFormat(stream, eventStreamVersion);
     stream << qint32(positionOf(widget)) << quint32(stringHash(signature)) << value;
     emit objectEvent(bytes);
 }
@@ -785,8 +783,7 @@ void ZVUISync::receiveObjectEvent(QByteArray bytes)
     if (objects.isEmpty() || bytes.isEmpty())
         return;
     QDataStream stream(bytes);
-    stream.setVersion(eventStreamVersion);
-    stream.setByteOrder(QDataStream::BigEndian);
+    setStreamFormat(stream, eventStreamVersion);
     qint32 position = -1;
     quint32 signatureHash = 0;
     stream >> position >> signatureHash;

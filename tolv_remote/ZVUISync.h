@@ -65,10 +65,16 @@ public:
     {
         QByteArray bytes;
         QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream.setVersion(diffStreamVersion);
-        stream.setByteOrder(QDataStream::BigEndian);
+        setStreamFormat(stream, diffStreamVersion);
         stream << value;
         return bytes;
+    }
+    // Sets a stream to the layout of this exchange's messages: Qt's encoding of the given version (one for
+    // object events, one for diffs), big-endian.
+    static void setStreamFormat(QDataStream& stream, QDataStream::Version version)
+    {
+        stream.setVersion(version);
+        stream.setByteOrder(QDataStream::BigEndian);
     }
 
     // The version of this exchange that the panel speaks; its identification carries it.

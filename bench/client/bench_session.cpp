@@ -12,15 +12,16 @@
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_session
 #include "BenchSpread.h"
 #include "ControlPeer.h"
+#include "FormText.h"
 #include "PanelBenchApplication.h"
 #include "PeerServer.h"
 #include "RemoteClient.h"
+#include "SyncWire.h"
 #include "ZVKButton.h"
 #include "ZVKUiLoader.h"
 #include "ZVMainWindow.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QSlider>
@@ -144,10 +145,7 @@ public:
 
     BareReader(Reading reading, int port) : reading(reading), port(port)
     {
-        QBuffer text;
-        text.setData(PeerServer::sampleForm());
-        text.open(QIODevice::ReadOnly);
-        form.reset(loader.load(&text));
+        form.reset(buildForm(loader, PeerServer::sampleForm()));
         slider = form ? form->findChild<QSlider*>("sliderGain") : nullptr;
         if (slider)
             form->show();
@@ -215,15 +213,6 @@ private:
     int writer = -1;
     int client = -1;
 };
-
-QByteArray diffOf(const QObject* object, const char* property, const QVariant& value)
-{
-    ZVUISync::PropertyDiff diff;
-    const unsigned int objectHash =
-        PIString(object->objectName()).hash() ^ PIString(object->metaObject()->className()).hash();
-    diff.insert(objectHash, {qMakePair(unsigned(PIString(property).hash()), value)});
-    return ZVUISync::serialize(diff);
-}
 
 // The server's thread, on which the values go on the wire, as a server's own thread writes them: the
 // reader is woken by the network, never by its own write.
@@ -356,8 +345,9 @@ int main(int argc, char** argv)
     Wire wire;
     std::vector<Percentiles> panelDiffs, bareDiffs, handedOverDiffs, clicks, echoes;
     for (int round = 0; round < rounds; ++round) {
-        const std::vector<double> panelSamples =
-            toTheSlider(wire, slider, [&](int value) { server.sendDiff(diffOf(slider, "value", value)); });
+        const std::vector<double> panelSamples = toTheSlider(wire, slider, [&](int value) {
+            server.sendDiff(diffOf({{slider, properties({{"value", value}})}}));
+        });
         const std::vector<double> bareSamples = toTheSlider(wire, bare.slider, [&](int value) { bare.send(value); });
         const std::vector<double> handedOverSamples =
             toTheSlider(wire, handedOver.slider, [&](int value) { handedOver.send(value); });

@@ -7,7 +7,7 @@
 // is measured against, and what Qt itself spends on the hash property and the signal connections that
 // setObjectList makes (most of the fresh memory it touches).
 #include "BenchSpread.h"
-#include "PIString.h"
+#include "SyncWire.h"
 #include "ZVUISync.h"
 
 #include <QApplication>
@@ -85,17 +85,13 @@ public:
     std::vector<Write> writes;
 };
 
-quint32 objectHash(const QObject* object)
+// A diff of every write with the values of the given phase.
+QByteArray phaseDiff(const std::vector<Write>& writes, int phase)
 {
-    return PIString(object->objectName()).hash() ^ PIString(object->metaObject()->className()).hash();
-}
-
-QByteArray diffOf(const std::vector<Write>& writes, int phase)
-{
-    ZVUISync::PropertyDiff diff;
+    QVector<DiffRecord> records;
     for (const Write& write : writes)
-        diff[objectHash(write.widget)].append(qMakePair(PIString(write.property).hash(), write.values[phase]));
-    return ZVUISync::serialize(diff);
+        records.append({write.widget, properties({{write.property, write.values[phase]}})});
+    return diffOf(records);
 }
 
 // Microseconds of one round, the events it posted delivered.
@@ -194,7 +190,7 @@ void formOf(int widgetCount)
         }
         const auto bare = [&](int i) {
             for (QObject* object : bareForms[size_t(i)]->objects) {
-                object->setProperty("_zvk_hash_", objectHash(object));
+                object->setProperty("_zvk_hash_", objectHashOf(object));
                 for (const auto& pair : connectionsOf.value(object->metaObject()))
                     QMetaObject::connect(object, pair.first, &idle, pair.second, Qt::DirectConnection);
             }
@@ -221,9 +217,9 @@ void formOf(int widgetCount)
     Form plain(widgetCount);
     ZVUISync sync;
     sync.setObjectList(synchronised.objects);
-    const QByteArray allDiffs[2] = {diffOf(synchronised.writes, 0), diffOf(synchronised.writes, 1)};
+    const QByteArray allDiffs[2] = {phaseDiff(synchronised.writes, 0), phaseDiff(synchronised.writes, 1)};
     const std::vector<Write> one(synchronised.writes.begin(), synchronised.writes.begin() + 1);
-    const QByteArray oneDiffs[2] = {diffOf(one, 0), diffOf(one, 1)};
+    const QByteArray oneDiffs[2] = {phaseDiff(one, 0), phaseDiff(one, 1)};
 
     const BenchSpread applyAll = timed(rounds, [&](int i) { sync.applyDiff(allDiffs[i % 2]); });
     const BenchSpread directAll = timed(rounds, [&](int i) {

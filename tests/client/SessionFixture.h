@@ -8,6 +8,7 @@
 #include "ZVKButton.h"
 #include "ZVKSwitch.h"
 #include "ZVMainWindow.h"
+#include "ZV_keystore.h"
 #include "ZV_packets.h"
 
 #include <QApplication>
@@ -91,6 +92,14 @@ public:
     bool started = false;
 };
 
+// The version the server's record gives.
+inline void setServerVersion(Server& server, const PIString& version)
+{
+    PacketServerInfo info = server.peer->serverInfo();
+    info.appVersion = version;
+    server.peer->setServerInfo(info);
+}
+
 // Connects the panel as the operator's choice and waits until the interface went out on the server's n-th
 // interface connection (counted from 0).
 inline bool goLive(Panel& panel, Server& server, int n, const char* address = "127.0.0.1")
@@ -106,11 +115,23 @@ inline bool goServed(Panel& panel, Server& server, int n, const char* address = 
     return QTest::qWaitFor([&] { return server->session(server.interfaceSession(n)).served; }, 20000);
 }
 
+// Connects the panel as goLive does and waits until the window shows the served form.
+inline bool showForm(Panel& panel, Server& server, int n = 0)
+{
+    return goLive(panel, server, n) && QTest::qWaitFor([&] { return panel.page() == Panel::PageForm; }, 20000);
+}
+
 // Names the application as the program does; closing a message box never ends it, as in the program.
 inline void startAsThePanel()
 {
     nameAsThePanel();
     QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// The keys the panel stored, as its settings hold them.
+inline KeyStore storedKeys()
+{
+    return decodeKeyStore(QSettings("ZVK", "TolvRemote").value("keys").toByteArray());
 }
 
 // The settings and the interface cache start empty for every test of a program.

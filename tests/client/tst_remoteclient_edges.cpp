@@ -2,6 +2,8 @@
 #include "DialogAnswer.h"
 #include "PICrypt.h"
 #include "SessionFixture.h"
+#include "SyncWire.h"
+#include "TempFiles.h"
 #include "ZV_base.h"
 #include "ZV_keystore.h"
 
@@ -11,11 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-KeyStore storedKeys()
-{
-    return decodeKeyStore(QSettings("ZVK", "TolvRemote").value("keys").toByteArray());
-}
 
 QByteArray sha1(const char* text)
 {
@@ -37,22 +34,6 @@ PacketServerInfo serverRecord(const char* description, const char* version = "0.
     info.description = description;
     info.address = "127.0.0.1";
     return info;
-}
-
-// A diff that sets one property of one widget, as the server half writes it.
-QByteArray diffOf(const QObject* object, const char* property, const QVariant& value)
-{
-    ZVUISync::PropertyDiff diff;
-    const unsigned int objectHash =
-        PIString(object->objectName()).hash() ^ PIString(object->metaObject()->className()).hash();
-    diff.insert(objectHash, {qMakePair(unsigned(PIString(property).hash()), value)});
-    return ZVUISync::serialize(diff);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool run(const QString& command)
@@ -126,9 +107,7 @@ void TestRemoteClientEdges::versionCheck()
     QFETCH(bool, update);
     Server server;
     QVERIFY(server.started);
-    PacketServerInfo info = server.peer->serverInfo();
-    info.appVersion = PIString(version);
-    server.peer->setServerInfo(info);
+    setServerVersion(server, PIString(version));
     // The operator declines the package the update offers (the watch answers Cancel): no key goes out.
     server->setPackage("ZVK_Tolv_remote_0.5.0_Linux_x86_64.deb", "package");
     Panel panel;
@@ -151,9 +130,7 @@ void TestRemoteClientEdges::serverWithoutVersionEndsTheProgram()
 {
     Server server;
     QVERIFY(server.started);
-    PacketServerInfo info = server.peer->serverInfo();
-    info.appVersion = PIString();
-    server.peer->setServerInfo(info);
+    setServerVersion(server, PIString());
     Panel panel;
     QCOMPARE(exitCodeOf([&] { panel.client.connectRequest("127.0.0.1", true); }), 0);
     QCOMPARE(boxes.texts(), QStringList{"Too old server (\"\")!"});
@@ -244,8 +221,7 @@ void TestRemoteClientEdges::unforcedConnectLeavesTheSessionAlone()
     Server b("127.0.0.2", "Peer B");
     QVERIFY(a.started && b.started);
     Panel panel;
-    QVERIFY(goLive(panel, a, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, a));
     panel.client.connectRequest("127.0.0.2", false);
     // The remembered address changed: a reconnect without force leaves the session alone too.
     panel.client.reconnect();
@@ -384,7 +360,7 @@ void TestRemoteClientEdges::diffBeforeAFormIsIgnored()
     // A diff for a form the panel does not show yet reaches a synchroniser without objects.
     QLabel stand("Idle");
     stand.setObjectName("labelState");
-    server->sendTo(0, PeerServer::packet(TypePropertyDiff, diffOf(&stand, "text", "Early")));
+    server->sendTo(0, PeerServer::packet(TypePropertyDiff, diffOf({{&stand, properties({{"text", "Early"}})}})));
     server->sendTo(0, PeerServer::packet(TypePropertyDiff, PIByteArray()));
     panel.client.keyProbe(QString("sesame"));
     QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
@@ -397,18 +373,17 @@ void TestRemoteClientEdges::hostileServerChangesNothing()
     QVERIFY(server.started);
     Panel panel;
     panel.window.show();
-    QVERIFY(goLive(panel, server, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, server));
     auto* label = panel.window.findChild<QLabel*>("labelState");
     QVERIFY(label);
     const QString shownText = label->text();
 
-    const QByteArray cachedForm = fileBytes(DOD::userPath(1, "form_ui"));
-    const QByteArray cachedBundle = fileBytes(DOD::userPath(1, "form_rcc"));
+    const QByteArray cachedForm = readFile(DOD::userPath(1, "form_ui"));
+    const QByteArray cachedBundle = readFile(DOD::userPath(1, "form_rcc"));
     QVERIFY(!cachedForm.isEmpty());
     const QString status = panel.status();
     const size_t sent = server.peer->packets().size();
-    const QByteArray valid = diffOf(label, "text", "After");
+    const QByteArray valid = diffOf({{label, properties({{"text", "After"}})}});
 
     server->sendGarbageFrame(0, 200);
     server->sendUnderKey(0, PeerServer::packet(TypePropertyDiff, valid), PICrypt::hash("another phrase"));
@@ -438,8 +413,8 @@ void TestRemoteClientEdges::hostileServerChangesNothing()
     QCOMPARE(panel.window.findChild<QLabel*>("labelState"), label);
     QCOMPARE(panel.status(), status);
     QCOMPARE(panel.page(), int(Panel::PageForm));
-    QCOMPARE(fileBytes(DOD::userPath(1, "form_ui")), cachedForm);
-    QCOMPARE(fileBytes(DOD::userPath(1, "form_rcc")), cachedBundle);
+    QCOMPARE(readFile(DOD::userPath(1, "form_ui")), cachedForm);
+    QCOMPARE(readFile(DOD::userPath(1, "form_rcc")), cachedBundle);
     QCOMPARE(boxes.texts(), QStringList());
     QVERIFY(!server->session(0).closed);
     QCOMPARE(server->session(0).keys.size(), size_t(1));
@@ -455,11 +430,10 @@ void TestRemoteClientEdges::brokenFormReplacingAShownOneThenADiff()
     QVERIFY(server.started);
     Panel panel;
     panel.window.show();
-    QVERIFY(goLive(panel, server, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, server));
     auto* label = panel.window.findChild<QLabel*>("labelState");
     QVERIFY(label);
-    const QByteArray diff = diffOf(label, "text", "Late");
+    const QByteArray diff = diffOf({{label, properties({{"text", "Late"}})}});
     // The shown form goes before the next one is built; a diff right behind a form that cannot be built
     // finds none of the widgets that went.
     server->sendTo(0, PeerServer::packet(TypeUiData, qCompress("not a form")));

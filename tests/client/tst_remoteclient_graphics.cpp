@@ -52,8 +52,8 @@ private slots:
     void graphicsGoToTheServerOfTheSession();
 
 private:
-    // Connects the panel, waits for the form and for the n-th request of the graphics connection.
-    static bool showForm(Panel& panel, Server& server, int requests = 1);
+    // Shows the form as showForm does, then waits for the graphics connection's request.
+    static bool showFormAndRequest(Panel& panel, Server& server);
     static PeerServer::Session graphics(Server& server) { return server->session(server.graphicsSession()); }
     // Sends a new form on the live interface connection, as a server whose interface changed does.
     static void pushForm(Server& server, const QByteArray& form);
@@ -78,11 +78,10 @@ void TestRemoteClientGraphics::cleanup()
     boxes.clear();
 }
 
-bool TestRemoteClientGraphics::showForm(Panel& panel, Server& server, int requests)
+bool TestRemoteClientGraphics::showFormAndRequest(Panel& panel, Server& server)
 {
-    panel.client.connectRequest("127.0.0.1", true);
-    return QTest::qWaitFor([&] { return int(graphics(server).graphicsRequests.size()) >= requests; }, 20000)
-        && panel.page() == Panel::PageForm;
+    return showForm(panel, server)
+        && QTest::qWaitFor([&] { return !graphics(server).graphicsRequests.empty(); }, 20000);
 }
 
 void TestRemoteClientGraphics::pushForm(Server& server, const QByteArray& form)
@@ -98,7 +97,7 @@ void TestRemoteClientGraphics::identifiesAsksAndShowsThePointsInTheirCurves()
     server->setGraphicsStream(20, 7, false);
     Panel panel;
     panel.window.show();
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndRequest(panel, server));
 
     const int g = server.graphicsSession();
     QVERIFY(g != server.interfaceSession());
@@ -147,7 +146,7 @@ void TestRemoteClientGraphics::secondFormAsksAgainWithItsNames()
     panel.window.resize(800, 480);
     panel.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndRequest(panel, server));
 
     pushForm(server, PeerServer::plotsForm());
     QTRY_VERIFY_WITH_TIMEOUT(graphics(server).graphicsRequests.size() == 2, 20000);
@@ -182,7 +181,7 @@ void TestRemoteClientGraphics::droppedGraphicsConnectionLeavesTheSessionAlone()
     Server server;
     QVERIFY(server.started);
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndRequest(panel, server));
     const QString status = panel.status();
     server.peer->session(server.graphicsSession())->close();
     QTRY_VERIFY_WITH_TIMEOUT(graphics(server).closed, 20000);
@@ -210,7 +209,7 @@ void TestRemoteClientGraphics::malformedPacketsChangeNothingAndTheConnectionsSta
     Server server;
     QVERIFY(server.started);
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndRequest(panel, server));
     auto* temperatures = panel.window.findChild<ZVKGraphic*>("plotTemperatures");
     QVERIFY(temperatures);
     QTRY_VERIFY_WITH_TIMEOUT(!spinnerTimerRuns(*temperatures), 20000);
@@ -259,7 +258,7 @@ void TestRemoteClientGraphics::formWithoutPlotsAsksForNoNames()
     QVERIFY(server.started);
     server->setInterface(PeerServer::sampleBundle(), formOfOneLabel());
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndRequest(panel, server));
     QVERIFY(graphics(server).graphicsReady);
     QCOMPARE(graphics(server).graphicsRequests[0], PIStringList());
 }
@@ -294,7 +293,7 @@ void TestRemoteClientGraphics::graphicsGoToTheServerOfTheSession()
     Server b("127.0.0.2", "Peer B");
     QVERIFY(a.started && b.started);
     Panel panel;
-    QVERIFY(showForm(panel, a));
+    QVERIFY(showFormAndRequest(panel, a));
     // An unforced connect only remembers the other address.
     panel.client.connectRequest("127.0.0.2", false);
     a.peer->session(a.graphicsSession())->close();

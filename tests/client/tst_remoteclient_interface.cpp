@@ -66,8 +66,7 @@ void TestRemoteClientInterface::formThatCannotBeShownLeavesTheLastGoodOne()
     Server server;
     QVERIFY(server.started);
     Panel panel;
-    QVERIFY(goLive(panel, server, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, server));
     const QByteArray cachedForm = readFile(cacheFile("form_ui"));
     QVERIFY(!cachedForm.isEmpty());
 
@@ -77,11 +76,10 @@ void TestRemoteClientInterface::formThatCannotBeShownLeavesTheLastGoodOne()
     QCOMPARE(readFile(cacheFile("form_ui")), cachedForm);
 
     // The next connection reports the last form shown, and the server has it restored.
-    QVERIFY(goLive(panel, server, 1));
+    QVERIFY(showForm(panel, server, 1));
     QCOMPARE(server->session(server.interfaceSession(1)).identification.hashes.uiHash,
              digest(PeerServer::sampleForm()));
     QVERIFY(server->session(server.interfaceSession(1)).restoredUi);
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
     QVERIFY(panel.window.findChild<QLabel*>("labelState"));
 }
 
@@ -108,8 +106,7 @@ void TestRemoteClientInterface::newFormIsCachedOnlyOnceShown()
     QVERIFY(server.started);
     Panel panel;
     panel.window.show();
-    QVERIFY(goLive(panel, server, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, server));
     QCOMPARE(RemoteClient::restoreData("ui"), PeerServer::sampleForm());
 
     // While the new form is built, and when it is first painted, the cache still holds the one shown before
@@ -132,8 +129,7 @@ void TestRemoteClientInterface::refusedBundleIsNeitherCachedNorKept()
     Server server;
     QVERIFY(server.started);
     Panel panel;
-    QVERIFY(goLive(panel, server, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, server));
     const QByteArray cachedBundle = readFile(cacheFile("form_rcc"));
     QVERIFY(!cachedBundle.isEmpty());
 
@@ -177,10 +173,9 @@ void TestRemoteClientInterface::cachedInterfaceThatNoLongerPassesIsForgotten()
 
     // The next connection asks for the whole interface again.
     server->setAlwaysRestore(false);
-    QVERIFY(goLive(panel, server, 1));
+    QVERIFY(showForm(panel, server, 1));
     QCOMPARE(server->session(server.interfaceSession(1)).identification.hashes.uiHash, digest(QByteArray()));
     QCOMPARE(server->session(server.interfaceSession(1)).identification.hashes.rccHash, digest(QByteArray()));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
     QCOMPARE(RemoteClient::restoreData("ui"), PeerServer::sampleForm());
     QCOMPARE(RemoteClient::restoreData("rcc"), PeerServer::sampleBundle());
 }

@@ -1,6 +1,9 @@
 #include "BoxWatch.h"
 #include "PICrypt.h"
 #include "SessionFixture.h"
+#include "ShotFile.h"
+#include "StderrCapture.h"
+#include "SyncWire.h"
 #include "ZVKSlider.h"
 #include "ZV_base.h"
 #include "ZV_keystore.h"
@@ -9,10 +12,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QtTest>
-
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -29,36 +28,6 @@ QByteArray cachedEntry(const char* name)
     return PICrypt::decrypt(PIByteArray::fromQByteArray(file.readAll()), RemoteClient::key()).toQByteArray();
 }
 
-KeyStore storedKeys()
-{
-    return decodeKeyStore(QSettings("ZVK", "TolvRemote").value("keys").toByteArray());
-}
-
-struct ObjectEvent {
-    qint32 position = -2;
-    quint32 signature = 0;
-    QVariant value;
-};
-
-ObjectEvent decodeEvent(const QByteArray& bytes)
-{
-    ObjectEvent e;
-    QDataStream stream(bytes);
-    stream.setVersion(QDataStream::Qt_4_6);
-    stream >> e.position >> e.signature >> e.value;
-    return e;
-}
-
-// With ZV_SHOT_DIR set, the window as the operator sees it, for a person to look at.
-void saveShot(QWidget& window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("ZV_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QVERIFY(window.grab().save(QDir(dir).filePath(name + ".png")));
-}
-
 // Everything written to the Qt message stream and to the base layer's debug stream while it lives.
 class LogCapture {
 public:
@@ -67,30 +36,9 @@ public:
         captured().clear();
         previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& text) { captured() << text; });
-        std::fflush(stderr);
-        savedStderr = dup(2);
-        file = std::tmpfile();
-        dup2(fileno(file), 2);
     }
-    ~LogCapture()
-    {
-        std::fflush(stderr);
-        dup2(savedStderr, 2);
-        close(savedStderr);
-        std::fclose(file);
-        qInstallMessageHandler(previous);
-    }
-    QString text() const
-    {
-        std::fflush(stderr);
-        std::rewind(file);
-        QByteArray base;
-        char chunk[4096];
-        size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            base.append(chunk, int(n));
-        return captured().join('\n') + '\n' + QString::fromUtf8(base);
-    }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    QString text() { return captured().join('\n') + '\n' + QString::fromUtf8(baseLayer.text()); }
 
 private:
     static QStringList& captured()
@@ -99,8 +47,7 @@ private:
         return lines;
     }
     QtMessageHandler previous = nullptr;
-    int savedStderr = -1;
-    std::FILE* file = nullptr;
+    StderrCapture baseLayer;
 };
 
 } // namespace
@@ -267,8 +214,7 @@ void TestRemoteClientSession::formEventsReachThePeerAndItsDiffsComeBackWithoutEc
     QVERIFY(server.started);
     Panel panel;
     panel.window.show();
-    QVERIFY(goLive(panel, server, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, server));
     auto* start = panel.window.findChild<ZVKButton*>("buttonStart");
     auto* state = panel.window.findChild<QLabel*>("labelState");
     auto* level = panel.window.findChild<ZVKSlider*>("sliderLevel");
@@ -286,7 +232,7 @@ void TestRemoteClientSession::formEventsReachThePeerAndItsDiffsComeBackWithoutEc
         const ObjectEvent event = decodeEvent(e.bytes);
         positions << event.position;
         for (const char* s : {"pressed()", "released()", "clicked(bool)"})
-            if (event.signature == PIString(s).hash())
+            if (event.signatureHash == hashOf(s))
                 signatures << s;
     }
     QCOMPARE(signatures, (QStringList{"pressed()", "released()", "clicked(bool)"}));
@@ -307,7 +253,7 @@ void TestRemoteClientSession::formEventsReachThePeerAndItsDiffsComeBackWithoutEc
     level->setValue(12);
     QTRY_COMPARE_WITH_TIMEOUT(server->objectEvents().size(), size_t(4), 20000);
     const ObjectEvent last = decodeEvent(server->objectEvents().back().bytes);
-    QCOMPARE(last.signature, PIString("valueChanged(double)").hash());
+    QCOMPARE(last.signatureHash, hashOf("valueChanged(double)"));
     QCOMPARE(last.value, QVariant(12.0));
     QTRY_COMPARE(server->widget<ZVKSlider>("sliderLevel")->value(), 12.0);
 }
@@ -324,10 +270,10 @@ void TestRemoteClientSession::theServedFormIsShownAndRestoredAfterARestart()
         QVERIFY(QTest::qWaitForWindowExposed(&first.window));
         first.client.start();
         QTRY_COMPARE_WITH_TIMEOUT(first.servers()->count(), 1, 20000);
-        saveShot(first.window, "session_servers");
+        saveShot(&first.window, "session_servers");
         first.client.connectRequest("127.0.0.1", true);
         QTRY_COMPARE_WITH_TIMEOUT(first.page(), int(Panel::PageKey), 20000);
-        saveShot(first.window, "session_key");
+        saveShot(&first.window, "session_key");
         first.keyField()->setText("sesame");
         QTest::mouseClick(first.keyCommit(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(first.page(), int(Panel::PageForm), 20000);
@@ -336,13 +282,12 @@ void TestRemoteClientSession::theServedFormIsShownAndRestoredAfterARestart()
         // The button's picture comes from the bundle the server sent.
         QVERIFY(!start->icon().pixmap(32).isNull());
         QCOMPARE(first.status(), QString("Connected to \"Test peer\" (127.0.0.1)"));
-        saveShot(first.window, "session_form");
+        saveShot(&first.window, "session_form");
     }
     Panel next;
     next.window.show();
-    QVERIFY(goLive(next, server, 1));
+    QVERIFY(showForm(next, server, 1));
     QVERIFY(server->session(server.interfaceSession(1)).restoredUi);
-    QTRY_COMPARE_WITH_TIMEOUT(next.page(), int(Panel::PageForm), 20000);
     auto* start = next.window.findChild<ZVKButton*>("buttonStart");
     QVERIFY(start);
     QVERIFY(!start->icon().pixmap(32).isNull());
@@ -366,9 +311,8 @@ void TestRemoteClientSession::aLatePanelShowsTheServersState()
     server->widget<QLabel>("labelState")->setText("Cooling");
     server->widget<ZVKSlider>("sliderLevel")->setValue(20);
     Panel panel;
-    QVERIFY(goLive(panel, server, 0));
+    QVERIFY(showForm(panel, server));
     // The server's diff follows its form straight away; the panel builds the form first, then applies it.
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(panel.window.findChild<QLabel*>("labelState")->text(), QString("Cooling"), 20000);
     QCOMPARE(panel.window.findChild<ZVKSlider*>("sliderLevel")->value(), 20.0);
 }
@@ -380,8 +324,7 @@ void TestRemoteClientSession::killedPeerReturnsThePanelToDiscoveryAndItReconnect
     Panel panel;
     panel.autoConnectLast()->setChecked(true);
     panel.client.start();
-    QVERIFY(goLive(panel, *server, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(panel.page(), int(Panel::PageForm), 20000);
+    QVERIFY(showForm(panel, *server));
 
     // Listens on another port, so that only the discovery requests reach it.
     ControlPeer::Options listenerOptions;

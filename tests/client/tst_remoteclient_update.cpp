@@ -29,12 +29,6 @@ QByteArray patterned(int size)
     return data;
 }
 
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 PIByteArray packageNamePacket(const PIString& name)
 {
     PIByteArray body;
@@ -55,13 +49,6 @@ PIByteArray withBody(int32_t type, const char* hex)
     p << type;
     p.append(PIByteArray::fromHex(hex));
     return p;
-}
-
-void setServerVersion(Server& server, const char* version)
-{
-    PacketServerInfo info = server.peer->serverInfo();
-    info.appVersion = version;
-    server.peer->setServerInfo(info);
 }
 
 } // namespace
@@ -101,8 +88,8 @@ private slots:
     void requestWithoutConnection();
 
 private:
-    // Connects and waits until the form is shown.
-    static bool showForm(Panel& panel, Server& server);
+    // Shows the form as showForm does, then waits for the graphics connection to identify.
+    static bool showFormAndGraphics(Panel& panel, Server& server);
     // The operator's request, as the tray menu makes it.
     static void downloadFromTrayMenu(Panel& panel);
     // Runs the session to a server that demands an update until the program is ended; its exit code.
@@ -129,10 +116,9 @@ void TestRemoteClientUpdate::cleanup()
     boxes.clear();
 }
 
-bool TestRemoteClientUpdate::showForm(Panel& panel, Server& server)
+bool TestRemoteClientUpdate::showFormAndGraphics(Panel& panel, Server& server)
 {
-    panel.client.connectRequest("127.0.0.1", true);
-    return QTest::qWaitFor([&] { return panel.page() == Panel::PageForm && server.graphicsSession() >= 0; }, 20000);
+    return showForm(panel, server) && QTest::qWaitFor([&] { return server.graphicsSession() >= 0; }, 20000);
 }
 
 void TestRemoteClientUpdate::downloadFromTrayMenu(Panel& panel)
@@ -159,7 +145,7 @@ void TestRemoteClientUpdate::operatorsRequestShowsProgressAndHandsTheFileOver()
     Panel panel;
     panel.window.resize(800, 480);
     panel.window.show();
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     QSignalSpy statuses(&panel.client, &RemoteClient::statusChanged);
 
@@ -180,7 +166,7 @@ void TestRemoteClientUpdate::operatorsRequestShowsProgressAndHandsTheFileOver()
     const QString path = packageFolder() + "ZVK_Tolv_remote_0.4.4_Linux_x86_64.deb";
     QCOMPARE(ready[0][0].toString(), path);
     QCOMPARE(ready[0][1].toBool(), true);
-    QCOMPARE(contents(path), package);
+    QCOMPARE(readFile(path), package);
     QCOMPARE(entriesBelow(packageFolder()), QStringList{"ZVK_Tolv_remote_0.4.4_Linux_x86_64.deb"});
     // The operator is told where it is; the panel goes back to the form and opens nothing.
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{"New package downloaded to\n\"" + path + "\""}, 20000);
@@ -211,7 +197,7 @@ void TestRemoteClientUpdate::versionCheckDownloadsOpensAndEnds()
     QCOMPARE(ready.count(), 1);
     QCOMPARE(ready[0][0].toString(), path);
     QCOMPARE(ready[0][1].toBool(), false);
-    QCOMPARE(contents(path), package);
+    QCOMPARE(readFile(path), package);
     QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
     // The update took the key's place.
     QVERIFY(server.packets(0, TypeKeyProbe).empty());
@@ -263,7 +249,7 @@ void TestRemoteClientUpdate::fileAlreadyThereAutomatic()
     QCOMPARE(boxes.texts(), QStringList{"New package downloaded to\n\"" + path + "\"\nPlease, install new package"});
     QCOMPARE(panel.status(), QString("New package already downloaded"));
     QVERIFY(server.packets(0, TypePackageRequest).empty());
-    QCOMPARE(contents(path), QByteArray("downloaded before"));
+    QCOMPARE(readFile(path), QByteArray("downloaded before"));
     QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
 }
 
@@ -277,13 +263,13 @@ void TestRemoteClientUpdate::fileAlreadyThereOperator()
     QVERIFY(writeFile(path, "an older copy that is longer"));
     Desktop desktop;
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     panel.client.packageRequest();
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
     QCOMPARE(ready[0][0].toString(), path);
     QCOMPARE(ready[0][1].toBool(), true);
-    QCOMPARE(contents(path), QByteArray("fresh copy"));
+    QCOMPARE(readFile(path), QByteArray("fresh copy"));
     QCOMPARE(server->session(server.interfaceSession()).packageRequests, 1);
     QCOMPARE(desktop.opened, QList<QUrl>());
 }
@@ -314,7 +300,7 @@ void TestRemoteClientUpdate::fileNameRule()
     QVERIFY(server.started);
     server->setPackage(PIString(name), "package");
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     QTest::qWait(200);
     const QStringList before = entriesBelow(QDir::homePath());
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
@@ -330,7 +316,7 @@ void TestRemoteClientUpdate::fileNameRule()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
         QCOMPARE(ready[0][0].toString(), packageFolder() + stored);
-        QCOMPARE(contents(packageFolder() + stored), QByteArray("package"));
+        QCOMPARE(readFile(packageFolder() + stored), QByteArray("package"));
     }
     // Nothing was written anywhere else; the session goes on.
     QStringList after = entriesBelow(QDir::homePath());
@@ -362,7 +348,7 @@ void TestRemoteClientUpdate::nameSentWithThePackage()
     QVERIFY(server.started);
     server->setAnswerPackageRequests(false);
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     const int session = server.interfaceSession();
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     panel.client.packageRequest();
@@ -406,9 +392,9 @@ void TestRemoteClientUpdate::linkInThePackagesPlaceIsNotFollowed()
 
     // The link is no downloaded package: the operator is asked, the package downloaded in its place.
     QCOMPARE(boxes.texts().value(0), QString("New package available, download from server?"));
-    QCOMPARE(contents(elsewhere), QByteArray("not a package"));
+    QCOMPARE(readFile(elsewhere), QByteArray("not a package"));
     QVERIFY(!QFileInfo(path).isSymLink());
-    QCOMPARE(contents(path), QByteArray("the real package"));
+    QCOMPARE(readFile(path), QByteArray("the real package"));
     QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
 }
 
@@ -418,7 +404,7 @@ void TestRemoteClientUpdate::answersNobodyAskedForAreIgnored()
     QVERIFY(server.started);
     Desktop desktop;
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     const int session = server.interfaceSession();
     server->sendTo(session, packageNamePacket("pkg.deb"));
@@ -438,7 +424,7 @@ void TestRemoteClientUpdate::malformedBodiesChangeNothing()
     QVERIFY(server.started);
     server->setAnswerPackageRequests(false);
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     const int session = server.interfaceSession();
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     panel.client.packageRequest();
@@ -468,7 +454,7 @@ void TestRemoteClientUpdate::malformedBodiesChangeNothing()
     // The session stays, and the next whole package is taken.
     server->sendTo(session, packagePacket("pkg.deb", "whole"));
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
-    QCOMPARE(contents(packageFolder() + "pkg.deb"), QByteArray("whole"));
+    QCOMPARE(readFile(packageFolder() + "pkg.deb"), QByteArray("whole"));
     QVERIFY(!server->session(session).closed);
 }
 
@@ -481,7 +467,7 @@ void TestRemoteClientUpdate::packageThatCannotBeStoredIsNotHandedOver()
     QVERIFY(QDir().mkpath(packageFolder() + "pkg.deb/inside"));
     Desktop desktop;
     Panel panel;
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     panel.client.packageRequest();
     const QString path = packageFolder() + "pkg.deb";
@@ -511,7 +497,7 @@ void TestRemoteClientUpdate::requestWithoutConnection()
     Server server;
     QVERIFY(server.started);
     server->setAnswerPackageRequests(false);
-    QVERIFY(showForm(panel, server));
+    QVERIFY(showFormAndGraphics(panel, server));
     downloadFromTrayMenu(panel);
     QCOMPARE(panel.status(), QString("Updating package ..."));
     QTRY_COMPARE_WITH_TIMEOUT(server->session(server.interfaceSession()).packageNameRequests, 1, 20000);

@@ -1,6 +1,7 @@
 #include "PeerServer.h"
 
 #include "PICrypt.h"
+#include "SyncWire.h"
 #include "ZVKUiLoader.h"
 #include "ZV_base.h"
 #include "ZV_packets.h"
@@ -496,9 +497,8 @@ void PeerServer::startFloods(int index)
     }
     if (diffs > 0) {
         const QObject* target = widget<QObject>(floodTarget);
-        const unsigned int objectHash =
-            target ? PIString(target->objectName()).hash() ^ PIString(target->metaObject()->className()).hash() : 0;
-        const unsigned int textHash = PIString("text").hash();
+        const unsigned int objectHash = target ? objectHashOf(target) : 0;
+        const unsigned int textHash = hashOf("text");
         sendLater([=] {
             flood(index, diffs, diffRate, [=](int n) {
                 ZVUISync::PropertyDiff diff;

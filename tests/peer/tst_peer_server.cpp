@@ -1,11 +1,13 @@
+#include "FormText.h"
 #include "PICrypt.h"
 #include "PeerServer.h"
+#include "SyncWire.h"
+#include "WaitFor.h"
 #include "ZVKUiLoader.h"
 #include "ZV_base.h"
 #include "ZV_client_channel.h"
 #include "ZV_packets.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QSlider>
@@ -13,7 +15,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -24,10 +25,7 @@ public:
     PanelEnd() : channel(true)
     {
         piConnectU(channel.tcpConnected, this, [this]() { up = true; });
-        piConnectU(channel.tcpReceiveEvent, this, [this](const PIByteArray& p) {
-            std::lock_guard<std::mutex> guard(m);
-            received.push_back(p);
-        });
+        piConnectU(channel.tcpReceiveEvent, this, [this](const PIByteArray& p) { received.add(p); });
         channel.tcpConnect(PIEthernet::Address("127.0.0.1", 13361));
     }
     ~PanelEnd() override
@@ -36,12 +34,8 @@ public:
         channel.tcpStop();
     }
 
-    std::vector<PIByteArray> packets() const
-    {
-        std::lock_guard<std::mutex> guard(m);
-        return received;
-    }
-    int count() const { return int(packets().size()); }
+    std::vector<PIByteArray> packets() const { return received.all(); }
+    int count() const { return received.count(); }
     // Types of the packets received so far.
     QList<int> types() const
     {
@@ -81,8 +75,7 @@ public:
     std::atomic<bool> up{false};
 
 private:
-    mutable std::mutex m;
-    std::vector<PIByteArray> received;
+    Collector<PIByteArray> received;
 };
 
 PIByteArray bodyOf(const PIByteArray& packet)
@@ -93,11 +86,8 @@ PIByteArray bodyOf(const PIByteArray& packet)
 // The position of a named widget of the sample form in the synchroniser's object list.
 int positionOf(const QString& name)
 {
-    QBuffer buffer;
-    buffer.setData(PeerServer::sampleForm());
-    buffer.open(QIODevice::ReadOnly);
     ZVKUiLoader loader;
-    std::unique_ptr<QWidget> form(loader.load(&buffer));
+    std::unique_ptr<QWidget> form(buildForm(loader, PeerServer::sampleForm()));
     int position = 0;
     for (QObject* o : loader.objects) {
         if (o->objectName().isEmpty() || o->objectName().startsWith("qt_"))
@@ -109,31 +99,16 @@ int positionOf(const QString& name)
     return -1;
 }
 
-QByteArray eventBytes(int position, const char* signature, const QVariant& value)
+// The diff a packet carries.
+ZVUISync::PropertyDiff diffIn(const PIByteArray& packet)
 {
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_4_6);
-    stream << qint32(position) << quint32(PIString(signature).hash()) << value;
-    return bytes;
+    return decodeDiff(bodyOf(packet).toQByteArray());
 }
 
-using Diff = QMap<unsigned int, QList<QPair<unsigned int, QVariant>>>;
-
-Diff decodeDiff(const PIByteArray& body)
+QVariant diffValue(const ZVUISync::PropertyDiff& diff, const QObject* object, const char* property)
 {
-    Diff diff;
-    QDataStream stream(body.toQByteArray());
-    stream >> diff;
-    return diff;
-}
-
-QVariant diffValue(const Diff& diff, const QObject* object, const char* property)
-{
-    const unsigned int objectHash =
-        PIString(object->objectName()).hash() ^ PIString(object->metaObject()->className()).hash();
-    for (const auto& p : diff.value(objectHash))
-        if (p.first == PIString(property).hash())
+    for (const auto& p : diff.value(objectHashOf(object)))
+        if (p.first == hashOf(property))
             return p.second;
     return QVariant();
 }
@@ -271,7 +246,7 @@ void TestPeerServer::replaysObjectEventAndAnswersWithDiff()
     QSignalSpy replayed(server.get(), &PeerServer::objectEventReplayed);
     auto* night = server->widget<QCheckBox>("checkNight");
     QVERIFY(night);
-    const QByteArray event = eventBytes(positionOf("checkNight"), "toggled(bool)", true);
+    const QByteArray event = eventBytes(positionOf("checkNight"), hashOf("toggled(bool)"), true);
     panel->send(TypeObjectEvent, PIByteArray::fromQByteArray(event));
 
     QTRY_VERIFY_WITH_TIMEOUT(night->isChecked(), 10000);
@@ -280,7 +255,7 @@ void TestPeerServer::replaysObjectEventAndAnswersWithDiff()
     QCOMPARE(server->objectEvents().size(), size_t(1));
     QCOMPARE(server->objectEvents()[0].bytes, event);
     QTRY_VERIFY_WITH_TIMEOUT(!panel->last(TypePropertyDiff).isEmpty(), 10000);
-    const Diff diff = decodeDiff(bodyOf(panel->last(TypePropertyDiff)));
+    const ZVUISync::PropertyDiff diff = diffIn(panel->last(TypePropertyDiff));
     QCOMPARE(diff.size(), 1);
     QCOMPARE(diffValue(diff, night, "checked"), QVariant(true));
 }
@@ -298,7 +273,7 @@ void TestPeerServer::scheduledDiffsCarryTheFormsChanges()
     auto* level = server->widget<QSlider>("sliderGain");
     level->setValue(42);
     QTRY_VERIFY_WITH_TIMEOUT(panel->count() == before + 1, 10000);
-    QCOMPARE(diffValue(decodeDiff(bodyOf(panel->last(TypePropertyDiff))), level, "value"), QVariant(42));
+    QCOMPARE(diffValue(diffIn(panel->last(TypePropertyDiff)), level, "value"), QVariant(42));
     QCOMPARE(server->sentDiffs().size(), size_t(1));
     QTest::qWait(150);
     QCOMPARE(panel->count(), before + 1);
@@ -311,7 +286,7 @@ void TestPeerServer::lateSessionCatchesUp()
     QVERIFY(panel);
     QTRY_VERIFY_WITH_TIMEOUT(panel->count() == 5, 10000);
     QCOMPARE(panel->types().last(), int(TypePropertyDiff));
-    QCOMPARE(diffValue(decodeDiff(bodyOf(panel->last(TypePropertyDiff))), server->widget<QLabel>("labelState"), "text"),
+    QCOMPARE(diffValue(diffIn(panel->last(TypePropertyDiff)), server->widget<QLabel>("labelState"), "text"),
              QVariant(QString("Running")));
 }
 

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTimerEvent>
 #include <QVariant>
+#include <QVector>
 
 #include <initializer_list>
 #include <utility>
@@ -67,8 +68,11 @@ inline ZVUISync::PropertyValues properties(std::initializer_list<std::pair<const
     return list;
 }
 
-// A diff as the server half writes it, addressed by the objects' names and classes.
-inline QByteArray diffOf(std::initializer_list<QPair<const QObject*, ZVUISync::PropertyValues>> records)
+// One object's record of a diff: the object, named by its name and class, and its changed properties.
+using DiffRecord = QPair<const QObject*, ZVUISync::PropertyValues>;
+
+// A diff as the server half writes it.
+inline QByteArray diffOf(const QVector<DiffRecord>& records)
 {
     ZVUISync::PropertyDiff diff;
     for (const auto& record : records)

@@ -481,8 +481,7 @@ void TestZVUISyncWidgets::enumValuesOutsideTheirEnum()
     QFETCH(QVariant, value);
     QFETCH(int, expected);
     QObject* target = panelForm->window.findChild<QObject*>(object);
-    panel->applyDiff(ZVUISync::serialize(
-        ZVUISync::PropertyDiff{{objectHashOf(target), {qMakePair(PIString(property).hash(), value)}}}));
+    panel->applyDiff(diffOf({{target, properties({{property.toLatin1().constData(), value}})}}));
     QCOMPARE(target->property(property.toLatin1().constData()).toInt(), expected);
 }
 
