@@ -674,7 +674,7 @@ void TestPIEthernet::pausedReadingTakesNothingAndLosesNothing()
 
 void TestPIEthernet::readTimeoutRestsWhilePausedAndCountsFromTheResume()
 {
-    // A silent peer, a read time-out of 300 ms, and reading paused for a second.
+    // A silent peer, a read time-out of 300 ms, and reading paused for more than twice that.
     Server server;
     PIEthernet client(PIEthernet::TCP_Client, local().toString());
     client.setReadTimeout(300.0);
@@ -682,7 +682,7 @@ void TestPIEthernet::readTimeoutRestsWhilePausedAndCountsFromTheResume()
     client.setReadPaused(true);
     client.connect(true);
     QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     QVERIFY(client.isConnected());
     client.setReadPaused(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
