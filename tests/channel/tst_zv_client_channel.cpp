@@ -291,7 +291,6 @@ void TestZVClientChannel::noRequestsWhileConnectingOrConnected()
     QTest::qWait(300);
     const int beforeConnected = requestsFrom(*peer, 11);
     QTest::qWait(1000); // five ticks
-
     QCOMPARE(requestsFrom(*peer, 11), beforeConnected);
     QCOMPARE(owner.disconnects, 1);
 }
