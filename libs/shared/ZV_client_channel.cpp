@@ -154,7 +154,7 @@ void ZVClientChannel::packetReceivedZV(PIByteArray data)
 void ZVClientChannel::timerRequest(void*, int)
 {
     if (tcp.isConnected()) {
-        if (keepAliveElapsed() >= ZVWire::keepAliveSeconds)
+        if (keepAliveElapsed() >= keepAliveSeconds)
             tcpSend(keepAlivePacket());
         return;
     }

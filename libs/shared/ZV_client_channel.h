@@ -7,6 +7,9 @@
 #include "PITimer.h"
 #include "ZV_multicast.h"
 #include "ZV_tcp.h"
+#include "ZV_wire.h"
+
+#include <atomic>
 
 // The client's channel to one server: discovery datagrams and a framed TCP connection, with a 200 ms
 // tick that multicasts discovery requests while the connection is idle and keeps it alive while it is up.
@@ -44,6 +47,12 @@ public:
 
     double keepAliveElapsed();
     void resetKeepAliveElapsed();
+    // Seconds without a send after which the tick sends a keep-alive; ZVWire::keepAliveSeconds unless set.
+    void setKeepAlivePeriod(double seconds) { keepAliveSeconds = seconds; }
+    double keepAlivePeriod() const { return keepAliveSeconds; }
+    // Milliseconds without a received byte after which the connection ends; 60 s unless set.
+    void setReadTimeout(double ms) { tcp.setReadTimeout(ms); }
+    double readTimeout() const { return tcp.readTimeout(); }
 
     // The TCP connection, for its state and address; the frame layer, for its receive progress.
     const PIEthernet& tcpConnection() const { return tcp; }
@@ -74,4 +83,5 @@ private:
     PITimeMeasurer keepAliveClock;
     PIMutex sendMutex;
     PIMutex keepAliveMutex;
+    std::atomic<double> keepAliveSeconds{ZVWire::keepAliveSeconds}; // read by the tick's thread
 };

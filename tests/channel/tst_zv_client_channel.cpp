@@ -79,20 +79,28 @@ PIByteArray packet(std::initializer_list<uint8_t> bytes)
 }
 
 // A listener that accepts nothing and whose queue is full: a connect to it stays pending until it times out.
+// A backlog of 0 holds one connection; with it taken, the kernel drops every further handshake.
 struct BlackHole {
     BlackHole() : listener(PIEthernet::TCP_Server, PIString(), PIEthernet::ReuseAddress)
     {
         listener.listen(PIEthernet::Address("127.0.0.1", port), 0);
-        for (auto* f : {&fill1, &fill2}) {
-            f->setPath(PIEthernet::Address("127.0.0.1", port).toString());
-            f->connect(false);
-        }
+        fill.setPath(PIEthernet::Address("127.0.0.1", port).toString());
+        fill.connect(false);
     }
     static const int port = 13363;
     PIEthernet listener;
-    PIEthernet fill1;
-    PIEthernet fill2;
+    PIEthernet fill;
 };
+
+// Gaps between the keep-alives a peer received after the packet at index first, in seconds.
+std::vector<double> keepAliveGaps(const std::vector<ControlPeer::Packet>& got, size_t first)
+{
+    std::vector<double> gaps;
+    for (size_t i = first + 1; i < got.size(); ++i)
+        if (got[i].data == PIByteArray{0, 0, 0, 0})
+            gaps.push_back(got[i].time - got[i - 1].time);
+    return gaps;
+}
 
 } // namespace
 
@@ -111,6 +119,8 @@ private slots:
     void disconnectedOnceWhenStoppedAndRequestsGoOn();
     void disconnectedOnceWhenConnectFails();
     void keepAliveAfterTenSecondsOfSilence();
+    void keepAlivesFollowTheirPeriodAndNeverInterruptTraffic();
+    void silentServerIsDroppedAfterTheReadTimeout();
     void foreignFramesAreDroppedAndTheConnectionSurvives();
     void hugeLengthEndsTheConnectionOnce();
     void truncatedFrameThenCloseDeliversNothing();
@@ -177,12 +187,8 @@ void TestZVClientChannel::repliesReachOnlyTheChannelTheyAddress()
     QCOMPARE(info.description.toQString(), QString("Test peer"));
     QCOMPARE(info.address.toQString(), QString("127.0.0.1"));
 
+    // Only the two marked payloads count below, so replies still on their way do no harm.
     peer->setAnswerDiscovery(false);
-    QTest::qWait(300);
-    ownerA.pump();
-    ownerB.pump();
-    ownerA.replies.clear();
-    ownerB.replies.clear();
     peer->sendDiscovery(packet({0xEE}), 99);
     peer->sendDiscovery(packet({0xAA}), 1);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -284,7 +290,7 @@ void TestZVClientChannel::noRequestsWhileConnectingOrConnected()
     QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.connects == 1, 10000);
     QTest::qWait(300);
     const int beforeConnected = requestsFrom(*peer, 11);
-    QTest::qWait(1500);
+    QTest::qWait(1000); // five ticks
     QCOMPARE(requestsFrom(*peer, 11), beforeConnected);
     QCOMPARE(owner.disconnects, 1);
 }
@@ -340,25 +346,71 @@ void TestZVClientChannel::disconnectedOnceWhenConnectFails()
     QVERIFY(!channel.tcpConnection().isConnecting());
 }
 
+// The one test that waits out the panel's own period: it catches a clock that runs wrong.
 void TestZVClientChannel::keepAliveAfterTenSecondsOfSilence()
 {
     ZVClientChannel channel(true);
+    QCOMPARE(channel.keepAlivePeriod(), 10.0);
     ChannelOwner owner(channel);
     channel.tcpConnect(peerAddress);
     QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.connects == 1, 10000);
     channel.tcpSend(packet({5, 0, 0, 0}));
-    QVERIFY(peer->waitForPackets(1, 10000));
-    QTest::qWait(3000);
-    QCOMPARE(int(peer->packets().size()), 1);
-    QVERIFY(peer->waitForPackets(3, 30000));
+    QVERIFY(peer->waitForPackets(2, 20000));
     const auto got = peer->packets();
     QCOMPARE(got[1].data, packet({0, 0, 0, 0}));
-    QCOMPARE(got[2].data, packet({0, 0, 0, 0}));
     // Due 10 s after the last send, found by a tick within 200 ms; the rest is room for a loaded machine.
-    for (const double gap : {got[1].time - got[0].time, got[2].time - got[1].time})
-        QVERIFY2(gap >= 9.9 && gap <= 11.0, qPrintable(QString::number(gap)));
+    const double gap = got[1].time - got[0].time;
+    QVERIFY2(gap >= 9.9 && gap <= 11.0, qPrintable(QString::number(gap)));
     owner.pump();
     QCOMPARE(owner.disconnects, 0);
+}
+
+void TestZVClientChannel::keepAlivesFollowTheirPeriodAndNeverInterruptTraffic()
+{
+    const double period = 0.4;
+    ZVClientChannel channel(true);
+    channel.setKeepAlivePeriod(period);
+    ChannelOwner owner(channel);
+    channel.tcpConnect(peerAddress);
+    QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.connects == 1, 10000);
+
+    // Packets every 80 ms for two periods: each send restarts the clock, so no keep-alive goes out.
+    const int flowing = 10;
+    for (int i = 0; i < flowing; ++i) {
+        channel.tcpSend(packet({5, 0, 0, uint8_t(i)}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    }
+    QVERIFY(peer->waitForPackets(flowing, 10000));
+    const auto whileFlowing = peer->packets();
+    QVERIFY(keepAliveGaps(whileFlowing, 0).empty());
+
+    // Then silence: a keep-alive one period after the last packet, and one more each period after that.
+    QVERIFY(peer->waitForPackets(flowing + 2, 10000));
+    const auto got = peer->packets();
+    const auto gaps = keepAliveGaps(got, size_t(flowing - 1));
+    QCOMPARE(int(gaps.size()), int(got.size()) - flowing);
+    for (const double gap : gaps)
+        QVERIFY2(gap >= period - 0.1 && gap <= period + 1.0, qPrintable(QString::number(gap)));
+    owner.pump();
+    QCOMPARE(owner.disconnects, 0);
+}
+
+void TestZVClientChannel::silentServerIsDroppedAfterTheReadTimeout()
+{
+    ZVClientChannel channel(true);
+    QCOMPARE(channel.readTimeout(), 60000.0);
+    channel.setReadTimeout(300.0);
+    ChannelOwner owner(channel);
+    QElapsedTimer clock;
+    clock.start();
+    channel.tcpConnect(peerAddress);
+    QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.connects == 1, 10000);
+    // The test peer says nothing for its ten seconds, and what the channel sends itself is not heard.
+    channel.setKeepAlivePeriod(0.1);
+    QTRY_VERIFY_WITH_TIMEOUT(owner.pump() && owner.disconnects == 1, 10000);
+    QVERIFY(clock.elapsed() >= 300);
+    QVERIFY(!channel.tcpConnection().isConnected());
+    QVERIFY(peer->waitForClosedSessions(1, 10000));
 }
 
 void TestZVClientChannel::foreignFramesAreDroppedAndTheConnectionSurvives()

@@ -108,7 +108,7 @@ void TestRemoteClientMessages::firstStartDialsNothing()
     auto peer = startedPeer("127.0.0.1", "Hall A");
     QVERIFY(peer);
     RemoteClientMessages messages;
-    QTest::qWait(1500);
+    QTest::qWait(500); // a dial on loopback arrives within a few milliseconds
     QCOMPARE(peer->sessionCount(), 0);
     QVERIFY(storedServer().isEmpty());
 }
@@ -248,7 +248,7 @@ void TestRemoteClientMessages::emptyAddressEndsAndDialsNothing()
     // What the reconnect timer and an address change do.
     messages.connect();
     messages.channel.addressesChangedEvent();
-    QTest::qWait(1500);
+    QTest::qWait(500); // a dial on loopback arrives within a few milliseconds
     QCOMPARE(peer->sessionCount(), 1);
 }
 
@@ -319,7 +319,7 @@ void TestRemoteClientMessages::disconnectClosesNothing()
     messages.connectedToServer(serverRecord("Hall A", "127.0.0.1"));
     QTRY_VERIFY_WITH_TIMEOUT(isUp(messages), 10000);
     messages.disconnect();
-    QTest::qWait(1500);
+    QTest::qWait(500); // a dial on loopback arrives within a few milliseconds
     QVERIFY(isUp(messages));
     QCOMPARE(peer->closedSessionCount(), 0);
     QCOMPARE(peer->sessionCount(), 1);

@@ -104,18 +104,14 @@ private:
 };
 
 // A listener that accepts nothing and whose queue is full: it drops new handshakes, so a connect hangs.
+// A backlog of 0 holds one connection; with it taken, the kernel drops every further handshake.
 class FullListener {
 public:
-    FullListener()
-    {
-        filler1.connect(false);
-        filler2.connect(false);
-    }
+    FullListener() { filler.connect(false); }
 
 private:
     Server server{false, 0};
-    PIEthernet filler1{PIEthernet::TCP_Client, local().toString()};
-    PIEthernet filler2{PIEthernet::TCP_Client, local().toString()};
+    PIEthernet filler{PIEthernet::TCP_Client, local().toString()};
 };
 
 // Relays each block the device's thread reads as an event, as a stream packer and a channel do.
@@ -419,19 +415,19 @@ void TestPIEthernet::readTimeoutCountsFromTheLastByteReceived_data()
 
 void TestPIEthernet::readTimeoutCountsFromTheLastByteReceived()
 {
-    // A handler busy for 1.5 s, a read time-out of 1 s, and a peer that sends every 200 ms: the
+    // A handler busy for 900 ms, a read time-out of 600 ms, and a peer that sends every 120 ms: the
     // connection is never silent, so it must stay up.
     QFETCH(bool, queued);
     Server server;
     PIEthernet client(PIEthernet::TCP_Client, local().toString());
-    client.setReadTimeout(1000.0);
+    client.setReadTimeout(600.0);
     ClientProbe probe(client);
     Relay relay(client);
     PIObject owner;
     std::atomic<bool> busyOnce{false};
     auto handler = [&](const PIByteArray&) {
         if (!busyOnce.exchange(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(900));
     };
     piConnectU(relay.blockEvent, &owner, handler, queued ? &owner : nullptr);
     // The owner's queue runs on a thread of its own, as the panel's main thread drains it.
@@ -445,13 +441,13 @@ void TestPIEthernet::readTimeoutCountsFromTheLastByteReceived()
     client.connect(true);
     QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
     QVERIFY(server.waitForClients(1));
-    for (int i = 0; i < 16 && client.isConnected(); ++i) {
+    for (int i = 0; i < 12 && client.isConnected(); ++i) {
         server.client(0)->write(PIByteArray{uint8_t(i)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
     }
     done = true;
     pump.join();
-    QVERIFY(probe.waitForBytes(16));
+    QVERIFY(probe.waitForBytes(12));
     QVERIFY(busyOnce);
     QCOMPARE(probe.disconnects.load(), 0);
     QVERIFY(client.isConnected());
@@ -678,7 +674,7 @@ void TestPIEthernet::pausedReadingTakesNothingAndLosesNothing()
 
 void TestPIEthernet::readTimeoutRestsWhilePausedAndCountsFromTheResume()
 {
-    // A silent peer, a read time-out of 300 ms, and reading paused for a second.
+    // A silent peer, a read time-out of 300 ms, and reading paused for more than twice that.
     Server server;
     PIEthernet client(PIEthernet::TCP_Client, local().toString());
     client.setReadTimeout(300.0);
@@ -686,7 +682,7 @@ void TestPIEthernet::readTimeoutRestsWhilePausedAndCountsFromTheResume()
     client.setReadPaused(true);
     client.connect(true);
     QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     QVERIFY(client.isConnected());
     client.setReadPaused(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -11,6 +11,7 @@
 #include "ZVKThermometer.h"
 
 #include "DisplayScale.h"
+#include "PlotProbe.h"
 #include "ShotFile.h"
 #include "ShownWidget.h"
 
@@ -727,7 +728,7 @@ void TestWidgetFaces::graphicFaces()
 
     plot.graphicDone("t1");
     plot.graphicDone("t2");
-    QTest::qWait(100); // the tick that stops the spinner and draws once more
+    QTRY_VERIFY(!spinnerTimerRuns(plot)); // the tick that stops the spinner
     const QImage complete = render(plot);
     sheet.add("complete", plot);
     // The spinner's corner changes, the rest stays.

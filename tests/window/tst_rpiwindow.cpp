@@ -163,11 +163,9 @@ void TestRPiWindow::pointerPollRestartsTheIdleTimer()
     QVERIFY(window.idleTimerId != 0);
     QVERIFY(remainingIdleMs(window) > 29000);
 
-    // A pointer that stays leaves the timer running down.
-    QTest::qWait(1200);
-    poll(window);
-    const int left = remainingIdleMs(window);
-    QVERIFY2(left >= 0 && left < 29500, qPrintable(QString::number(left)));
+    // A pointer that stays leaves the timer running down, poll after poll.
+    QTRY_VERIFY_WITH_TIMEOUT((poll(window), remainingIdleMs(window) < 29500), 5000);
+    QVERIFY(remainingIdleMs(window) >= 0);
 
     // A move restarts it at the next poll.
     QCursor::setPos(QPoint(121, 80));
@@ -187,8 +185,7 @@ void TestRPiWindow::pressRestartsTheIdleTimer()
     };
     press();
     QVERIFY(window.idleTimerId != 0);
-    QTest::qWait(1200);
-    QVERIFY(remainingIdleMs(window) < 29500);
+    QTRY_VERIFY_WITH_TIMEOUT(remainingIdleMs(window) < 29500, 5000);
     press();
     QVERIFY(remainingIdleMs(window) > 29500);
 }

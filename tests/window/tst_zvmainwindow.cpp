@@ -742,10 +742,13 @@ void TestZVMainWindow::givenAddressIsRetried()
     }
     const int before = connects.count();
     w.disconnected();
-    QTest::qWait(900);
-    QCOMPARE(connects.count(), before + (retried ? 1 : 0));
-    if (retried)
+    if (retried) {
+        QTRY_COMPARE_WITH_TIMEOUT(connects.count(), before + 1, 5000);
         QCOMPARE(connects.last(), QList<QVariant>({"10.0.0.3", false}));
+    } else {
+        QTest::qWait(900); // past the half second of a retry
+        QCOMPARE(connects.count(), before);
+    }
 }
 
 // Where no system tray exists, a closed window could never be shown again: closing it ends the program as
