@@ -403,9 +403,10 @@ void TestRemoteClientMessages::fullLayerHoldsTheServerBack()
     int taken = 0;
     int rounds = 0;
     while (taken < count) {
-        // The layer fills up and the rest is held back, or the last message has come.
+        // The layer fills up and the rest is held back, or the last message has come. Hundreds of pop-ups of
+        // the longest text take a while in a sanitizer build on a busy machine.
         QVERIFY(QTest::qWaitFor([&] { return !layer->hasRoom() || (sent && messages.link.queuedEventsCount() == 0); },
-                                30000));
+                                120000));
         QTest::qWait(100);
         const int open = layer->openCount();
         QVERIFY(open > 0);
