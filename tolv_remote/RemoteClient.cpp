@@ -344,7 +344,6 @@ void RemoteClient::sendGraphicsRequest()
     if (!loader || !form || !graphicsIdentified || !graphicsChannel.tcpConnection().isConnected()
         || loader->objects.isEmpty())
         return;
-    piCout << "---" << loader->objects.size() << loader->variables.size();
     for (ZVKGraphic* plot : loader->graphics)
         plot->reset();
     PIByteArray body;
@@ -415,7 +414,6 @@ void RemoteClient::packageNameReceived(const PIString& name)
 void RemoteClient::packageReceived(const ZVPackages::Package& package)
 {
     piCout << className() << "packageReceived" << package.data.size();
-    qDebug() << "packageReceived" << package.data.size();
     if (packageStep != PackageStep::Package)
         return;
     packageStep = PackageStep::None;
