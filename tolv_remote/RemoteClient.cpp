@@ -52,7 +52,7 @@ PIString makePackageDir()
 
 PacketIdentification graphicsIdentification()
 {
-    return PacketIdentification::makeLocal(ZV_Server::RoleGraphics, ZVUISync::syncVersion);
+    return PacketIdentification::makeLocal(ZV_Server::RoleGraphics, ZVWire::syncVersion);
 }
 
 } // namespace
@@ -194,7 +194,7 @@ void RemoteClient::tcpConnectedP()
     qDebug() << "connected to" << serverInfo.description.toQString();
     window->connected(serverInfo);
     emit tcpConnected(serverInfo);
-    PacketIdentification identification = PacketIdentification::makeLocal(ZV_Server::RoleGui, ZVUISync::syncVersion);
+    PacketIdentification identification = PacketIdentification::makeLocal(ZV_Server::RoleGui, ZVWire::syncVersion);
     identification.hashes.uiHash = dataHash(bytes(uiData));
     identification.hashes.rccHash = dataHash(bytes(rccData));
     PIByteArray body;

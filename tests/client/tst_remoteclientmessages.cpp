@@ -140,7 +140,7 @@ void TestRemoteClientMessages::identifiesAsMessages()
     in >> id;
     QVERIFY(in.isOk());
     QCOMPARE(id.role, int32_t(ZV_Server::RoleMessages));
-    QCOMPARE(id.syncVersion, 3);
+    QCOMPARE(id.syncVersion, ZVWire::syncVersion);
     QVERIFY(id.hashes.uiHash.isEmpty() && id.hashes.rccHash.isEmpty());
     // Stored when the connection opened, as the record it was opened with.
     QTRY_VERIFY(!storedServer().isEmpty());

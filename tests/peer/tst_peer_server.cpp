@@ -4,6 +4,7 @@
 #include "ZV_base.h"
 #include "ZV_client_channel.h"
 #include "ZV_packets.h"
+#include "ZV_wire.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -28,7 +29,7 @@ public:
             std::lock_guard<std::mutex> guard(m);
             received.push_back(p);
         });
-        channel.tcpConnect(PIEthernet::Address("127.0.0.1", 13361));
+        channel.tcpConnect(PIEthernet::Address("127.0.0.1", ZVWire::sessionPort));
     }
     ~PanelEnd() override
     {
@@ -64,7 +65,7 @@ public:
     }
     void identify(const PacketHashes& hashes = PacketHashes())
     {
-        PacketIdentification id = PacketIdentification::makeLocal(ZV_Server::RoleGui, 3);
+        PacketIdentification id = PacketIdentification::makeLocal(ZV_Server::RoleGui, ZVWire::syncVersion);
         id.hashes = hashes;
         PIByteArray body;
         body << id;

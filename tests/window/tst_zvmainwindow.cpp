@@ -11,6 +11,7 @@
 #include "ZVKSwitch.h"
 #include "ZVMainWindow.h"
 #include "ZV_client_channel.h"
+#include "ZV_wire.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -633,7 +634,7 @@ void TestZVMainWindow::downloadPageShowsReceiveProgress()
     QVERIFY(peer.start());
     ZVClientChannel channel(true);
     channel.setID(0x77);
-    channel.tcpConnect(PIEthernet::Address("127.0.0.1", 13361));
+    channel.tcpConnect(PIEthernet::Address("127.0.0.1", ZVWire::sessionPort));
     QTRY_VERIFY_WITH_TIMEOUT(channel.tcpConnection().isConnected(), 10000);
     QVERIFY(peer.waitForSessions(1, 10000));
 
