@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Notifications.h"
+#include "ZV_test_access.h"
 
 #include <QImage>
 #include <QObject>
@@ -66,7 +67,7 @@ private slots:
     void showWidgets();
 
 private:
-    friend class TestDesktopLayer;
+    friend struct ZVTestAccess<DesktopLayer>;
 
     DesktopLayer();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZV_test_access.h"
+
 #include <QFrame>
 
 class QLabel;
@@ -31,7 +33,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
-    friend class TestDesktopLayer;
+    friend struct ZVTestAccess<NotificationWidget>;
 
     // The icon and the close button follow the size of the text.
     void fitIcons();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZVMainWindow.h"
+#include "ZV_test_access.h"
 
 #include <QPointF>
 
@@ -26,7 +27,7 @@ private slots:
     void enableControl();
 
 private:
-    friend class TestRPiWindow;
+    friend struct ZVTestAccess<RPiWindow>;
 
     static constexpr int idleMs = 30000;
     static constexpr int pollMs = 100;

@@ -52,7 +52,7 @@ PIString makePackageDir()
 
 PacketIdentification graphicsIdentification()
 {
-    return PacketIdentification::makeLocal(ZV_Server::RoleGraphics, ZVUISync::syncVersion);
+    return PacketIdentification::makeLocal(ZV_Server::RoleGraphics, ZVWire::syncVersion);
 }
 
 } // namespace
@@ -194,7 +194,7 @@ void RemoteClient::tcpConnectedP()
     qDebug() << "connected to" << serverInfo.description.toQString();
     window->connected(serverInfo);
     emit tcpConnected(serverInfo);
-    PacketIdentification identification = PacketIdentification::makeLocal(ZV_Server::RoleGui, ZVUISync::syncVersion);
+    PacketIdentification identification = PacketIdentification::makeLocal(ZV_Server::RoleGui, ZVWire::syncVersion);
     identification.hashes.uiHash = dataHash(bytes(uiData));
     identification.hashes.rccHash = dataHash(bytes(rccData));
     PIByteArray body;
@@ -344,7 +344,6 @@ void RemoteClient::sendGraphicsRequest()
     if (!loader || !form || !graphicsIdentified || !graphicsChannel.tcpConnection().isConnected()
         || loader->objects.isEmpty())
         return;
-    piCout << "---" << loader->objects.size() << loader->variables.size();
     for (ZVKGraphic* plot : loader->graphics)
         plot->reset();
     PIByteArray body;
@@ -415,7 +414,6 @@ void RemoteClient::packageNameReceived(const PIString& name)
 void RemoteClient::packageReceived(const ZVPackages::Package& package)
 {
     piCout << className() << "packageReceived" << package.data.size();
-    qDebug() << "packageReceived" << package.data.size();
     if (packageStep != PackageStep::Package)
         return;
     packageStep = PackageStep::None;

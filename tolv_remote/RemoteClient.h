@@ -35,8 +35,8 @@ public:
 
     const char* className() const override { return "RemoteClient"; }
 
-    // Opens the interface connection to the address (port 13361). An empty address does nothing; without
-    // force a connection that is up or being opened is left alone, with force it is dropped first.
+    // Opens the interface connection to the address, on the session port. An empty address does nothing;
+    // without force a connection that is up or being opened is left alone, with force it is dropped first.
     void connect(const PIString& address, bool force);
     // Checks the connected server's version, then sends the key it accepted last (an empty one if none).
     void keyProbe();

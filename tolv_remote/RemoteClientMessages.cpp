@@ -13,8 +13,6 @@
 namespace {
 
 const char* const lastServerKey = "messages.last_server";
-// The identification's synchronisation version; the message connection does not synchronise a form.
-constexpr int syncVersion = 3;
 
 } // namespace
 
@@ -93,7 +91,7 @@ void RemoteClientMessages::tcpConnectedP()
     settings.setValue(lastServerKey, lastServer.toByteArray().toQByteArray());
     PIByteArray identification;
     identification << int32_t(TypeIdentification)
-                   << PacketIdentification::makeLocal(ZV_Server::RoleMessages, syncVersion);
+                   << PacketIdentification::makeLocal(ZV_Server::RoleMessages, ZVWire::syncVersion);
     channel.tcpSend(identification);
     emit status(tr("Connected to ") + '"' + lastServer.description.toQString() + "\" (" + lastServer.address.toQString()
                 + ")");

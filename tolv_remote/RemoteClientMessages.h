@@ -4,6 +4,7 @@
 #include "ZV_channel_bridge.h"
 #include "ZV_client_channel.h"
 #include "ZV_structs.h"
+#include "ZV_test_access.h"
 
 #include <QObject>
 #include <QSettings>
@@ -39,7 +40,7 @@ private slots:
     void connect();
 
 private:
-    friend class TestRemoteClientMessages;
+    friend struct ZVTestAccess<RemoteClientMessages>;
 
     static constexpr int reconnectMs = 10000;
 

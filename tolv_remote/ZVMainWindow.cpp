@@ -7,11 +7,11 @@
 #include "Notifications.h"
 #include "PICout.h"
 #include "ZVKUiLoader.h"
-#include "ZVUISync.h"
 #include "ZV_client_channel.h"
 #include "ZV_rcc_check.h"
 #include "ZV_server_list.h"
 #include "ZV_settings.h"
+#include "ZV_wire.h"
 #include "prefSize.h"
 #include "ui_KeyForm.h"
 #include "ui_ZVMainWindow.h"
@@ -350,7 +350,7 @@ void ZVMainWindow::keyProbed(bool ok)
 
 void ZVMainWindow::syncVersionFailed(int rec_version)
 {
-    serverError(tr("Mismatch version!\nMy %1 != %2 server!").arg(ZVUISync::syncVersion).arg(rec_version), false);
+    serverError(tr("Mismatch version!\nMy %1 != %2 server!").arg(ZVWire::syncVersion).arg(rec_version), false);
     disconnectTriggered();
 }
 

@@ -2,6 +2,7 @@
 
 #include "SessionManager.h"
 #include "ZV_structs.h"
+#include "ZV_test_access.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -131,8 +132,7 @@ private slots:
     void aboutTriggered();
 
 private:
-    friend class TestZVMainWindow;
-    friend class TestFormHosting;
+    friend struct ZVTestAccess<ZVMainWindow>;
 
     // The stacked widget's pages, by index.
     enum Page : int { PageConnect = 0, PageStatus = 1, PageDownload = 2, PageKey = 3, PageForm = 4 };

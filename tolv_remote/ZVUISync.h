@@ -77,8 +77,6 @@ public:
         stream.setByteOrder(QDataStream::BigEndian);
     }
 
-    // The version of this exchange that the panel speaks; its identification carries it.
-    static constexpr int syncVersion = 3;
     static constexpr QDataStream::Version eventStreamVersion = QDataStream::Qt_4_6;
     static constexpr QDataStream::Version diffStreamVersion = QDataStream::Qt_5_15;
 

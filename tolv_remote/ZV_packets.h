@@ -10,36 +10,6 @@
 
 #include <cstdint>
 
-// The int32 that opens every packet of the TCP connections; the numbers are fixed by the wire.
-enum PacketType : int32_t {
-    TypeKeepAlive = ZVWire::keepAlivePacket,
-    TypeIdentification = 1,
-    TypeKeyProbe = 2,
-    TypeKeyVerdict = 3,
-    TypeClientAccepted = 4,
-    TypeReady = 5,
-    TypeRestoreRcc = 6,
-    TypeRestoreUi = 7,
-    TypeRccData = 8,
-    TypeUiData = 9,
-    TypePropertyDiff = 10,
-    TypeObjectEvent = 11,
-    TypeSyncVersionFailed = 12,
-    TypeMessage = 13,
-    TypeServerInfoRequest = 15,
-    TypeServerInfo = 16,
-    TypePackageNameRequest = 200,
-    TypePackageName = 201,
-    TypePackageRequest = 202,
-    TypePackage = 203,
-    TypeGraphicsRequest = 300,
-    TypeGraphicData = 301,
-    TypeGraphicDone = 302
-};
-
-// The int32 that opens a discovery datagram's payload; numbered apart from PacketType, the two never meet.
-enum DiscoveryType : int32_t { DiscoveryRequest = ZVWire::discoveryRequest, DiscoveryReply = ZVWire::discoveryReply };
-
 namespace ZV_Designer {
 
 // One batch of plot points for one variable: the body of TypeGraphicData.

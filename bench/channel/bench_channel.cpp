@@ -26,6 +26,7 @@
 #include "WaitFor.h"
 #include "ZV_client_channel.h"
 #include "ZV_tcp.h"
+#include "ZV_wire.h"
 
 #include <sys/socket.h>
 
@@ -45,7 +46,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-const int port = 13361;
+const int port = ZVWire::sessionPort;
 const int rounds = 5;
 const double gib = 1024.0 * 1024.0 * 1024.0;
 

@@ -1,6 +1,7 @@
 // Feeds received packets to the message connection's reader. A packet that reads as a message must write
 // back to a packet that reads as the same message; one that does not must leave the target alone.
 #include "RemoteClientMessages.h"
+#include "ZV_wire.h"
 
 #include <cstdlib>
 
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     PIByteArray again;
-    again << int32_t(13) << message;
+    again << int32_t(TypeMessage) << message;
     PacketMessage reread = sentinel;
     check(RemoteClientMessages::readMessage(again, reread));
     check(same(reread, message));

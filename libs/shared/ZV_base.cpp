@@ -5,6 +5,7 @@
 #include "PICrypt.h"
 #include "ZV_buildinfo.h"
 #include "ZV_commands.h"
+#include "ZV_wire.h"
 #include "gserial.h"
 
 #include <QCoreApplication>
@@ -81,7 +82,7 @@ void initAbout()
 {
     Q_INIT_RESOURCE(shared);
     AboutWindow::addVersion("ZVK", ZV_VERSION " (build " + QString::number(ZV_BUILD_NUMBER) + ')');
-    AboutWindow::addVersion("Ui sync", QString::number(3));
+    AboutWindow::addVersion("Ui sync", QString::number(ZVWire::syncVersion));
     AboutWindow::addVersion("DOD", "1.17.1 (build " + QString::number(666) + ')');
     AboutWindow::addVersion("Qt", qVersion());
     AboutWindow::addVersion("PIP", "2.17.0 (build " + QString::number(666) + ')');

@@ -7,7 +7,7 @@ namespace {
 PIByteArray keepAlivePacket()
 {
     PIByteArray p;
-    p << ZVWire::keepAlivePacket;
+    p << int32_t(TypeKeepAlive);
     return p;
 }
 
@@ -113,7 +113,7 @@ PIStringList ZVClientChannel::localAddresses() const
 PIByteArray ZVClientChannel::discoveryRequest(const PIStringList& addresses)
 {
     PIByteArray p;
-    p << ZVWire::discoveryRequest << addresses;
+    p << int32_t(DiscoveryRequest) << addresses;
     return p;
 }
 
@@ -145,7 +145,8 @@ void ZVClientChannel::receivedZV(PIByteArray data, uint id)
 
 void ZVClientChannel::packetReceivedZV(PIByteArray data)
 {
-    if (data.size() == 4 && data.at(0) == 0 && data.at(1) == 0 && data.at(2) == 0 && data.at(3) == 0)
+    static const PIByteArray keepAlive = keepAlivePacket();
+    if (data == keepAlive)
         return;
     tcpReceived(data);
     tcpReceiveEvent(data);

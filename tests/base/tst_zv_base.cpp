@@ -3,6 +3,7 @@
 #include "TempFiles.h"
 #include "ZV_base.h"
 #include "ZV_buildinfo.h"
+#include "ZV_wire.h"
 
 #include <QDir>
 #include <QFile>
@@ -395,8 +396,8 @@ void TestZVBase::initAboutRows()
     initAbout();
     const QList<AboutWindow::Row> versions = AboutWindow::versions();
     QCOMPARE(versions.size(), 6);
-    QCOMPARE(versions.at(0), AboutWindow::Row("ZVK", ZV_VERSION " (build 9999)"));
-    QCOMPARE(versions.at(1), AboutWindow::Row("Ui sync", "3"));
+    QCOMPARE(versions.at(0), AboutWindow::Row("ZVK", QString(ZV_VERSION " (build %1)").arg(ZV_BUILD_NUMBER)));
+    QCOMPARE(versions.at(1), AboutWindow::Row("Ui sync", QString::number(ZVWire::syncVersion)));
     QCOMPARE(versions.at(2), AboutWindow::Row("DOD", "1.17.1 (build 666)"));
     QCOMPARE(versions.at(3), AboutWindow::Row("Qt", QString(qVersion())));
     QCOMPARE(versions.at(4), AboutWindow::Row("PIP", "2.17.0 (build 666)"));

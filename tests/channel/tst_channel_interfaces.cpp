@@ -4,6 +4,7 @@
 #include "DatagramProbe.h"
 #include "PIBroadcast.h"
 #include "ZV_client_channel.h"
+#include "ZV_wire.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -21,11 +22,11 @@ class PlainReceiver : public PIBroadcast {
 public:
     PlainReceiver() : PIBroadcast(false)
     {
-        setMulticastGroup("232.13.3.15");
-        setMulticastPort(13380);
-        setBroadcastPort(13382);
-        setLoopbackPort(13390);
-        setLoopbackPortsCount(5);
+        setMulticastGroup(ZVWire::multicastGroup);
+        setMulticastPort(ZVWire::multicastPort);
+        setBroadcastPort(ZVWire::broadcastPort);
+        setLoopbackPort(ZVWire::loopbackPort);
+        setLoopbackPortsCount(ZVWire::loopbackPortsCount);
         setCryptKey(createCryptKey("interfaces test"));
     }
     ~PlainReceiver() override

@@ -1,6 +1,7 @@
 #include "ControlPeer.h"
 #include "PICrypt.h"
 #include "ZV_client_channel.h"
+#include "ZV_wire.h"
 
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -12,7 +13,7 @@
 
 namespace {
 
-const PIEthernet::Address peerAddress("127.0.0.1", 13361);
+const PIEthernet::Address peerAddress("127.0.0.1", ZVWire::sessionPort);
 
 // Subscribes to a channel's events as the panel's owners do: with itself as performer, so the calls
 // queue up and run on the test's thread when pump() drains them.
@@ -520,7 +521,7 @@ void TestZVClientChannel::peerSurvivesHostileClients()
     QRandomGenerator random(7);
     {
         QTcpSocket noise;
-        noise.connectToHost("127.0.0.1", 13361);
+        noise.connectToHost("127.0.0.1", ZVWire::sessionPort);
         QVERIFY(noise.waitForConnected(10000));
         QByteArray bytes(64 * 1024, 0);
         for (char& c : bytes)
@@ -532,7 +533,7 @@ void TestZVClientChannel::peerSurvivesHostileClients()
     }
     {
         QTcpSocket truncated;
-        truncated.connectToHost("127.0.0.1", 13361);
+        truncated.connectToHost("127.0.0.1", ZVWire::sessionPort);
         QVERIFY(truncated.waitForConnected(10000));
         truncated.write(QByteArray("\x00\x00\x10\x00", 4) + QByteArray(1000, 'x'));
         truncated.waitForBytesWritten(10000);
@@ -557,12 +558,15 @@ void TestZVClientChannel::discoverySurvivesADatagramFlood()
     channel.start();
     QUdpSocket noise;
     QRandomGenerator random(3);
-    const quint16 ports[] = {13380, 13382, 13390, 13391, 13392, 13393, 13394};
+    // Every port a discovery receiver listens on.
+    std::vector<quint16> ports{ZVWire::multicastPort, ZVWire::broadcastPort};
+    for (int p = 0; p < ZVWire::loopbackPortsCount; ++p)
+        ports.push_back(quint16(ZVWire::loopbackPort + p));
     for (int i = 0; i < 30000; ++i) {
         QByteArray d(int(random.bounded(1, 1500)), 0);
         for (char& c : d)
             c = char(random.bounded(256));
-        noise.writeDatagram(d, QHostAddress("127.0.0.1"), ports[i % 7]);
+        noise.writeDatagram(d, QHostAddress("127.0.0.1"), ports[size_t(i) % ports.size()]);
     }
     owner.pump();
     owner.replies.clear();

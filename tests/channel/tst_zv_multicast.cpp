@@ -1,6 +1,7 @@
 #include "DatagramProbe.h"
 #include "PICrypt.h"
 #include "ZV_multicast.h"
+#include "ZV_wire.h"
 
 #include <QSettings>
 #include <QUdpSocket>
@@ -149,7 +150,7 @@ void TestZVMulticast::discoveryKeyComesFromTheSetting()
     ZVMulticast sender(true);
     QSettings("ZVK", "TolvRemote").remove("crypt/discovery");
     QUdpSocket raw;
-    QVERIFY(raw.bind(QHostAddress("127.0.0.1"), 13390));
+    QVERIFY(raw.bind(QHostAddress("127.0.0.1"), ZVWire::loopbackPort));
     sender.send(PIByteArray{1}, 2);
     QTRY_VERIFY_WITH_TIMEOUT(raw.hasPendingDatagrams(), 10000);
     QByteArray d(int(raw.pendingDatagramSize()), 0);

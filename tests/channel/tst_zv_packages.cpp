@@ -1,4 +1,5 @@
 #include "PIDir.h"
+#include "ZV_buildinfo.h"
 #include "ZV_packages.h"
 
 #include <QDir>
@@ -68,13 +69,16 @@ void TestZVPackages::init()
 
 void TestZVPackages::indexesPackagesByHostType()
 {
-    makeFile(folder() + "ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb");
-    makeFile(folder() + "ZVK_Tolv_remote_0.4.3_Windows_x86_64.zip");
+    makeFile(folder() + "ZVK_Tolv_remote_" ZV_VERSION "_Linux_x86_64.deb");
+    makeFile(folder() + "ZVK_Tolv_remote_" ZV_VERSION "_Windows_x86_64.zip");
     ZVPackages store{PIString(folder())};
-    QCOMPARE(store.packageNameForHost("1x86_64").toQString(), QString("ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb"));
-    QCOMPARE(store.packageNameForHost("2x86_64").toQString(), QString("ZVK_Tolv_remote_0.4.3_Windows_x86_64.zip"));
+    QCOMPARE(store.packageNameForHost("1x86_64").toQString(),
+             QString("ZVK_Tolv_remote_" ZV_VERSION "_Linux_x86_64.deb"));
+    QCOMPARE(store.packageNameForHost("2x86_64").toQString(),
+             QString("ZVK_Tolv_remote_" ZV_VERSION "_Windows_x86_64.zip"));
     const ZVPackages::Package p = store.packageForHost("1x86_64");
-    QCOMPARE(p.path.toQString(), QFileInfo(folder() + "ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb").absoluteFilePath());
+    QCOMPARE(p.path.toQString(),
+             QFileInfo(folder() + "ZVK_Tolv_remote_" ZV_VERSION "_Linux_x86_64.deb").absoluteFilePath());
     QVERIFY(p.data.isEmpty());
     QVERIFY(store.packageNameForHost("3x86_64").isEmpty());
     QVERIFY(store.packageForHost("3x86_64").path.isEmpty());
@@ -82,19 +86,21 @@ void TestZVPackages::indexesPackagesByHostType()
 
 void TestZVPackages::architectureMayHoldUnderscores()
 {
-    makeFile(folder() + "ZVK_Tolv_remote_0.4.3_Darwin_arm_64.pkg");
-    makeFile(folder() + "ZVK_Tolv_remote_0.4.3-linux_armv7.tar.gz");
+    makeFile(folder() + "ZVK_Tolv_remote_" ZV_VERSION "_Darwin_arm_64.pkg");
+    makeFile(folder() + "ZVK_Tolv_remote_" ZV_VERSION "-linux_armv7.tar.gz");
     ZVPackages store{PIString(folder())};
-    QCOMPARE(store.packageNameForHost("6arm_64").toQString(), QString("ZVK_Tolv_remote_0.4.3_Darwin_arm_64.pkg"));
+    QCOMPARE(store.packageNameForHost("6arm_64").toQString(),
+             QString("ZVK_Tolv_remote_" ZV_VERSION "_Darwin_arm_64.pkg"));
     // Any separator after the prefix; the name's case does not matter; only the last extension is cut.
-    QCOMPARE(store.packageNameForHost("1armv7.tar").toQString(), QString("ZVK_Tolv_remote_0.4.3-linux_armv7.tar.gz"));
+    QCOMPARE(store.packageNameForHost("1armv7.tar").toQString(),
+             QString("ZVK_Tolv_remote_" ZV_VERSION "-linux_armv7.tar.gz"));
 }
 
 void TestZVPackages::ignoresOtherVersionsFoldersAndStrangers()
 {
     makeFile(folder() + "ZVK_Tolv_remote_0.4.2_Linux_x86_64.deb");
-    makeFile(folder() + "Other_0.4.3_Linux_x86_64.deb");
-    QVERIFY(QDir(folder()).mkdir("ZVK_Tolv_remote_0.4.3_Linux_i686.d"));
+    makeFile(folder() + "Other_" ZV_VERSION "_Linux_x86_64.deb");
+    QVERIFY(QDir(folder()).mkdir("ZVK_Tolv_remote_" ZV_VERSION "_Linux_i686.d"));
     ZVPackages store{PIString(folder())};
     QVERIFY(store.packageNameForHost("1x86_64").isEmpty());
     QVERIFY(store.packageNameForHost("1i686").isEmpty());
@@ -102,14 +108,16 @@ void TestZVPackages::ignoresOtherVersionsFoldersAndStrangers()
 
 void TestZVPackages::laterFileWithTheSameKeyWins()
 {
-    makeFile(folder() + "ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb");
-    makeFile(folder() + "ZVK_Tolv_remote_0.4.3_linux_x86_64.rpm");
+    makeFile(folder() + "ZVK_Tolv_remote_" ZV_VERSION "_Linux_x86_64.deb");
+    makeFile(folder() + "ZVK_Tolv_remote_" ZV_VERSION "_linux_x86_64.rpm");
     ZVPackages store{PIString(folder())};
-    QCOMPARE(store.packageNameForHost("1x86_64").toQString(), QString("ZVK_Tolv_remote_0.4.3_linux_x86_64.rpm"));
+    QCOMPARE(store.packageNameForHost("1x86_64").toQString(),
+             QString("ZVK_Tolv_remote_" ZV_VERSION "_linux_x86_64.rpm"));
     // Reloading sees what changed on disk.
-    QVERIFY(QFile::remove(folder() + "ZVK_Tolv_remote_0.4.3_linux_x86_64.rpm"));
+    QVERIFY(QFile::remove(folder() + "ZVK_Tolv_remote_" ZV_VERSION "_linux_x86_64.rpm"));
     store.reloadPackages();
-    QCOMPARE(store.packageNameForHost("1x86_64").toQString(), QString("ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb"));
+    QCOMPARE(store.packageNameForHost("1x86_64").toQString(),
+             QString("ZVK_Tolv_remote_" ZV_VERSION "_Linux_x86_64.deb"));
 }
 
 void TestZVPackages::missingFolderGivesAnEmptyStore()
@@ -122,12 +130,13 @@ void TestZVPackages::missingFolderGivesAnEmptyStore()
 
 void TestZVPackages::unreadableFileIsListedWithoutPath()
 {
-    const QString path = folder() + "ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb";
+    const QString path = folder() + "ZVK_Tolv_remote_" ZV_VERSION "_Linux_x86_64.deb";
     makeFile(path);
     QFile::setPermissions(path, QFileDevice::WriteOwner);
     WithoutReadOverride asPlainUser;
     ZVPackages store{PIString(folder())};
-    QCOMPARE(store.packageNameForHost("1x86_64").toQString(), QString("ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb"));
+    QCOMPARE(store.packageNameForHost("1x86_64").toQString(),
+             QString("ZVK_Tolv_remote_" ZV_VERSION "_Linux_x86_64.deb"));
     QVERIFY(store.packageForHost("1x86_64").path.isEmpty());
     store.loadPackageForHost("1x86_64");
     QVERIFY(store.packageForHost("1x86_64").data.isEmpty());
@@ -135,15 +144,15 @@ void TestZVPackages::unreadableFileIsListedWithoutPath()
 
 void TestZVPackages::unreadableLaterFileKeepsNothingOfTheEarlier()
 {
-    makeFile(folder() + "ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb", "the earlier package");
-    const QString later = folder() + "ZVK_Tolv_remote_0.4.3_linux_x86_64.rpm";
+    makeFile(folder() + "ZVK_Tolv_remote_" ZV_VERSION "_Linux_x86_64.deb", "the earlier package");
+    const QString later = folder() + "ZVK_Tolv_remote_" ZV_VERSION "_linux_x86_64.rpm";
     makeFile(later);
     QFile::setPermissions(later, QFileDevice::WriteOwner);
     WithoutReadOverride asPlainUser;
     ZVPackages store{PIString(folder())};
     // The name of one file with the path or contents of another would hand out the wrong package.
     const ZVPackages::Package p = store.packageForHost("1x86_64");
-    QCOMPARE(p.name.toQString(), QString("ZVK_Tolv_remote_0.4.3_linux_x86_64.rpm"));
+    QCOMPARE(p.name.toQString(), QString("ZVK_Tolv_remote_" ZV_VERSION "_linux_x86_64.rpm"));
     QVERIFY(p.path.isEmpty());
     store.loadPackageForHost("1x86_64");
     QVERIFY(store.packageForHost("1x86_64").data.isEmpty());
@@ -151,7 +160,7 @@ void TestZVPackages::unreadableLaterFileKeepsNothingOfTheEarlier()
 
 void TestZVPackages::loadReadsTheFileOnce()
 {
-    const QString path = folder() + "ZVK_Tolv_remote_0.4.3_Linux_x86_64.deb";
+    const QString path = folder() + "ZVK_Tolv_remote_" ZV_VERSION "_Linux_x86_64.deb";
     makeFile(path, "first contents");
     ZVPackages store{PIString(folder())};
     store.loadPackageForHost("1x86_64");
@@ -167,13 +176,13 @@ void TestZVPackages::generatedNames_data()
     QTest::addColumn<QString>("arch");
     QTest::addColumn<QString>("name");
     QTest::newRow("Linux") << 1 << "x86_64"
-                           << "ZVK_Tolv_remote_0.4.3_Linux_x86_64";
+                           << "ZVK_Tolv_remote_" ZV_VERSION "_Linux_x86_64";
     QTest::newRow("MacOS is called Darwin") << 6 << "x86_64"
-                                            << "ZVK_Tolv_remote_0.4.3_Darwin_x86_64";
+                                            << "ZVK_Tolv_remote_" ZV_VERSION "_Darwin_x86_64";
     QTest::newRow("iOS keeps its case") << 7 << "arm64"
-                                        << "ZVK_Tolv_remote_0.4.3_iOS_arm64";
+                                        << "ZVK_Tolv_remote_" ZV_VERSION "_iOS_arm64";
     QTest::newRow("unknown number") << 42 << "x86_64"
-                                    << "ZVK_Tolv_remote_0.4.3__x86_64";
+                                    << "ZVK_Tolv_remote_" ZV_VERSION "__x86_64";
 }
 
 void TestZVPackages::generatedNames()

@@ -2,6 +2,7 @@
 #include "PICrypt.h"
 #include "ZV_passphrases.h"
 #include "ZV_tcp.h"
+#include "ZV_wire.h"
 
 #include <QSettings>
 #include <QtTest>
@@ -107,11 +108,12 @@ void TestZVTCP::receivedFrames_data()
     QTest::addColumn<bool>("raised");
     QTest::addColumn<PIByteArray>("packet");
     QTest::addColumn<uint>("lastSender");
-    QTest::newRow("header only: an empty packet") << frame(0xFED0, 9, 1) << true << PIByteArray() << 9u;
-    QTest::newRow("header and packet") << frame(0xFED0, 9, 1, PIByteArray{0, 0, 0, 0, 5}) << true
+    QTest::newRow("header only: an empty packet") << frame(ZVWire::frameMagic, 9, 1) << true << PIByteArray() << 9u;
+    QTest::newRow("header and packet") << frame(ZVWire::frameMagic, 9, 1, PIByteArray{0, 0, 0, 0, 5}) << true
                                        << PIByteArray{0, 0, 0, 0, 5} << 9u;
-    QTest::newRow("nine bytes") << frame(0xFED0, 9, 1).left(9) << false << PIByteArray() << 0u;
-    QTest::newRow("datagram magic") << frame(0xFED1, 9, 1, PIByteArray{1}) << false << PIByteArray() << 9u;
+    QTest::newRow("nine bytes") << frame(ZVWire::frameMagic, 9, 1).left(9) << false << PIByteArray() << 0u;
+    QTest::newRow("datagram magic") << frame(ZVWire::datagramMagic, 9, 1, PIByteArray{1}) << false << PIByteArray()
+                                    << 9u;
     QTest::newRow("nothing") << PIByteArray() << false << PIByteArray() << 0u;
 }
 
@@ -135,7 +137,7 @@ void TestZVTCP::withoutStrictCheckAnyCounterIsAccepted()
     ZVTCP layer;
     Recorder recorder(layer);
     for (uint32_t c : {5u, 3u, 9u}) {
-        layer.packetReceived(frame(0xFED0, 1, c, PIByteArray{uint8_t(c)}));
+        layer.packetReceived(frame(ZVWire::frameMagic, 1, c, PIByteArray{uint8_t(c)}));
         QCOMPARE(layer.receiveCounter, c);
     }
     QCOMPARE(int(recorder.packets.size()), 3);
@@ -149,13 +151,13 @@ void TestZVTCP::strictCheckDropsForeignSenderAndGaps()
     Recorder recorder(layer);
     layer.id = 4;
     layer.strictCheck = 1;
-    layer.packetReceived(frame(0xFED0, 4, 1, PIByteArray{1}));
-    layer.packetReceived(frame(0xFED0, 5, 2, PIByteArray{2}));
+    layer.packetReceived(frame(ZVWire::frameMagic, 4, 1, PIByteArray{1}));
+    layer.packetReceived(frame(ZVWire::frameMagic, 5, 2, PIByteArray{2}));
     QCOMPARE(int(layer.checkFailed), 1);
     QCOMPARE(layer.lastSenderID, 5u);
-    layer.packetReceived(frame(0xFED0, 4, 3, PIByteArray{3}));
+    layer.packetReceived(frame(ZVWire::frameMagic, 4, 3, PIByteArray{3}));
     QCOMPARE(layer.receiveCounter, 1u);
-    layer.packetReceived(frame(0xFED0, 4, 2, PIByteArray{4}));
+    layer.packetReceived(frame(ZVWire::frameMagic, 4, 2, PIByteArray{4}));
     QCOMPARE(int(recorder.packets.size()), 2);
     QCOMPARE(recorder.packets[1], (PIByteArray{4}));
     QCOMPARE(layer.receiveCounter, 2u);

@@ -61,6 +61,26 @@ QImage plainTrayImage()
 
 } // namespace
 
+// The layer's pop-ups, oldest first, its "Close all" button and the tray it paints the badge on.
+template <>
+struct ZVTestAccess<DesktopLayer> {
+    static const QVector<NotificationWidget*>& popups(const DesktopLayer& l) { return l.popups; }
+    static QToolButton* closeAllButton(const DesktopLayer& l) { return l.closeAllButton; }
+    static QSystemTrayIcon* tray(const DesktopLayer& l) { return l.tray; }
+};
+
+// The parts of a pop-up.
+template <>
+struct ZVTestAccess<NotificationWidget> {
+    static QTextEdit* textLabel(const NotificationWidget& w) { return w.textLabel; }
+    static QLabel* iconLabel(const NotificationWidget& w) { return w.iconLabel; }
+    static QLabel* titleLabel(const NotificationWidget& w) { return w.titleLabel; }
+    static QToolButton* closeButton(const NotificationWidget& w) { return w.closeButton; }
+};
+
+using LayerAccess = ZVTestAccess<DesktopLayer>;
+using Access = ZVTestAccess<NotificationWidget>;
+
 class TestDesktopLayer : public QObject {
     Q_OBJECT
 private slots:
@@ -94,8 +114,8 @@ private slots:
     void threePopupsShot();
 
 private:
-    static QVector<NotificationWidget*>& popups() { return DesktopLayer::instance()->popups; }
-    static QToolButton* closeAllButton() { return DesktopLayer::instance()->closeAllButton; }
+    static const QVector<NotificationWidget*>& popups() { return LayerAccess::popups(*DesktopLayer::instance()); }
+    static QToolButton* closeAllButton() { return LayerAccess::closeAllButton(*DesktopLayer::instance()); }
     static QImage trayImage();
     static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
     static int margin() { return int(appScale() * 8.0); }
@@ -139,8 +159,8 @@ void TestDesktopLayer::cleanup()
 
 QImage TestDesktopLayer::trayImage()
 {
-    return DesktopLayer::instance()
-        ->tray->icon()
+    return LayerAccess::tray(*DesktopLayer::instance())
+        ->icon()
         .pixmap(QSize(22, 22))
         .toImage()
         .convertToFormat(QImage::Format_ARGB32);
@@ -220,34 +240,34 @@ void TestDesktopLayer::popupContents()
     QVERIFY(popup.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(popup.frameShape(), QFrame::StyledPanel);
     QVERIFY(qAbs(popup.windowOpacity() - 0.85) <= 1.0 / 255); // kept in eight bits
-    QCOMPARE(popup.titleLabel->text(), QString("ZVK Server"));
-    QVERIFY(popup.titleLabel->font().bold());
-    QCOMPARE(popup.textLabel->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QVERIFY(popup.textLabel->isReadOnly());
-    QCOMPARE(popup.textLabel->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
-    QCOMPARE(popup.iconLabel->size(), preferredIconSize(1.5, &popup));
+    QCOMPARE(Access::titleLabel(popup)->text(), QString("ZVK Server"));
+    QVERIFY(Access::titleLabel(popup)->font().bold());
+    QCOMPARE(Access::textLabel(popup)->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QVERIFY(Access::textLabel(popup)->isReadOnly());
+    QCOMPARE(Access::textLabel(popup)->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(Access::iconLabel(popup)->size(), preferredIconSize(1.5, &popup));
     // The icon grows with the type.
-    const QSize small = popup.iconLabel->size();
+    const QSize small = Access::iconLabel(popup)->size();
     QFont larger = popup.font();
     larger.setPixelSize(2 * QFontMetrics(larger).height());
     popup.setFont(larger);
-    QCOMPARE(popup.iconLabel->size(), preferredIconSize(1.5, &popup));
-    QVERIFY(popup.iconLabel->width() > small.width());
+    QCOMPARE(Access::iconLabel(popup)->size(), preferredIconSize(1.5, &popup));
+    QVERIFY(Access::iconLabel(popup)->width() > small.width());
 
     // Icon, title and close button above the text, which spans the three columns.
     auto* grid = qobject_cast<QGridLayout*>(popup.layout());
     QVERIFY(grid);
     int row, column, rowSpan, columnSpan;
-    grid->getItemPosition(grid->indexOf(popup.textLabel), &row, &column, &rowSpan, &columnSpan);
+    grid->getItemPosition(grid->indexOf(Access::textLabel(popup)), &row, &column, &rowSpan, &columnSpan);
     QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}), QList<int>({1, 0, 1, 3}));
-    grid->getItemPosition(grid->indexOf(popup.closeButton), &row, &column, &rowSpan, &columnSpan);
+    grid->getItemPosition(grid->indexOf(Access::closeButton(popup)), &row, &column, &rowSpan, &columnSpan);
     QCOMPARE(QList<int>({row, column}), QList<int>({0, 2}));
 
     // A server's text is never taken for markup: taken for it, the tags would be gone from the text.
     popup.setText("<b>boiler</b> & <img src=x>");
-    QVERIFY(!popup.textLabel->acceptRichText());
+    QVERIFY(!Access::textLabel(popup)->acceptRichText());
     QCOMPARE(popup.text(), QString("<b>boiler</b> & <img src=x>"));
-    QCOMPARE(popup.textLabel->document()->toPlainText(), QString("<b>boiler</b> & <img src=x>"));
+    QCOMPARE(Access::textLabel(popup)->document()->toPlainText(), QString("<b>boiler</b> & <img src=x>"));
 }
 
 void TestDesktopLayer::onePopupAndTwo()
@@ -258,8 +278,8 @@ void TestDesktopLayer::onePopupAndTwo()
     QVERIFY(popups().at(0)->isVisible());
     // In the main window's type, the title bold in the same size.
     QCOMPARE(popups().at(0)->font(), window->font());
-    QCOMPARE(popups().at(0)->titleLabel->font().pointSize(), 12);
-    QVERIFY(popups().at(0)->titleLabel->font().bold());
+    QCOMPARE(Access::titleLabel(*popups().at(0))->font().pointSize(), 12);
+    QVERIFY(Access::titleLabel(*popups().at(0))->font().bold());
     QCOMPARE(window->font().pointSize(), 12);
     QVERIFY(!closeAllButton()->isVisible());
     QCOMPARE(trayImage(), DesktopLayer::badgeImage(plain, 1));
@@ -292,7 +312,7 @@ void TestDesktopLayer::closingCloses()
     const int bottom = popups().at(1)->geometry().bottom();
     NotificationWidget* staying = popups().at(1 - closed);
     QSignalSpy touched(popups().at(closed), &NotificationWidget::clicked);
-    QTest::mouseClick(popups().at(closed)->closeButton, Qt::LeftButton);
+    QTest::mouseClick(Access::closeButton(*popups().at(closed)), Qt::LeftButton);
     settle();
     QCOMPARE(touched.count(), 0);
     QCOMPARE(popups().size(), 1);
@@ -301,7 +321,7 @@ void TestDesktopLayer::closingCloses()
     QVERIFY(!closeAllButton()->isVisible());
     QCOMPARE(trayImage(), DesktopLayer::badgeImage(plain, 1));
 
-    QTest::mouseClick(staying->closeButton, Qt::LeftButton);
+    QTest::mouseClick(Access::closeButton(*staying), Qt::LeftButton);
     settle();
     QCOMPARE(popups().size(), 0);
     QCOMPARE(trayImage(), plain);
@@ -315,7 +335,7 @@ void TestDesktopLayer::touchRaisesTheWindow()
     QSignalSpy touched(popup, &NotificationWidget::clicked);
     QSignalSpy gone(popup, &QObject::destroyed);
     // On the text, which passes the press on to the pop-up; any button counts.
-    QWidget* text = popup->textLabel->viewport();
+    QWidget* text = Access::textLabel(*popup)->viewport();
     QTest::mousePress(text, Qt::RightButton, {}, text->rect().center());
     QCOMPARE(touched.count(), 1);
     QVERIFY(window->isVisible());
@@ -330,7 +350,7 @@ void TestDesktopLayer::touchKeepsFullScreen()
 {
     window->showFullScreen();
     notifyAndSettle({"touch me"});
-    QTest::mousePress(popups().at(0), Qt::LeftButton, {}, popups().at(0)->textLabel->geometry().center());
+    QTest::mousePress(popups().at(0), Qt::LeftButton, {}, Access::textLabel(*popups().at(0))->geometry().center());
     QVERIFY(window->isFullScreen());
     QVERIFY(window->isVisible());
     window->showNormal();
@@ -398,7 +418,7 @@ void TestDesktopLayer::trayThatGoes()
     delete shortLived;
     notifyAndSettle({"without it"});
     QCOMPARE(popups().size(), 2);
-    QTest::mouseClick(popups().at(0)->closeButton, Qt::LeftButton);
+    QTest::mouseClick(Access::closeButton(*popups().at(0)), Qt::LeftButton);
     settle();
     QCOMPARE(popups().size(), 1);
     DesktopLayer::instance()->setTolvTray(tray);
@@ -475,7 +495,7 @@ void TestDesktopLayer::burstWaitsForRoom()
 
     // The oldest closed: the others close up and the next waiting one comes in at the bottom.
     const int bottom = popups().last()->geometry().bottom();
-    QTest::mouseClick(popups().first()->closeButton, Qt::LeftButton);
+    QTest::mouseClick(Access::closeButton(*popups().first()), Qt::LeftButton);
     settle();
     QCOMPARE(openCount(), total - 1);
     QCOMPARE(popups().size(), shown);
@@ -485,7 +505,7 @@ void TestDesktopLayer::burstWaitsForRoom()
     QCOMPARE(trayImage(), DesktopLayer::badgeImage(plain, total - 1));
 
     // A touch closes one as well; later messages queue behind the waiting ones.
-    QWidget* text = popups().first()->textLabel->viewport();
+    QWidget* text = Access::textLabel(*popups().first())->viewport();
     QTest::mousePress(text, Qt::LeftButton, {}, text->rect().center());
     notifyAndSettle({"one more"});
     QCOMPARE(openCount(), total - 1);
@@ -539,7 +559,7 @@ void TestDesktopLayer::hugeMessageIsCut()
     // The layer bounds what reaches it by any other way as well.
     notifyAndSettle({QString(3 * DesktopLayer::maxTextLength, 'y')});
     QCOMPARE(openCount(), 2);
-    QTest::mouseClick(popups().at(0)->closeButton, Qt::LeftButton);
+    QTest::mouseClick(Access::closeButton(*popups().at(0)), Qt::LeftButton);
     settle();
     QCOMPARE(popups().size(), 1);
     QCOMPARE(popups().at(0)->text().size(), DesktopLayer::maxTextLength);
@@ -561,7 +581,7 @@ void TestDesktopLayer::fullLayerKeepsEveryMessage()
 
     // Closing the shown ones brings some of the waiting into view, which frees room.
     while (!DesktopLayer::instance()->hasRoom() && !popups().isEmpty()) {
-        QTest::mouseClick(popups().at(0)->closeButton, Qt::LeftButton);
+        QTest::mouseClick(Access::closeButton(*popups().at(0)), Qt::LeftButton);
         settle();
     }
     QVERIFY(DesktopLayer::instance()->hasRoom());
@@ -594,7 +614,7 @@ void TestDesktopLayer::longWordStaysOnScreen()
     QVERIFY(area().contains(popup->geometry()));
     QCOMPARE(popup->width(), qMin(prefSize(popup).width(), area().width() - 2 * margin()));
     // The text is broken to the width of its box, which shows all of it.
-    const QTextEdit* box = popup->textLabel;
+    const QTextEdit* box = Access::textLabel(*popup);
     QVERIFY(box->document()->idealWidth() <= box->viewport()->width());
     QVERIFY(!box->verticalScrollBar()->isVisible());
     QVERIFY(box->document()->size().height() <= box->viewport()->height());
@@ -619,16 +639,16 @@ void TestDesktopLayer::tallTextScrolls()
     QVERIFY(area().contains(tall->geometry()));
     QVERIFY(area().contains(closeAllButton()->geometry()));
     QVERIFY(closeAllButton()->geometry().bottom() < tall->y());
-    QVERIFY(tall->textLabel->verticalScrollBar()->isVisible());
-    QVERIFY(tall->textLabel->verticalScrollBar()->width() >= minTouchSide);
-    QVERIFY(tall->textLabel->height() >= QFontMetrics(tall->textLabel->font()).lineSpacing());
-    QVERIFY(area().contains(tall->closeButton->geometry().translated(tall->pos())));
+    QVERIFY(Access::textLabel(*tall)->verticalScrollBar()->isVisible());
+    QVERIFY(Access::textLabel(*tall)->verticalScrollBar()->width() >= minTouchSide);
+    QVERIFY(Access::textLabel(*tall)->height() >= QFontMetrics(Access::textLabel(*tall)->font()).lineSpacing());
+    QVERIFY(area().contains(Access::closeButton(*tall)->geometry().translated(tall->pos())));
     // The other one waits for it.
     QCOMPARE(popups().size(), 1);
     QCOMPARE(openCount(), 2);
     saveShot(screenShot(), "notifications_tall_text");
     // Scrolling is a touch of the text that does not close the message.
-    QScrollBar* bar = tall->textLabel->verticalScrollBar();
+    QScrollBar* bar = Access::textLabel(*tall)->verticalScrollBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 5));
     settle();
     QVERIFY(bar->value() > 0);
@@ -640,8 +660,8 @@ void TestDesktopLayer::touchSizes()
 {
     notifyAndSettle({"one", "two"});
     for (NotificationWidget* popup : popups()) {
-        QVERIFY(popup->closeButton->width() >= minTouchSide);
-        QVERIFY(popup->closeButton->height() >= minTouchSide);
+        QVERIFY(Access::closeButton(*popup)->width() >= minTouchSide);
+        QVERIFY(Access::closeButton(*popup)->height() >= minTouchSide);
     }
     QVERIFY(closeAllButton()->height() >= minTouchSide);
     QVERIFY(closeAllButton()->sizeHint().width() <= closeAllButton()->width());

@@ -5,11 +5,13 @@
 #include "SyncWire.h"
 #include "TempFiles.h"
 #include "ZV_base.h"
+#include "ZV_buildinfo.h"
 #include "ZV_keystore.h"
 
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QProcess>
+#include <QVersionNumber>
 #include <QtTest>
 
 namespace {
@@ -26,7 +28,7 @@ PIByteArray recordBody(const PacketServerInfo& info)
     return body;
 }
 
-PacketServerInfo serverRecord(const char* description, const char* version = "0.4.3")
+PacketServerInfo serverRecord(const char* description, const char* version = ZV_VERSION)
 {
     PacketServerInfo info;
     static_cast<PacketIdentification&>(info) = PacketIdentification::makeLocal(ZV_Server::RoleNone, 1);
@@ -94,11 +96,16 @@ void TestRemoteClientEdges::versionCheck_data()
 {
     QTest::addColumn<QString>("version");
     QTest::addColumn<bool>("update");
-    QTest::newRow("the same version") << "0.4.3" << false;
-    QTest::newRow("a later patch level") << "0.4.99" << false;
-    QTest::newRow("an older server") << "0.3.9" << false;
-    QTest::newRow("a newer minor version") << "0.5.0" << true;
-    QTest::newRow("a newer major version of two parts") << "1.0" << true;
+    // Servers around the panel's own version; only the first two numbers count.
+    const QVersionNumber own = QVersionNumber::fromString(ZV_VERSION);
+    const int major = own.majorVersion();
+    const int minor = own.minorVersion();
+    const QVersionNumber older = minor > 0 ? QVersionNumber(major, minor - 1, 9) : QVersionNumber(major - 1, 9, 9);
+    QTest::newRow("the same version") << QString(ZV_VERSION) << false;
+    QTest::newRow("a later patch level") << QVersionNumber(major, minor, own.microVersion() + 96).toString() << false;
+    QTest::newRow("an older server") << older.toString() << false;
+    QTest::newRow("a newer minor version") << QVersionNumber(major, minor + 1, 0).toString() << true;
+    QTest::newRow("a newer major version of two parts") << QVersionNumber(major + 1, 0).toString() << true;
 }
 
 void TestRemoteClientEdges::versionCheck()

@@ -103,7 +103,7 @@ void TestRemoteClientGraphics::identifiesAsksAndShowsThePointsInTheirCurves()
     QVERIFY(g != server.interfaceSession());
     const PeerServer::Session session = graphics(server);
     QCOMPARE(session.identification.role, int(ZV_Server::RoleGraphics));
-    QCOMPARE(session.identification.syncVersion, 3);
+    QCOMPARE(session.identification.syncVersion, ZVWire::syncVersion);
     QVERIFY(session.identification.hashes.uiHash.isEmpty());
     QVERIFY(session.identification.hashes.rccHash.isEmpty());
     QVERIFY(session.graphicsReady);

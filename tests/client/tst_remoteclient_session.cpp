@@ -6,6 +6,7 @@
 #include "SyncWire.h"
 #include "ZVKSlider.h"
 #include "ZV_base.h"
+#include "ZV_buildinfo.h"
 #include "ZV_keystore.h"
 
 #include <QCryptographicHash>
@@ -130,8 +131,8 @@ void TestRemoteClientSession::discoveryListsThePeerAndAChosenServerConnects()
     // Identification first, with the digests of an empty cache, then the request for the server record.
     const PeerServer::Session session = server->session(0);
     QCOMPARE(session.identification.role, int(ZV_Server::RoleGui));
-    QCOMPARE(session.identification.syncVersion, 3);
-    QCOMPARE(session.identification.appVersion.toQString(), QString("0.4.3"));
+    QCOMPARE(session.identification.syncVersion, ZVWire::syncVersion);
+    QCOMPARE(session.identification.appVersion.toQString(), QString(ZV_VERSION));
     QCOMPARE(session.identification.hashes.uiHash.toHex(), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
     QCOMPARE(session.identification.hashes.rccHash.toHex(), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
     const std::vector<ControlPeer::Packet> received = server.peer->packets();

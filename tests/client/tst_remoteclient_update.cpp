@@ -6,11 +6,13 @@
 #include "ShotFile.h"
 #include "TempFiles.h"
 #include "ZVKSlider.h"
+#include "ZV_buildinfo.h"
 
 #include <QDesktopServices>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QVersionNumber>
 #include <QtTest>
 
 namespace {
@@ -49,6 +51,18 @@ PIByteArray withBody(int32_t type, const char* hex)
     p << type;
     p.append(PIByteArray::fromHex(hex));
     return p;
+}
+
+// A server a minor release ahead of the panel, and its package: the version check asks for an update.
+void setNewerServer(Server& server)
+{
+    const QVersionNumber own = QVersionNumber::fromString(ZV_VERSION);
+    setServerVersion(server, PIString(QVersionNumber(own.majorVersion(), own.minorVersion() + 1, 0).toString()));
+}
+
+QString newerPackage(Server& server)
+{
+    return "ZVK_Tolv_remote_" + server.peer->serverInfo().appVersion.toQString() + "_Linux_x86_64.deb";
 }
 
 } // namespace
@@ -181,16 +195,16 @@ void TestRemoteClientUpdate::versionCheckDownloadsOpensAndEnds()
 {
     Server server;
     QVERIFY(server.started);
-    setServerVersion(server, "0.5.0");
+    setNewerServer(server);
     const QByteArray package = patterned(1 << 20);
-    server->setPackage("ZVK_Tolv_remote_0.5.0_Linux_x86_64.deb", package);
+    server->setPackage(PIString(newerPackage(server)), package);
     boxes.answerWith(QMessageBox::Yes);
     Desktop desktop;
     Panel panel;
     QSignalSpy ready(&panel.client, &RemoteClient::packageReady);
     QCOMPARE(runAutomaticUpdate(panel), 0);
 
-    const QString path = packageFolder() + "ZVK_Tolv_remote_0.5.0_Linux_x86_64.deb";
+    const QString path = packageFolder() + newerPackage(server);
     QCOMPARE(boxes.texts(),
              (QStringList{"New package available, download from server?",
                           "New package downloaded to\n\"" + path + "\"\nPlease, install new package"}));
@@ -207,8 +221,8 @@ void TestRemoteClientUpdate::declinedUpdateLeavesThePanelConnected()
 {
     Server server;
     QVERIFY(server.started);
-    setServerVersion(server, "0.5.0");
-    server->setPackage("ZVK_Tolv_remote_0.5.0_Linux_x86_64.deb", "package");
+    setNewerServer(server);
+    server->setPackage(PIString(newerPackage(server)), "package");
     Panel panel;
     panel.client.connectRequest("127.0.0.1", true);
     QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{"New package available, download from server?"}, 20000);
@@ -225,7 +239,7 @@ void TestRemoteClientUpdate::automaticUpdateWithoutPackageEndsTheProgram()
 {
     Server server;
     QVERIFY(server.started);
-    setServerVersion(server, "0.5.0");
+    setNewerServer(server);
     Panel panel;
     QCOMPARE(runAutomaticUpdate(panel), 0);
     QCOMPARE(boxes.texts(), QStringList{"No package on server!\nCall to administrator"});
@@ -236,9 +250,9 @@ void TestRemoteClientUpdate::fileAlreadyThereAutomatic()
 {
     Server server;
     QVERIFY(server.started);
-    setServerVersion(server, "0.5.0");
-    server->setPackage("ZVK_Tolv_remote_0.5.0_Linux_x86_64.deb", "new package");
-    const QString path = packageFolder() + "ZVK_Tolv_remote_0.5.0_Linux_x86_64.deb";
+    setNewerServer(server);
+    server->setPackage(PIString(newerPackage(server)), "new package");
+    const QString path = packageFolder() + newerPackage(server);
     QVERIFY(QDir().mkpath(packageFolder()));
     QVERIFY(writeFile(path, "downloaded before"));
     Desktop desktop;
@@ -378,9 +392,9 @@ void TestRemoteClientUpdate::linkInThePackagesPlaceIsNotFollowed()
 {
     Server server;
     QVERIFY(server.started);
-    setServerVersion(server, "0.5.0");
-    server->setPackage("ZVK_Tolv_remote_0.5.0_Linux_x86_64.deb", "the real package");
-    const QString path = packageFolder() + "ZVK_Tolv_remote_0.5.0_Linux_x86_64.deb";
+    setNewerServer(server);
+    server->setPackage(PIString(newerPackage(server)), "the real package");
+    const QString path = packageFolder() + newerPackage(server);
     const QString elsewhere = QDir::home().filePath("victim.txt");
     QVERIFY(writeFile(elsewhere, "not a package"));
     QVERIFY(QDir().mkpath(packageFolder()));

@@ -54,6 +54,16 @@ void storeServer(const PacketServerInfo& server)
 
 } // namespace
 
+// The service's connection and the bridge that queues its events.
+template <>
+struct ZVTestAccess<RemoteClientMessages> {
+    static ZVClientChannel& channel(RemoteClientMessages& m) { return m.channel; }
+    static ZVChannelBridge& link(RemoteClientMessages& m) { return m.link; }
+    static void connect(RemoteClientMessages& m) { m.connect(); }
+};
+
+using Access = ZVTestAccess<RemoteClientMessages>;
+
 class TestRemoteClientMessages : public QObject {
     Q_OBJECT
 private slots:
@@ -78,8 +88,11 @@ private slots:
     void fullLayerHoldsTheServerBack();
 
 private:
-    static PIEthernet& tcp(RemoteClientMessages& m) { return const_cast<PIEthernet&>(m.channel.tcpConnection()); }
-    static bool isUp(RemoteClientMessages& m) { return m.channel.tcpConnection().isConnected(); }
+    static PIEthernet& tcp(RemoteClientMessages& m)
+    {
+        return const_cast<PIEthernet&>(Access::channel(m).tcpConnection());
+    }
+    static bool isUp(RemoteClientMessages& m) { return Access::channel(m).tcpConnection().isConnected(); }
 
     QWidget window;
 };
@@ -140,7 +153,7 @@ void TestRemoteClientMessages::identifiesAsMessages()
     in >> id;
     QVERIFY(in.isOk());
     QCOMPARE(id.role, int32_t(ZV_Server::RoleMessages));
-    QCOMPARE(id.syncVersion, 3);
+    QCOMPARE(id.syncVersion, ZVWire::syncVersion);
     QVERIFY(id.hashes.uiHash.isEmpty() && id.hashes.rccHash.isEmpty());
     // Stored when the connection opened, as the record it was opened with.
     QTRY_VERIFY(!storedServer().isEmpty());
@@ -246,8 +259,8 @@ void TestRemoteClientMessages::emptyAddressEndsAndDialsNothing()
     messages.connectedToServer(serverRecord("Hall A", ""));
     QVERIFY(peer->waitForClosedSessions(1, 10000));
     // What the reconnect timer and an address change do.
-    messages.connect();
-    messages.channel.addressesChangedEvent();
+    Access::connect(messages);
+    Access::channel(messages).addressesChangedEvent();
     QTest::qWait(500); // a dial on loopback arrives within a few milliseconds
     QCOMPARE(peer->sessionCount(), 1);
 }
@@ -306,7 +319,7 @@ void TestRemoteClientMessages::addressChangeDialsAtOnce()
     QElapsedTimer t;
     t.start();
     // Raised on the channel's thread when the host's addresses change.
-    std::thread([&] { messages.channel.addressesChangedEvent(); }).join();
+    std::thread([&] { Access::channel(messages).addressesChangedEvent(); }).join();
     QVERIFY(QTest::qWaitFor([&] { return peer->sessionCount() == 1; }, 10000));
     QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
 }
@@ -371,7 +384,7 @@ void TestRemoteClientMessages::floodNeitherStallsNorPilesUp()
     for (QWidget* w : QApplication::topLevelWidgets())
         windows += qobject_cast<NotificationWidget*>(w) ? 1 : 0;
     QCOMPARE(windows, open);
-    QCOMPARE(messages.link.queuedEventsCount(), 0);
+    QCOMPARE(Access::link(messages).queuedEventsCount(), 0);
 }
 
 // More long messages than the pop-ups have room for: the server is held back rather than a message dropped,
@@ -405,8 +418,8 @@ void TestRemoteClientMessages::fullLayerHoldsTheServerBack()
     while (taken < count) {
         // The layer fills up and the rest is held back, or the last message has come. Hundreds of pop-ups of
         // the longest text take a while in a sanitizer build on a busy machine.
-        QVERIFY(QTest::qWaitFor([&] { return !layer->hasRoom() || (sent && messages.link.queuedEventsCount() == 0); },
-                                120000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !layer->hasRoom() || (sent && Access::link(messages).queuedEventsCount() == 0); }, 120000));
         QTest::qWait(100);
         const int open = layer->openCount();
         QVERIFY(open > 0);
@@ -430,7 +443,7 @@ void TestRemoteClientMessages::fullLayerHoldsTheServerBack()
     QVERIFY(rounds >= 3);
     QTest::qWait(200);
     QCOMPARE(layer->openCount(), 0);
-    QCOMPARE(messages.link.queuedEventsCount(), 0);
+    QCOMPARE(Access::link(messages).queuedEventsCount(), 0);
 }
 
 QTEST_MAIN(TestRemoteClientMessages)

@@ -12,6 +12,7 @@
 #include "TempFiles.h"
 #include "TolvRemote.h"
 #include "WaitFor.h"
+#include "ZV_buildinfo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -420,7 +421,7 @@ void TestTolvRemote::applicationSetUp()
     const int code = run({}, [] {
         QCOMPARE(QCoreApplication::applicationName(), QString("ZVK_Tolv_remote"));
         QCOMPARE(QCoreApplication::organizationName(), QString("ZVK"));
-        QCOMPARE(QCoreApplication::applicationVersion(), QString("0.4.3"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QString(ZV_VERSION));
         QVERIFY(QCoreApplication::testAttribute(Qt::AA_UseHighDpiPixmaps));
         QVERIFY(!QApplication::quitOnLastWindowClosed());
         QVERIFY(!QApplication::windowIcon().isNull());

@@ -1,3 +1,4 @@
+#include "ZV_buildinfo.h"
 #include "ZV_packets.h"
 
 #include <QtTest>
@@ -24,7 +25,7 @@ PacketServerInfo someServer()
 {
     PacketServerInfo s;
     s.os = ZV_Server::OS_Linux;
-    s.appVersion = "0.4.3";
+    s.appVersion = ZV_VERSION;
     s.address = "127.0.0.1";
     s.description = "boiler room";
     s.hashes.uiHash = PIByteArray(16, 0xab);

@@ -61,7 +61,7 @@ void PeerSession::keepAlive()
     if (now - lastSend < std::chrono::duration<double>(ZVWire::keepAliveSeconds))
         return;
     PIByteArray packet;
-    packet << ZVWire::keepAlivePacket;
+    packet << int32_t(TypeKeepAlive);
     framer.send(packet);
     lastSend = now;
 }
@@ -155,7 +155,7 @@ void ControlPeer::sendDiscovery(const PIByteArray& payload, uint channelId)
 void ControlPeer::sendReply(uint channelId)
 {
     PIByteArray payload;
-    payload << ZVWire::discoveryReply << serverInfo();
+    payload << int32_t(DiscoveryReply) << serverInfo();
     sendDiscovery(payload, channelId);
 }
 
@@ -200,7 +200,7 @@ void ControlPeer::datagramArrived(PIByteArray payload, uint id)
     PIByteArray probe = payload;
     int32_t type = 0;
     probe >> type;
-    if (probe.readFailed() || type != ZVWire::discoveryRequest)
+    if (probe.readFailed() || type != DiscoveryRequest)
         return;
     bool answer = false;
     state.change([&] {

@@ -12,6 +12,7 @@
 #include "ControlPeer.h"
 #include "PeerMessages.h"
 #include "PeerServer.h"
+#include "ZV_buildinfo.h"
 #include "ZV_packets.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ int main(int argc, char** argv)
     parser.addOption({"description", "Server description.", "text", "Test peer"});
     parser.addOption({"address", "Address to accept sessions on.", "ip", "127.0.0.1"});
     parser.addOption({"port", "Session port.", "n", QString::number(ZVWire::sessionPort)});
-    parser.addOption({"version", "Application version the server reports.", "v", "0.4.3"});
+    parser.addOption({"version", "Application version the server reports.", "v", ZV_VERSION});
     parser.addOption({"key", "Access key the panel must probe.", "text", ""});
     parser.addOption({"form", "Form (.ui) to serve instead of the sample.", "file"});
     parser.addOption({"bundle", "Resource bundle (.rcc) to serve instead of the sample.", "file"});

@@ -1,5 +1,6 @@
 #include "ControlPeer.h"
 #include "ZV_client_channel.h"
+#include "ZV_wire.h"
 
 #include <QtTest>
 
@@ -75,7 +76,7 @@ void TestControlPeer::handlerAnswersItsPacketType()
         std::lock_guard<std::mutex> guard(m);
         packets.push_back(p);
     });
-    channel.tcpConnect(PIEthernet::Address("127.0.0.1", 13361));
+    channel.tcpConnect(PIEthernet::Address("127.0.0.1", ZVWire::sessionPort));
     QTRY_VERIFY_WITH_TIMEOUT(connected, 10000);
     channel.tcpSend(PIByteArray{15, 0, 0, 0, 0xAB});
     channel.tcpSend(PIByteArray{1, 2});

@@ -7,6 +7,7 @@
 #include "ZV_base.h"
 #include "ZV_client_channel.h"
 #include "ZV_packets.h"
+#include "ZV_wire.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -26,7 +27,7 @@ public:
     {
         piConnectU(channel.tcpConnected, this, [this]() { up = true; });
         piConnectU(channel.tcpReceiveEvent, this, [this](const PIByteArray& p) { received.add(p); });
-        channel.tcpConnect(PIEthernet::Address("127.0.0.1", 13361));
+        channel.tcpConnect(PIEthernet::Address("127.0.0.1", ZVWire::sessionPort));
     }
     ~PanelEnd() override
     {
@@ -58,7 +59,7 @@ public:
     }
     void identify(const PacketHashes& hashes = PacketHashes())
     {
-        PacketIdentification id = PacketIdentification::makeLocal(ZV_Server::RoleGui, 3);
+        PacketIdentification id = PacketIdentification::makeLocal(ZV_Server::RoleGui, ZVWire::syncVersion);
         id.hashes = hashes;
         PIByteArray body;
         body << id;

@@ -1,6 +1,8 @@
 #include "PIChunkStream.h"
 #include "PIIODevice.h"
+#include "ZV_buildinfo.h"
 #include "ZV_structs.h"
+#include "ZV_wire.h"
 
 #include <QtTest>
 
@@ -38,13 +40,13 @@ QByteArray textHex(const char* s)
 PacketServerInfo sampleServer()
 {
     PacketServerInfo s;
-    s.syncVersion = 3;
+    s.syncVersion = ZVWire::syncVersion;
     s.os = ZV_Server::OS_Linux;
     s.role = ZV_Server::RoleAdmin;
     s.osVersion = "6.1.0";
     s.arch = "x86_64";
     s.hostName = "hall-a";
-    s.appVersion = "0.4.3";
+    s.appVersion = ZV_VERSION;
     s.hashes.uiHash = PIByteArray{1, 2};
     s.hashes.rccHash = PIByteArray{3};
     s.address = "127.0.0.1";
@@ -463,10 +465,10 @@ void TestZVStructs::hostHelpers()
 #endif
     QCOMPARE(hostType(6, "arm_64"), PIString("6arm_64"));
     QCOMPARE(hostType(1, "x86_64"), PIString("1x86_64"));
-    const PacketIdentification local = PacketIdentification::makeLocal(ZV_Server::RoleGui, 3);
+    const PacketIdentification local = PacketIdentification::makeLocal(ZV_Server::RoleGui, ZVWire::syncVersion);
     QCOMPARE(local.role, int32_t(ZV_Server::RoleGui));
-    QCOMPARE(local.syncVersion, 3);
-    QCOMPARE(local.appVersion, PIString("0.4.3"));
+    QCOMPARE(local.syncVersion, ZVWire::syncVersion);
+    QCOMPARE(local.appVersion, PIString(ZV_VERSION));
     QCOMPARE(local.os, 1);
     QCOMPARE(local.arch, thisArch());
     QVERIFY(!local.hostName.isEmpty());

@@ -3,6 +3,7 @@
 // A control server as discovery reports it, for tests of the panel's windows and connections (a user links
 // zv_channel itself).
 
+#include "ZV_buildinfo.h"
 #include "ZV_structs.h"
 
 // A Linux server of the panel's version at address, with the description the operator picks it by.
@@ -10,7 +11,7 @@ inline PacketServerInfo serverRecord(const char* description, const char* addres
 {
     PacketServerInfo s;
     s.os = ZV_Server::OS_Linux;
-    s.appVersion = "0.4.3";
+    s.appVersion = ZV_VERSION;
     s.description = description;
     s.address = address;
     return s;

@@ -69,6 +69,15 @@ public:
 
 } // namespace
 
+// Where the window keeps the shown form's bundle and session.
+template <>
+struct ZVTestAccess<ZVMainWindow> {
+    static QString rccPath(const ZVMainWindow& w) { return w.rccFile.fileName(); }
+    static QStringList sessionKeys(const ZVMainWindow& w) { return w.formSession.entryKeys(); }
+    static int sessionTimer(const ZVMainWindow& w) { return w.sessionTimerId; }
+    static void showFormPage(ZVMainWindow& w) { w.showPage(ZVMainWindow::PageForm); }
+};
+
 class TestFormHosting : public QObject {
     Q_OBJECT
 private slots:
@@ -92,10 +101,10 @@ private slots:
     void viewVisibility();
 
 private:
-    static QString rccPath(ZVMainWindow& w) { return w.rccFile.fileName(); }
-    static QStringList sessionKeys(ZVMainWindow& w) { return w.formSession.entryKeys(); }
-    static int sessionTimer(ZVMainWindow& w) { return w.sessionTimerId; }
-    static void showFormPage(ZVMainWindow& w) { w.showPage(ZVMainWindow::PageForm); }
+    static QString rccPath(ZVMainWindow& w) { return ZVTestAccess<ZVMainWindow>::rccPath(w); }
+    static QStringList sessionKeys(ZVMainWindow& w) { return ZVTestAccess<ZVMainWindow>::sessionKeys(w); }
+    static int sessionTimer(ZVMainWindow& w) { return ZVTestAccess<ZVMainWindow>::sessionTimer(w); }
+    static void showFormPage(ZVMainWindow& w) { ZVTestAccess<ZVMainWindow>::showFormPage(w); }
     static int page(ZVMainWindow& w) { return w.findChild<QStackedWidget*>("stackedWidget")->currentIndex(); }
     static QVariant savedValue(const QString& key)
     {

@@ -25,6 +25,16 @@ void writeConfig(const QByteArray& content)
 
 } // namespace
 
+// The window's timers and bands, which it shows no one else.
+template <>
+struct ZVTestAccess<RPiWindow> {
+    static int idleTimerId(const RPiWindow& w) { return w.idleTimerId; }
+    static int pollTimerId(const RPiWindow& w) { return w.pollTimerId; }
+    static int sidesCount(const RPiWindow& w) { return w.sidesCount; }
+};
+
+using Access = ZVTestAccess<RPiWindow>;
+
 class TestRPiWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -42,11 +52,12 @@ private slots:
 private:
     static int remainingIdleMs(RPiWindow& w)
     {
-        return w.idleTimerId ? QAbstractEventDispatcher::instance()->remainingTime(w.idleTimerId) : -1;
+        return Access::idleTimerId(w) ? QAbstractEventDispatcher::instance()->remainingTime(Access::idleTimerId(w))
+                                      : -1;
     }
     static void poll(RPiWindow& w)
     {
-        QTimerEvent e(w.pollTimerId);
+        QTimerEvent e(Access::pollTimerId(w));
         QCoreApplication::sendEvent(&w, &e);
     }
 
@@ -88,9 +99,9 @@ void TestRPiWindow::sidesCount()
         writeConfig(config);
     StderrCapture err;
     RPiWindow window;
-    QCOMPARE(window.sidesCount, sides);
+    QCOMPARE(Access::sidesCount(window), sides);
     QCOMPARE(err.text().count(screenStateMessage), 1);
-    QCOMPARE(window.idleTimerId, 0);
+    QCOMPARE(Access::idleTimerId(window), 0);
 }
 
 void TestRPiWindow::bands_data()
@@ -149,7 +160,7 @@ void TestRPiWindow::pressesReachTheScreenButton()
     QCoreApplication::sendEvent(&window, &press);
     QCOMPARE(err.text().count(screenMessage), messages);
     // Every press that reaches the window restarts the idle timer, the screen button's or not.
-    QVERIFY(window.idleTimerId != 0);
+    QVERIFY(Access::idleTimerId(window) != 0);
 }
 
 void TestRPiWindow::pointerPollRestartsTheIdleTimer()
@@ -160,7 +171,7 @@ void TestRPiWindow::pointerPollRestartsTheIdleTimer()
     QCursor::setPos(QPoint(120, 80));
     QCOMPARE(QCursor::pos(), QPoint(120, 80));
     poll(window);
-    QVERIFY(window.idleTimerId != 0);
+    QVERIFY(Access::idleTimerId(window) != 0);
     QVERIFY(remainingIdleMs(window) > 29000);
 
     // A pointer that stays leaves the timer running down, poll after poll.
@@ -184,7 +195,7 @@ void TestRPiWindow::pressRestartsTheIdleTimer()
         QCoreApplication::sendEvent(&window, &e);
     };
     press();
-    QVERIFY(window.idleTimerId != 0);
+    QVERIFY(Access::idleTimerId(window) != 0);
     QTRY_VERIFY_WITH_TIMEOUT(remainingIdleMs(window) < 29500, 5000);
     press();
     QVERIFY(remainingIdleMs(window) > 29500);

@@ -1,4 +1,6 @@
+#include "ZV_buildinfo.h"
 #include "ZV_server_list.h"
+#include "ZV_wire.h"
 
 #include <QtTest>
 
@@ -7,9 +9,9 @@ namespace {
 PacketServerInfo server(const char* description, const char* address)
 {
     PacketServerInfo s;
-    s.syncVersion = 3;
+    s.syncVersion = ZVWire::syncVersion;
     s.os = ZV_Server::OS_Linux;
-    s.appVersion = "0.4.3";
+    s.appVersion = ZV_VERSION;
     s.hostName = "panel-host";
     s.hashes.uiHash = PIByteArray{1, 2, 3};
     s.description = description;

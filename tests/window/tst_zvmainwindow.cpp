@@ -11,6 +11,7 @@
 #include "ZVKSwitch.h"
 #include "ZVMainWindow.h"
 #include "ZV_client_channel.h"
+#include "ZV_wire.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -86,6 +87,20 @@ public:
 public slots:
     void open(const QUrl& url) { urls << url; }
 };
+
+// What the window keeps of a session and of the tray's clicks.
+template <>
+struct ZVTestAccess<ZVMainWindow> {
+    static const PacketServerInfo& server(const ZVMainWindow& w) { return w.server; }
+    static bool downloading(const ZVMainWindow& w) { return w.downloading; }
+    static const QElapsedTimer& activationTimer(const ZVMainWindow& w) { return w.activationTimer; }
+    static bool trayClickHides(bool visible, qint64 msSinceActivation)
+    {
+        return ZVMainWindow::trayClickHides(visible, msSinceActivation);
+    }
+};
+
+using Access = ZVTestAccess<ZVMainWindow>;
 
 class TestZVMainWindow : public QObject {
     Q_OBJECT
@@ -310,7 +325,7 @@ void TestZVMainWindow::trayClickTiming()
     QFETCH(bool, visible);
     QFETCH(qint64, msSinceActivation);
     QFETCH(bool, hides);
-    QCOMPARE(ZVMainWindow::trayClickHides(visible, msSinceActivation), hides);
+    QCOMPARE(Access::trayClickHides(visible, msSinceActivation), hides);
 }
 
 void TestZVMainWindow::trayIgnoresAllButSingleClicks_data()
@@ -362,7 +377,7 @@ void TestZVMainWindow::trayClickShowsOrHides()
     // Long after the last activation change a click raises the window instead. The platform's own
     // activation of the shown window may still come in while waiting; it restarts the wait.
     QApplication::sendEvent(&w, &activation);
-    QTRY_VERIFY_WITH_TIMEOUT(w.activationTimer.elapsed() >= 500, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Access::activationTimer(w).elapsed() >= 500, 10000);
     emit w.trayIcon()->activated(QSystemTrayIcon::Trigger);
     QVERIFY(w.isVisible());
     QVERIFY(!w.isMinimized());
@@ -378,7 +393,7 @@ void TestZVMainWindow::statusTexts()
     w.connected(serverRecord("Hall", "10.0.0.5"));
     QCOMPARE(page(w), 1);
     QCOMPARE(shownStatus(w), QString("Check key ..."));
-    QCOMPARE(w.server.description.toQString(), QString("Hall"));
+    QCOMPARE(Access::server(w).description.toQString(), QString("Hall"));
     QCOMPARE(QSettings("ZVK", "TolvRemote").value("last_connect_ip").toString(), QString("10.0.0.5"));
 
     w.fetching();
@@ -633,7 +648,7 @@ void TestZVMainWindow::downloadPageShowsReceiveProgress()
     QVERIFY(peer.start());
     ZVClientChannel channel(true);
     channel.setID(0x77);
-    channel.tcpConnect(PIEthernet::Address("127.0.0.1", 13361));
+    channel.tcpConnect(PIEthernet::Address("127.0.0.1", ZVWire::sessionPort));
     QTRY_VERIFY_WITH_TIMEOUT(channel.tcpConnection().isConnected(), 10000);
     QVERIFY(peer.waitForSessions(1, 10000));
 
@@ -684,9 +699,9 @@ void TestZVMainWindow::disconnectedResetsAndRetries()
     w.disconnected();
     QCOMPARE(page(w), 0);
     QCOMPARE(shownStatus(w), QString("Idle"));
-    QVERIFY(!w.server.isValid());
-    QVERIFY(w.server.address.isEmpty());
-    QVERIFY(!w.downloading);
+    QVERIFY(!Access::server(w).isValid());
+    QVERIFY(Access::server(w).address.isEmpty());
+    QVERIFY(!Access::downloading(w));
     // The last server "10.0.0.5" was stored by connected and is tried again half a second later.
     QTest::qWait(250);
     QCOMPARE(connects.count(), 0);

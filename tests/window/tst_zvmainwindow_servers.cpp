@@ -8,8 +8,10 @@
 #include "ZVKButton.h"
 #include "ZVKSwitch.h"
 #include "ZVMainWindow.h"
+#include "ZV_buildinfo.h"
 #include "ZV_client_channel.h"
 #include "ZV_server_list.h"
+#include "ZV_wire.h"
 
 #include <QFile>
 #include <QInputDialog>
@@ -24,8 +26,8 @@ PacketServerInfo serverRecord(const char* description, const char* address)
 {
     PacketServerInfo s;
     s.os = ZV_Server::OS_Linux;
-    s.syncVersion = 3;
-    s.appVersion = "0.4.3";
+    s.syncVersion = ZVWire::syncVersion;
+    s.appVersion = ZV_VERSION;
     s.hostName = "control";
     s.description = description;
     s.address = address;
@@ -443,7 +445,7 @@ void TestZVMainWindowServers::lastServerSwitchWhileConnected()
     w.setChannel(&channel);
     QSignalSpy connects(&w, &ZVMainWindow::connectRequest);
 
-    channel.tcpConnect(PIEthernet::Address("127.0.0.1", 13361));
+    channel.tcpConnect(PIEthernet::Address("127.0.0.1", ZVWire::sessionPort));
     QTRY_VERIFY_WITH_TIMEOUT(channel.tcpConnection().isConnected(), 10000);
     lastSwitch(w)->click();
     QVERIFY(lastSwitch(w)->isChecked());
