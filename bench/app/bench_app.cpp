@@ -117,8 +117,9 @@ int main(int argc, char** argv)
                 shown.high);
     std::printf("  bare program, the same form painted    %8.1f  (%.1f .. %.1f)\n", painted.median, painted.low,
                 painted.high);
-    std::printf("  tolv_remote, connected, its form shown %8.1f  (%.1f .. %.1f)  %.2f x the bare start\n", p.median,
-                p.low, p.high, p.median / shown.median);
+    // The panel's marker comes once its form is painted, so the painted bare form is its baseline.
+    std::printf("  tolv_remote, connected, its form shown %8.1f  (%.1f .. %.1f)  %.2f x the bare form painted\n",
+                p.median, p.low, p.high, p.median / painted.median);
     std::fflush(stdout);
 
     // Both idle side by side for a minute, the panel connected with its form shown.
