@@ -8,7 +8,7 @@
 //   in (so that the packer cannot decipher into its buffer again); each channel connection carries a
 //   window's worth of packets before its timed ones, so that the buffers it uses again are made;
 // - what the wire has to cost: sealing and opening the same bytes with the box's primitives on one
-//   core (bench/channel/BoxPrimitives), plus plain TCP's CPU per GiB;
+//   core (bench/support/BoxPrimitives), plus plain TCP's CPU per GiB;
 // - the round trip of small packets sent at a steady pace and echoed, against a plain TCP echo paced the
 //   same way: once with the reply read on the timing thread, and once handed over from a reader thread
 //   as the channel hands its packets over;
