@@ -2,8 +2,8 @@
 // bundle from disk (bench_bare_form), measured in the same run:
 //   - start: from launching the program with a fresh HOME (no settings, no interface cache) against the test
 //     server program, to its form shown ("recv ui" on its error output, written once the form is on its
-//     page); the bare program from launch to its form shown ("shown"), and to the end of its first paint
-//     ("painted"), which the panel's form then costs as well. Medians of five rounds with their spread.
+//     page and painted); the bare program from launch to its form shown ("shown"), and to the end of its
+//     first paint ("painted"), the panel's baseline. Medians of five rounds with their spread.
 //   - memory: the resident size of both after one minute of idling, the panel connected with its form.
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_app
 #include "BenchSpread.h"
