@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -32,6 +33,11 @@ ZVChannelBridge::ZVChannelBridge(bool sendOnly, const QObject* owner) : owner(ow
     link.setID(generateID());
     bridges().push_back(this);
     setQueueWatch([this](PIQueueLevel level, bool grew) { levelChanged(level, grew); });
+    link.setReadByOwner(true);
+    if (link.ownerReadDescriptor() >= 0) {
+        readable = new QSocketNotifier(link.ownerReadDescriptor(), QSocketNotifier::Read, this);
+        connect(readable, &QSocketNotifier::activated, this, &ZVChannelBridge::readConnection);
+    }
     timerId = startTimer(pumpPeriodMs, Qt::CoarseTimer);
 }
 
@@ -41,6 +47,7 @@ ZVChannelBridge::~ZVChannelBridge()
     // the subscriptions ended.
     setQueueWatch(nullptr);
     disconnectAll();
+    delete readable; // before the channel closes what it watches
     auto& all = bridges();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
@@ -77,6 +84,13 @@ void ZVChannelBridge::timerEvent(QTimerEvent* e)
         pump();
     else
         QObject::timerEvent(e);
+}
+
+void ZVChannelBridge::readConnection()
+{
+    // What was read is queued for the pump, which runs it here and now.
+    link.readForOwner(readBudgetBytes);
+    pump();
 }
 
 void ZVChannelBridge::pump()

@@ -8,12 +8,15 @@
 #include <atomic>
 
 class QEvent;
+class QSocketNotifier;
 class QTimerEvent;
 
 // The joint between a channel's threads and the Qt thread. It owns the channel and is the performer of its
-// owner's subscriptions: a call queued on a network thread wakes the Qt thread at once (a 50 ms timer
-// stands by), one pump runs what waits within a short budget and lets the event loop turn, and while too
-// much waits the channel stops reading its socket, so that TCP holds the server back until the queue drains.
+// owner's subscriptions. The Qt thread reads the channel's TCP connection itself, so that a packet costs no
+// second thread's wake-up, and runs what it brought at once; a call queued on another thread wakes the Qt
+// thread (a 50 ms timer stands by). One pump runs what waits within a short budget and lets the event loop
+// turn, and while too much waits the connection is not read, so that TCP holds the server back until the
+// queue drains.
 class ZVChannelBridge : public QObject, public PIObject {
     Q_OBJECT
 public:
@@ -25,6 +28,8 @@ public:
     // that much.
     static constexpr PIQueueLevel pauseLevel{256, 4 << 20};
     static constexpr PIQueueLevel resumeLevel{64, 1 << 20};
+    // About how much one turn of the event loop reads off the connection.
+    static constexpr int readBudgetBytes = 1 << 20;
 
     // The channel as ZVClientChannel(sendOnly), with a fresh identifier. The pumps of bridges that share an
     // owner never run inside one another: while one of the owner's handlers waits in a nested event loop
@@ -49,6 +54,7 @@ protected:
     void timerEvent(QTimerEvent* e) override;
 
 private:
+    void readConnection();
     void pump();
     // Posts a pump to the Qt thread; safe from any thread.
     void wake();
@@ -59,6 +65,7 @@ private:
     const QObject* const owner;
     ZVClientChannel link;
     int timerId = 0;
+    QSocketNotifier* readable = nullptr;
     // Qt thread only.
     bool pumping = false;
     bool heldBack = false; // a pump was refused while another of the owner's ran

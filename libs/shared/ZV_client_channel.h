@@ -43,6 +43,11 @@ public:
     // already read are still raised. Safe from any thread; a new connection keeps the setting.
     void setReceivePaused(bool paused);
     bool isReceivePaused() const { return tcp.isReadPaused(); }
+    // The owner's thread reads the TCP connection and gets its events raised there (see PIEthernet): set
+    // before connecting; its event loop watches ownerReadDescriptor() and calls readForOwner().
+    void setReadByOwner(bool on) { tcp.setReadByOwner(on); }
+    int ownerReadDescriptor() const { return tcp.ownerReadDescriptor(); }
+    void readForOwner(int maxBytes) { tcp.readForOwner(maxBytes); }
     void broadcastSend(const PIByteArray& data);
 
     double keepAliveElapsed();

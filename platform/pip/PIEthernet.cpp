@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -134,6 +135,8 @@ PIEthernet::~PIEthernet()
         ::close(socketFd);
     if (listenFd >= 0)
         ::close(listenFd);
+    if (ownerReady >= 0)
+        ::close(ownerReady);
 }
 
 bool PIEthernet::connect(bool threaded)
@@ -227,8 +230,95 @@ bool PIEthernet::closeDevice()
 
 void PIEthernet::setReadPaused(bool paused)
 {
-    if (readPaused.exchange(paused) != paused && !paused)
+    if (readPaused.exchange(paused) == paused)
+        return;
+    if (ownerReads) {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        updateOwnerWatch();
+    }
+    if (!paused)
         interrupt();
+}
+
+void PIEthernet::setReadByOwner(bool on)
+{
+    if (on && ownerReady < 0)
+        ownerReady = ::epoll_create1(EPOLL_CLOEXEC);
+    ownerReads = on && ownerReady >= 0;
+}
+
+void PIEthernet::updateOwnerWatch()
+{
+    const bool due = ownerSocket >= 0 && (!readPaused || ownerEnding != notEnding);
+    if (due == ownerWatched)
+        return;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    ::epoll_ctl(ownerReady, due ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, ownerSocket, &e);
+    ownerWatched = due;
+}
+
+void PIEthernet::requestEnd(int s, bool error)
+{
+    {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        if (socketFd != s || ownerEnding == endOrderly || ownerEnding == endWithError)
+            return;
+        ownerEnding = error ? endWithError : endOrderly;
+        // Writers, the owner's thread among them, stop waiting on a connection that is over.
+        connectedFlag = false;
+        ++attemptNumber;
+        clearWriteQueue();
+        // Makes the connection readable, so that the owner's loop wakes to end it.
+        ::shutdown(s, SHUT_RDWR);
+        updateOwnerWatch();
+    }
+    PICout(debug) << "PIEthernet: ending" << address().toString();
+}
+
+void PIEthernet::readForOwner(int maxBytes)
+{
+    int s = -1;
+    OwnerEnding ending = notEnding;
+    {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        s = ownerSocket;
+        ending = ownerEnding;
+    }
+    if (s < 0)
+        return;
+    if (ending == endOrderly || ending == endWithError) {
+        endAttempt(ending == endWithError, true);
+        return;
+    }
+    if (readBuffer.empty())
+        readBuffer.resize(readBlockSize);
+    for (int taken = 0; taken < maxBytes && (!readPaused || ending == readToEnd);) {
+        const ssize_t n = ::recv(s, readBuffer.data(), readBuffer.size(), MSG_DONTWAIT);
+        if (n == 0) {
+            PICout(debug) << "PIEthernet: closed by the peer" << address().toString();
+            endAttempt(false, true);
+            return;
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                PICout(debug) << "PIEthernet: read error on" << address().toString() << std::strerror(errno);
+                endAttempt(true, true);
+            }
+            return;
+        }
+        lastRead = Clock::now();
+        taken += int(n);
+        threadedReadEvent(readBuffer.data(), int(n));
+        // A receiver may have closed the device (a stream it cannot follow), or the device's thread may
+        // have found the connection over.
+        std::lock_guard<std::mutex> guard(socketMutex);
+        if (ownerSocket != s || ownerEnding == endOrderly || ownerEnding == endWithError)
+            return;
+        ending = ownerEnding;
+    }
 }
 
 void PIEthernet::interrupt()
@@ -342,6 +432,15 @@ void PIEthernet::establish()
     PICout(debug) << "PIEthernet: connected to" << to.toString();
     opened();
     connected();
+    if (ownerReads) {
+        // Only now: the owner reads nothing of this connection before those who wait for it learnt of it.
+        std::lock_guard<std::mutex> guard(socketMutex);
+        if (socketFd == s) {
+            ownerSocket = s;
+            ownerEnding = notEnding;
+            updateOwnerWatch();
+        }
+    }
 }
 
 void PIEthernet::serviceConnection()
@@ -349,6 +448,7 @@ void PIEthernet::serviceConnection()
     int s = -1;
     bool pendingWrite = false;
     bool writersWait = false;
+    bool ownerEnds = false;
     Clock::time_point writeProgress;
     {
         std::lock_guard<std::mutex> guard(socketMutex);
@@ -356,9 +456,17 @@ void PIEthernet::serviceConnection()
         pendingWrite = !writeQueue.empty();
         writersWait = waitingWriters > 0;
         writeProgress = lastWriteProgress;
+        ownerEnds = ownerEnding != notEnding;
     }
     if (s < 0)
         return;
+    const bool byOwner = ownerReads;
+    // The owner reads what is left and ends the connection; until then there is nothing to watch here.
+    if (byOwner && ownerEnds && !pendingWrite) {
+        waitIdle(idleSliceMs);
+        return;
+    }
+    const auto end = [&](bool error) { byOwner ? requestEnd(s, error) : endAttempt(error, true); };
     int waitMs = idleSliceMs;
     const auto now = Clock::now();
     const bool paused = readPaused;
@@ -367,11 +475,11 @@ void PIEthernet::serviceConnection()
     readWasPaused = paused;
     const double readLimit = readMs;
     if (readLimit > 0.0 && !paused) {
-        const auto deadline = lastRead + msDuration(readLimit);
-        // Bytes that arrived while this thread was busy elsewhere count: they are newer than lastRead.
+        const auto deadline = lastRead.load() + msDuration(readLimit);
+        // Bytes that arrived while the reading thread was busy elsewhere count: they are newer than lastRead.
         if (now >= deadline && !hasInput(s)) {
             PICout(debug) << "PIEthernet: read time-out on" << address().toString();
-            endAttempt(true, true);
+            end(true);
             return;
         }
         waitMs = std::min(waitMs, millisecondsLeft(deadline) + 1);
@@ -382,13 +490,15 @@ void PIEthernet::serviceConnection()
         const auto deadline = writeProgress + msDuration(writeLimit);
         if (now >= deadline && !hasInput(s)) {
             PICout(debug) << "PIEthernet: write time-out on" << address().toString();
-            endAttempt(true, true);
+            end(true);
             return;
         }
         waitMs = std::min(waitMs, millisecondsLeft(deadline) + 1);
     }
     // Hang-ups and errors are reported even while paused; the rest of the stream is then read anyway.
-    pollfd p[2] = {{s, short((paused ? 0 : POLLIN) | (pendingWrite ? POLLOUT : 0)), 0}, {wakeHandle->fd(), POLLIN, 0}};
+    const bool readHere = !byOwner && !paused;
+    pollfd p[2] = {{s, short((readHere ? POLLIN : 0) | (pendingWrite ? POLLOUT : 0)), 0},
+                   {wakeHandle->fd(), POLLIN, 0}};
     if (::poll(p, 2, waitMs) <= 0)
         return;
     if (p[1].revents)
@@ -400,12 +510,20 @@ void PIEthernet::serviceConnection()
             ok = socketFd != s || sendQueued();
         }
         if (!ok) {
-            endAttempt(true, true);
+            end(true);
             return;
         }
     }
     if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
         return;
+    if (byOwner) {
+        std::lock_guard<std::mutex> guard(socketMutex);
+        if (socketFd == s && ownerSocket == s && ownerEnding == notEnding) {
+            ownerEnding = readToEnd;
+            updateOwnerWatch();
+        }
+        return;
+    }
     if (readBuffer.empty())
         readBuffer.resize(readBlockSize);
     const ssize_t n = ::recv(s, readBuffer.data(), readBuffer.size(), 0);
@@ -581,6 +699,11 @@ void PIEthernet::endAttempt(bool error, bool byItself)
         connectingFlag = false;
         ++attemptNumber;
         clearWriteQueue();
+        if (ownerWatched)
+            ::epoll_ctl(ownerReady, EPOLL_CTL_DEL, ownerSocket, nullptr);
+        ownerWatched = false;
+        ownerSocket = -1;
+        ownerEnding = notEnding;
         if (ended && byItself && reopenEnabled && isParameterSet(KeepConnection)) {
             reopenPending = true;
             reopenAt = Clock::now() + msDuration(reopenMs);

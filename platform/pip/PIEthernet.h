@@ -125,6 +125,18 @@ public:
     // counts anew from the resume. A connection that fails meanwhile is still read to its end.
     void setReadPaused(bool paused);
     bool isReadPaused() const { return readPaused; }
+    // Client, set before connecting: the owner's thread reads the connection instead of the device's, so that
+    // a packet reaches it without a second thread being woken. Its event loop watches ownerReadDescriptor()
+    // and calls readForOwner() when it is readable. The device's thread still connects, writes and keeps
+    // the time-outs; a connection that it ends is ended on the owner's next read, where closed and
+    // disconnected are then raised. close() belongs to the owner's thread too.
+    void setReadByOwner(bool on);
+    bool isReadByOwner() const { return ownerReads; }
+    // One descriptor for the device's life, readable while the connection has something for the owner.
+    int ownerReadDescriptor() const { return ownerReady; }
+    // On the owner's thread: reads up to about maxBytes, raising threadedReadEvent there, unless paused; ends
+    // the connection when its stream ended, it failed, or the device's thread found it over.
+    void readForOwner(int maxBytes);
     // Client: the address connected to (the path's, or the remote end of an accepted connection).
     Address address() const;
 
@@ -163,6 +175,10 @@ private:
     // Closes the socket and raises disconnected once per attempt; byItself when close() did not end it
     // (then the attempt may reopen, and a connection that was up raises closed as well).
     void endAttempt(bool error, bool byItself);
+    // The device's thread hands the end of connection s to the owner's next read (owner reading only).
+    void requestEnd(int s, bool error);
+    // Puts the owner's connection in the watched set or takes it out, as reading it is due. Under socketMutex.
+    void updateOwnerWatch();
 
     const Type kind;
     std::atomic<int> params;
@@ -192,7 +208,15 @@ private:
     std::condition_variable writeRoom; // the queue shrank or the attempt ended
     Clock::time_point lastWriteProgress;
     std::atomic<bool> readPaused{false};
-    Clock::time_point lastRead; // device thread only
+    std::atomic<Clock::time_point> lastRead{Clock::time_point()}; // written by the reading thread
     bool readWasPaused = false; // device thread only
-    std::vector<uint8_t> readBuffer; // device thread only
+    std::vector<uint8_t> readBuffer; // reading thread only
+    // Owner reading. What the owner is to do with its connection, beyond reading it: read it to its end
+    // even while paused (the device's thread saw it hang up), or end it.
+    enum OwnerEnding { notEnding, readToEnd, endOrderly, endWithError };
+    std::atomic<bool> ownerReads{false};
+    int ownerReady = -1; // an epoll set that holds ownerSocket while it is to be read
+    int ownerSocket = -1; // under socketMutex: the connection the owner reads, once established
+    bool ownerWatched = false; // under socketMutex: ownerSocket is in the set
+    OwnerEnding ownerEnding = notEnding; // under socketMutex
 };

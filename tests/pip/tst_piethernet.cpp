@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <poll.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -125,6 +127,62 @@ public:
     PIEvent<PIByteArray> blockEvent;
 };
 
+// Ends its subscriptions when it goes.
+class Subscriber : public PIObject {
+public:
+    ~Subscriber() override { disconnectAll(); }
+};
+
+// An owner that reads a client on a thread of its own, as the panel's event loop does: it waits for the
+// owner's descriptor and reads what is due; run() puts work on that thread, in place of its reading.
+class OwnerLoop {
+public:
+    explicit OwnerLoop(PIEthernet& e) : eth(e)
+    {
+        e.setReadByOwner(true);
+        loop = std::thread([this] {
+            state.change([this] { id = std::this_thread::get_id(); });
+            while (!done) {
+                if (std::function<void()> work = takeWork())
+                    work();
+                pollfd p = {eth.ownerReadDescriptor(), POLLIN, 0};
+                if (::poll(&p, 1, 20) > 0)
+                    eth.readForOwner(1 << 20);
+            }
+        });
+        state.until([this] { return id != std::thread::id(); });
+    }
+    ~OwnerLoop()
+    {
+        done = true;
+        loop.join();
+    }
+    void run(std::function<void()> work)
+    {
+        state.change([&] { pending = std::move(work); });
+    }
+    // Whether this is the owner's thread.
+    bool isCurrent() const
+    {
+        return state.read([this] { return id == std::this_thread::get_id(); });
+    }
+
+private:
+    std::function<void()> takeWork()
+    {
+        std::function<void()> work;
+        state.change([&] { std::swap(work, pending); });
+        return work;
+    }
+
+    PIEthernet& eth;
+    WaitFor state;
+    std::thread::id id;
+    std::function<void()> pending;
+    std::atomic<bool> done{false};
+    std::thread loop;
+};
+
 PIByteArray pattern(int size, int seed)
 {
     PIByteArray b(size);
@@ -165,8 +223,11 @@ private slots:
     void failedDirectSendIsReported();
     void keepConnectionReconnectsByItself();
     void unsubscribedServerClosesAcceptedConnections();
+    void pausedReadingTakesNothingAndLosesNothing_data();
     void pausedReadingTakesNothingAndLosesNothing();
     void readTimeoutRestsWhilePausedAndCountsFromTheResume();
+    void ownerReadsAndEndsOnItsOwnThread_data();
+    void ownerReadsAndEndsOnItsOwnThread();
 };
 
 void TestPIEthernet::addressTexts_data()
@@ -518,19 +579,24 @@ void TestPIEthernet::writesPastTheBoundWaitForASteadyReader()
 void TestPIEthernet::stalledWriteQueueEndsTheConnectionOnce_data()
 {
     QTest::addColumn<bool>("closeWhileWaiting");
-    QTest::newRow("the peer takes nothing for the write time-out") << false;
-    QTest::newRow("closed while a writer waits") << true;
+    QTest::addColumn<bool>("byOwner");
+    QTest::newRow("the peer takes nothing for the write time-out") << false << false;
+    QTest::newRow("closed while a writer waits") << true << false;
+    // The writer is the thread that would read and end the connection: the time-out must free it.
+    QTest::newRow("the owner's reading thread waits to write") << false << true;
 }
 
 void TestPIEthernet::stalledWriteQueueEndsTheConnectionOnce()
 {
     QFETCH(bool, closeWhileWaiting);
+    QFETCH(bool, byOwner);
     Server server;
     server.startClients = false; // the far end never reads
     PIEthernet client(PIEthernet::TCP_Client, local().toString());
     client.setWriteQueueLimit(1024 * 1024);
     client.setWriteTimeout(closeWhileWaiting ? 60000.0 : 500.0);
     ClientProbe probe(client);
+    std::unique_ptr<OwnerLoop> owner(byOwner ? new OwnerLoop(client) : nullptr);
     client.connect(true);
     QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
     // The kernel's buffers take some megabytes first; past them the queue fills up to its bound and the
@@ -538,14 +604,21 @@ void TestPIEthernet::stalledWriteQueueEndsTheConnectionOnce()
     const PIByteArray block = pattern(256 * 1024, 2);
     std::atomic<int> refusedAt{-1};
     std::atomic<int> accepted{0};
-    std::thread writer([&] {
+    std::atomic<bool> written{false};
+    const auto writes = [&] {
         for (int i = 0; i < 400 && refusedAt < 0; ++i) {
             if (client.write(block) < 0)
                 refusedAt = i;
             else
                 ++accepted;
         }
-    });
+        written = true;
+    };
+    std::thread writer;
+    if (owner)
+        owner->run(writes);
+    else
+        writer = std::thread(writes);
     if (closeWhileWaiting) {
         // Once the buffers are full the writer waits: it takes nothing more and is not refused.
         int before = -1;
@@ -557,7 +630,9 @@ void TestPIEthernet::stalledWriteQueueEndsTheConnectionOnce()
         QCOMPARE(refusedAt.load(), -1);
         client.close();
     }
-    writer.join();
+    if (writer.joinable())
+        writer.join();
+    QVERIFY(QTest::qWaitFor([&] { return bool(written); }, 20000));
     QVERIFY(refusedAt > 0);
     QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
     QCOMPARE(bool(probe.lastError), !closeWhileWaiting);
@@ -648,11 +723,20 @@ void TestPIEthernet::unsubscribedServerClosesAcceptedConnections()
     QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
 }
 
+void TestPIEthernet::pausedReadingTakesNothingAndLosesNothing_data()
+{
+    QTest::addColumn<bool>("byOwner");
+    QTest::newRow("read by the device's thread") << false;
+    QTest::newRow("read by its owner's thread") << true;
+}
+
 void TestPIEthernet::pausedReadingTakesNothingAndLosesNothing()
 {
+    QFETCH(bool, byOwner);
     Server server;
     PIEthernet client(PIEthernet::TCP_Client, local().toString());
     ClientProbe probe(client);
+    std::unique_ptr<OwnerLoop> owner(byOwner ? new OwnerLoop(client) : nullptr);
     client.setReadPaused(true);
     client.connect(true);
     QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
@@ -689,6 +773,56 @@ void TestPIEthernet::readTimeoutRestsWhilePausedAndCountsFromTheResume()
     QVERIFY(client.isConnected());
     QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
     QVERIFY(probe.lastError);
+}
+
+void TestPIEthernet::ownerReadsAndEndsOnItsOwnThread_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("the peer sends and closes") << "peer" << false;
+    QTest::newRow("the read time-out ends it") << "time-out" << true;
+    QTest::newRow("a reader closes it from its handler") << "reader" << false;
+}
+
+void TestPIEthernet::ownerReadsAndEndsOnItsOwnThread()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, error);
+    Server server;
+    PIEthernet client(PIEthernet::TCP_Client, local().toString());
+    if (ending == "time-out")
+        client.setReadTimeout(300.0);
+    ClientProbe probe(client);
+    OwnerLoop owner(client);
+    std::atomic<bool> onOwner{true};
+    Subscriber watcher;
+    piConnectU(client.threadedReadEvent, &watcher, [&](const uint8_t*, int) {
+        onOwner = onOwner && owner.isCurrent();
+        if (ending == "reader")
+            client.close(); // as a stream packer does with a stream it cannot follow
+    });
+    piConnectU(client.disconnected, &watcher, [&](bool) { onOwner = onOwner && owner.isCurrent(); });
+    client.connect(true);
+    QVERIFY(probe.waitFor([&] { return probe.connects == 1; }));
+    QVERIFY(server.waitForClients(1));
+    // Before a close, bytes that the peer sends at once, so that they are read to the end first; else more
+    // than one read takes.
+    const PIByteArray sent = pattern(ending == "peer" ? 100 * 1024 : 3 * 1024 * 1024, 7);
+    if (ending != "time-out") {
+        QCOMPARE(server.client(0)->write(sent), sent.size());
+        if (ending == "peer")
+            server.client(0)->close();
+    }
+    QVERIFY(probe.waitFor([&] { return probe.disconnects == 1; }));
+    QCOMPARE(bool(probe.lastError), error);
+    QVERIFY(!client.isConnected());
+    if (ending == "peer")
+        QVERIFY(probe.received() == sent);
+    if (ending == "reader")
+        QVERIFY(probe.received().size() > 0 && probe.received().size() < sent.size());
+    QTest::qWait(200);
+    QCOMPARE(probe.disconnects.load(), 1);
+    QVERIFY(onOwner);
 }
 
 QTEST_GUILESS_MAIN(TestPIEthernet)

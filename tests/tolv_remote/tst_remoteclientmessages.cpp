@@ -407,7 +407,6 @@ void TestRemoteClientMessages::fullLayerHoldsTheServerBack()
     std::thread flood([&] {
         for (int i = 0; i < count; ++i)
             server.send(PacketMessage(ZV_Server::Info, PIString("flood ") + PIString::fromNumber(i) + " " + padding));
-        sent = true;
     });
     const auto number = [](const NotificationWidget* p) {
         return p->text().section(" - ", 1).section(' ', 1, 1).toInt();
@@ -418,12 +417,11 @@ void TestRemoteClientMessages::fullLayerHoldsTheServerBack()
     while (taken < count) {
         // The layer fills up and the rest is held back, or the last message has come. Hundreds of pop-ups of
         // the longest text take a while in a sanitizer build on a busy machine.
-        QVERIFY(QTest::qWaitFor(
-            [&] { return !layer->hasRoom() || (sent && Access::link(messages).queuedEventsCount() == 0); }, 120000));
+        QVERIFY2(QTest::qWaitFor([&] { return !layer->hasRoom() || taken + layer->openCount() == count; }, 120000),
+                 "messages stopped coming while there was room");
         QTest::qWait(100);
         const int open = layer->openCount();
         QVERIFY(open > 0);
-        QVERIFY2(taken + open == count || !layer->hasRoom(), "messages stopped coming while there was room");
         // Held back: what the layer holds stays near its room and grows no more while the operator waits.
         QVERIFY2(open < room + 300, qPrintable(QString::number(open)));
         QTest::qWait(400);

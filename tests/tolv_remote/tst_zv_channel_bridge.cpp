@@ -186,15 +186,14 @@ void TestZVChannelBridge::fullQueueStopsReadingUntilItDrains()
     PeerSession* session = peer.session(0);
     // The server keeps what the panel does not take, so that only the panel's reading holds it back.
     session->keepUnsent();
+    bridge.setHeld(true);
     for (int n = 0; n < packets; ++n)
         session->send(numbered(n, size));
 
-    // The Qt thread is busy elsewhere: the queue fills up to its mark, and the channel stops reading.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!bridge.channel().isReceivePaused() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    QVERIFY(bridge.channel().isReceivePaused());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Nothing runs while the owner is held: the queue fills up to its mark, and reading stops there while
+    // the event loop goes on turning.
+    QTRY_VERIFY_WITH_TIMEOUT(bridge.channel().isReceivePaused(), 20000);
+    QTest::qWait(300);
     const PIQueueLevel held = bridge.queuedEventsLevel();
     QVERIFY(held.calls < packets);
     QVERIFY2(held.calls <= ZVChannelBridge::pauseLevel.calls + readMost / (size + frameOverhead) + 1,
@@ -202,7 +201,8 @@ void TestZVChannelBridge::fullQueueStopsReadingUntilItDrains()
     QVERIFY2(held.bytes <= ZVChannelBridge::pauseLevel.bytes + readMost + size,
              qPrintable(QString::number(held.bytes)));
 
-    // The Qt thread comes back: everything arrives, in order, and reading goes on.
+    // The owner takes again: everything arrives, in order, and reading goes on.
+    bridge.setHeld(false);
     QTRY_COMPARE_WITH_TIMEOUT(int(numbers.size()), packets, 30000);
     for (int n = 0; n < packets; ++n)
         QCOMPARE(numbers[size_t(n)], n);
