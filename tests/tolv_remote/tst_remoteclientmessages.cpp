@@ -402,7 +402,6 @@ void TestRemoteClientMessages::fullLayerHoldsTheServerBack()
     const int room = int(DesktopLayer::maxWaitingCharacters / length);
     const int count = room * 5 / 2;
     const PIString padding(QString(length, 'p'));
-    std::atomic<bool> sent{false};
     // The server's own queue fills while the panel holds it back: it sends from a thread of its own.
     std::thread flood([&] {
         for (int i = 0; i < count; ++i)
