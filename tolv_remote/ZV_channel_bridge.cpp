@@ -88,9 +88,16 @@ void ZVChannelBridge::timerEvent(QTimerEvent* e)
 
 void ZVChannelBridge::readConnection()
 {
-    // What was read is queued for the pump, which runs it here and now.
+    // What is read is queued for the pump, which runs it here and now: no wake is posted for it meanwhile.
+    const bool wakeWaiting = wakePosted.exchange(true);
     link.readForOwner(readBudgetBytes);
     pump();
+    if (wakeWaiting)
+        return;
+    wakePosted = false;
+    // What another thread queued while the wake was held back, or what the budget left.
+    if (queuedEventsCount() > 0)
+        wake();
 }
 
 void ZVChannelBridge::pump()

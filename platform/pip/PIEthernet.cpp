@@ -312,6 +312,9 @@ void PIEthernet::readForOwner(int maxBytes)
         lastRead = Clock::now();
         taken += int(n);
         threadedReadEvent(readBuffer.data(), int(n));
+        // A short read took all there was; more wakes the owner again.
+        if (size_t(n) < readBuffer.size())
+            return;
         // A receiver may have closed the device (a stream it cannot follow), or the device's thread may
         // have found the connection over.
         std::lock_guard<std::mutex> guard(socketMutex);

@@ -298,6 +298,9 @@ void TestRemoteClientGraphics::graphicsGoToTheServerOfTheSession()
     panel.client.connectRequest("127.0.0.2", false);
     a.peer->session(a.graphicsSession())->close();
     QTRY_VERIFY_WITH_TIMEOUT(graphics(a).closed, 20000);
+    // The panel's event loop learns of the close in its next turns; a form before that finds the
+    // connection still up and asks on it.
+    QTest::qWait(500);
     pushForm(a, PeerServer::plotsForm());
     QTRY_VERIFY_WITH_TIMEOUT(a->session(a.graphicsSession(1)).graphicsRequests.size() == 1, 20000);
     QCOMPARE(b.peer->sessionCount(), 0);
