@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QResource>
 #include <QScreen>
 
 int runTolvRemote(int argc, char** argv)
@@ -30,9 +31,14 @@ int runTolvRemote(int argc, char** argv)
     Q_INIT_RESOURCE(lang);
     DOD::loadTranslations(QString());
 
+    // Each face is handed over as the bytes compiled into the program rather than by its name: the font
+    // database then neither copies the faces at start nor reads each one again when it is first drawn.
     const QStringList fonts = QDir(":/fonts/").entryList({"*.ttf"}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& font : fonts)
-        QFontDatabase::addApplicationFont(":/fonts/" + font);
+    for (const QString& font : fonts) {
+        const QResource face(":/fonts/" + font);
+        QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(face.data()), int(face.size())));
+    }
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication::setWindowIcon(QIcon(":/icons/ZV_tolv_remote.png"));
     // The tray icon keeps the program running.

@@ -425,6 +425,12 @@ void TestTolvRemote::applicationSetUp()
         QVERIFY(QCoreApplication::testAttribute(Qt::AA_UseHighDpiPixmaps));
         QVERIFY(!QApplication::quitOnLastWindowClosed());
         QVERIFY(!QApplication::windowIcon().isNull());
+        // The faces the start-up handed to the font database (a face it refuses takes no number).
+        QStringList registered;
+        for (int id = 0; !QFontDatabase::applicationFontFamilies(id).isEmpty(); ++id)
+            registered << QFontDatabase::applicationFontFamilies(id);
+        for (const char* family : {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"})
+            QVERIFY2(registered.contains(family), family);
         QCoreApplication::exit(0);
     });
     QCOMPARE(code, 0);
