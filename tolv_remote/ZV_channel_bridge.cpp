@@ -91,8 +91,10 @@ void ZVChannelBridge::readConnection()
     // What is read is queued for the pump, which runs it here and now: no wake is posted for it meanwhile.
     const bool wakeWaiting = wakePosted.exchange(true);
     link.readForOwner(readBudgetBytes);
+    const QPointer<ZVChannelBridge> self(this);
     pump();
-    if (wakeWaiting)
+    // A handler may have ended the owner and its bridges.
+    if (!self || wakeWaiting)
         return;
     wakePosted = false;
     // What another thread queued while the wake was held back, or what the budget left.
