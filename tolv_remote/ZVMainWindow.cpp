@@ -90,6 +90,10 @@ ZVMainWindow::ZVMainWindow(QWidget* parent) : QWidget(parent), ui(new Ui_ZVMainW
     connect(this, &ZVMainWindow::downloadPackageRequest, this, &ZVMainWindow::hideMenuRequest);
 
     connect(ui->listLastServers, &QListWidget::itemDoubleClicked, this, &ZVMainWindow::serverSelected);
+    saveTimer.setSingleShot(true);
+    saveTimer.setTimerType(Qt::CoarseTimer);
+    saveTimer.setInterval(saveDelayMs);
+    connect(&saveTimer, &QTimer::timeout, this, &ZVMainWindow::saveServers);
 
     tray.setContextMenu(menu);
     tray.setIcon(QIcon(":/icons/ZV_tolv_remote.png"));
@@ -103,6 +107,8 @@ ZVMainWindow::ZVMainWindow(QWidget* parent) : QWidget(parent), ui(new Ui_ZVMainW
 
 ZVMainWindow::~ZVMainWindow()
 {
+    if (saveTimer.isActive())
+        saveServers();
     delete loader;
     tray.hide();
     delete ui;
@@ -155,15 +161,49 @@ PacketServerInfo ZVMainWindow::serverFromList(int row) const
 
 void ZVMainWindow::addServer(const PacketServerInfo& server)
 {
-    for (int row = 0; row < ui->listLastServers->count(); ++row)
-        if (serverFromList(row).address == server.address)
-            return;
-    ui->listLastServers->insertItem(0, listItemFromServer(server));
-    saveServers();
+    const auto known = listed.find(server.address.toQString());
+    if (known != listed.end()) {
+        known->heard = ++heardCount;
+        return;
+    }
+    PacketServerInfo bounded = server;
+    if (!boundForList(bounded))
+        return;
+    if (ui->listLastServers->count() >= maxListedServers)
+        dropLeastRecentlyHeard();
+    QListWidgetItem* item = listItemFromServer(bounded);
+    ui->listLastServers->insertItem(0, item);
+    listed.insert(server.address.toQString(), {item, ++heardCount});
+    if (!saveTimer.isActive())
+        saveTimer.start();
+}
+
+void ZVMainWindow::dropLeastRecentlyHeard()
+{
+    // A row stored twice, or never heard since the start, counts as heard before any other; of those,
+    // the lowest goes.
+    QListWidget* list = ui->listLastServers;
+    int oldestRow = -1;
+    quint64 oldest = 0;
+    for (int row = list->count() - 1; row >= 0; --row) {
+        QListWidgetItem* item = list->item(row);
+        const auto entry = listed.constFind(serverFromList(item).address.toQString());
+        const quint64 heard = entry != listed.constEnd() && entry->item == item ? entry->heard : 0;
+        if (oldestRow < 0 || heard < oldest) {
+            oldestRow = row;
+            oldest = heard;
+        }
+    }
+    QListWidgetItem* item = list->takeItem(oldestRow);
+    const auto entry = listed.find(serverFromList(item).address.toQString());
+    if (entry != listed.end() && entry->item == item)
+        listed.erase(entry);
+    delete item;
 }
 
 void ZVMainWindow::saveServers()
 {
+    saveTimer.stop();
     QList<PacketServerInfo> servers;
     for (int row = 0; row < ui->listLastServers->count(); ++row)
         servers << serverFromList(row);
@@ -173,8 +213,32 @@ void ZVMainWindow::saveServers()
 void ZVMainWindow::loadServers()
 {
     ui->listLastServers->clear();
-    for (const PacketServerInfo& server : decodeServerList(settings.value("last_servers").toByteArray()))
-        ui->listLastServers->addItem(listItemFromServer(server));
+    listed.clear();
+    // One record past the bound shows a list that an older panel let grow.
+    QList<PacketServerInfo> servers =
+        decodeServerList(settings.value("last_servers").toByteArray(), maxListedServers + 1);
+    bool trimmed = servers.size() > maxListedServers;
+    if (trimmed)
+        servers.erase(servers.begin() + maxListedServers, servers.end());
+    // Rows heard before any answer, the upper ones later.
+    heardCount = quint64(servers.size());
+    for (auto it = servers.begin(); it != servers.end();) {
+        const bool cut = it->description.size() > maxServerDescription;
+        if (!boundForList(*it)) {
+            it = servers.erase(it);
+            trimmed = true;
+            continue;
+        }
+        trimmed = trimmed || cut;
+        QListWidgetItem* item = listItemFromServer(*it);
+        ui->listLastServers->addItem(item);
+        const QString address = it->address.toQString();
+        if (!listed.contains(address))
+            listed.insert(address, {item, heardCount - quint64(ui->listLastServers->count() - 1)});
+        ++it;
+    }
+    if (trimmed)
+        saveServers();
 }
 
 void ZVMainWindow::scriptError(int line, QString msg)

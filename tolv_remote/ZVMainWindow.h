@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 class QListWidgetItem;
@@ -54,14 +56,16 @@ public:
     // True when a form arrives; false after construction, a refused key and a disconnect.
     virtual void setViewVisible(bool visible);
 
-    // Known servers, newest at row 0, stored under "last_servers".
+    // Known servers, newest at row 0, stored under "last_servers" (within the bounds of ZV_server_list.h).
     QListWidgetItem* listItemFromServer(const PacketServerInfo& server) const;
     PacketServerInfo serverFromList(QListWidgetItem* item) const;
     // A default record for a row outside the list.
     PacketServerInfo serverFromList(int row) const;
-    // Adds a server at row 0 unless one with the same address is listed; stores the list when it grows.
+    // Adds a server at row 0 unless one with the same address is listed, which then only counts as heard;
+    // a full list gives up the server heard least recently. The grown list is stored within saveDelayMs.
     void addServer(const PacketServerInfo& server);
     void saveServers();
+    // Shows the stored list; one that is larger than the bounds is cut to them and stored so.
     void loadServers();
 
 public slots:
@@ -140,7 +144,11 @@ private:
     // A tray click within this time of the last activation change finds the window just activated by
     // the click itself (or by the operator) and hides it.
     static constexpr qint64 trayHideWindowMs = 500;
+    // While discovery answers pour in, the list is written at most this often; the window's end writes
+    // what is still due.
+    static constexpr int saveDelayMs = 1000;
 
+    void dropLeastRecentlyHeard();
     void setStatusText(const QString& t);
     void showPage(Page page);
     // Whether a tray click hides the window rather than raising it; msSinceActivation < 0 for never.
@@ -167,6 +175,16 @@ private:
     QString givenAddress;
     SessionManager formSession;
     QSettings settings;
+    // The row of each address in the list and the last time it was heard (a count of answers), kept in
+    // memory only: an answer from a listed server changes neither the rows nor the settings. A stored list
+    // may hold an address twice; only its upper row is here.
+    struct Listed {
+        QListWidgetItem* item;
+        quint64 heard;
+    };
+    QHash<QString, Listed> listed;
+    quint64 heardCount = 0;
+    QTimer saveTimer;
     ZVKUiLoader* loader;
     QElapsedTimer activationTimer;
     bool firstRcc = true;

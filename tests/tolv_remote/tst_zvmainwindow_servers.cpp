@@ -88,9 +88,15 @@ private slots:
     void rowOutsideTheListGivesADefaultRecord();
     void newestServerFirstAndStored();
     void knownAddressChangesNothing();
+    void fullListGivesUpTheServerHeardLeastRecently();
+    void listedRecord_data();
+    void listedRecord();
+    void saveIsCoalescedAndDoneAtTheEnd();
     void listSurvivesARestart();
     void storedListReadBack_data();
     void storedListReadBack();
+    void oversizedStoredListIsTrimmed_data();
+    void oversizedStoredListIsTrimmed();
     void hostileSettingsFileGivesEmptyDefaults_data();
     void hostileSettingsFileGivesEmptyDefaults();
     void visibleServerSwitch_data();
@@ -182,22 +188,103 @@ void TestZVMainWindowServers::newestServerFirstAndStored()
     w.serverDetected(first);
     w.serverDetected(second);
     QCOMPARE(rows(w), QStringList({"Garage (10.0.0.6)", "Hall (10.0.0.5)"}));
-    QCOMPARE(storedServers(), encodeServerList({second, first}));
+    QTRY_COMPARE(storedServers(), encodeServerList({second, first}));
     QCOMPARE(storedServers().left(4), int32Bytes(2));
 }
 
 void TestZVMainWindowServers::knownAddressChangesNothing()
 {
-    ZVMainWindow w;
-    w.serverDetected(serverRecord("Hall", "10.0.0.5"));
-    w.serverDetected(serverRecord("Garage", "10.0.0.6"));
-    const QByteArray stored = storedServers();
-    // A stored value that differs from the list shows whether the window writes it again.
-    QSettings("ZVK", "TolvRemote").setValue("last_servers", QByteArray("untouched"));
-    w.serverDetected(serverRecord("Hall, renamed", "10.0.0.5"));
-    QCOMPARE(rows(w), QStringList({"Garage (10.0.0.6)", "Hall (10.0.0.5)"}));
+    {
+        ZVMainWindow w;
+        w.serverDetected(serverRecord("Hall", "10.0.0.5"));
+        w.serverDetected(serverRecord("Garage", "10.0.0.6"));
+        QTRY_VERIFY(!storedServers().isEmpty());
+        // A stored value that differs from the list shows whether the window writes it again, now or at
+        // its end.
+        QSettings("ZVK", "TolvRemote").setValue("last_servers", QByteArray("untouched"));
+        w.serverDetected(serverRecord("Hall, renamed", "10.0.0.5"));
+        QCOMPARE(rows(w), QStringList({"Garage (10.0.0.6)", "Hall (10.0.0.5)"}));
+    }
     QCOMPARE(storedServers(), QByteArray("untouched"));
-    QVERIFY(!stored.isEmpty());
+}
+
+void TestZVMainWindowServers::fullListGivesUpTheServerHeardLeastRecently()
+{
+    ZVMainWindow w;
+    auto address = [](int n) { return QString("10.0.%1.%2").arg(n / 256).arg(n % 256); };
+    for (int n = 0; n < maxListedServers; ++n)
+        w.serverDetected(serverRecord("Hall", qPrintable(address(n))));
+    QCOMPARE(list(w)->count(), maxListedServers);
+    // The first one heard again keeps its row, at the bottom, and outlives the second.
+    w.serverDetected(serverRecord("Hall", qPrintable(address(0))));
+    QCOMPARE(rows(w).last(), "Hall (" + address(0) + ")");
+    w.serverDetected(serverRecord("Garage", "10.9.9.9"));
+    QCOMPARE(list(w)->count(), maxListedServers);
+    QCOMPARE(rows(w).first(), QString("Garage (10.9.9.9)"));
+    QCOMPARE(rows(w).last(), "Hall (" + address(0) + ")");
+    QVERIFY(!rows(w).contains("Hall (" + address(1) + ")"));
+    // The one given up is a stranger again: heard once more, it is listed anew at the top.
+    w.serverDetected(serverRecord("Hall", qPrintable(address(1))));
+    QCOMPARE(rows(w).first(), "Hall (" + address(1) + ")");
+    QVERIFY(!rows(w).contains("Hall (" + address(2) + ")"));
+    QCOMPARE(rows(w).removeDuplicates(), 0);
+    QTRY_COMPARE(storedServers().left(4), int32Bytes(maxListedServers));
+}
+
+void TestZVMainWindowServers::listedRecord_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("hostName");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis(QChar(0x2026));
+    QTest::newRow("a description at the bound")
+        << QString(maxServerDescription, 'x') << "control" << QString(maxServerDescription, 'x') + " (10.0.0.5)";
+    QTest::newRow("a description of 4,000 characters, shown and stored cut")
+        << QString(4000, 'x') << "control" << QString(maxServerDescription - 1, 'x') + ellipsis + " (10.0.0.5)";
+    QTest::newRow("a record too large even so: not listed") << "Hall" << QString(1024, 'h') << QString();
+}
+
+void TestZVMainWindowServers::listedRecord()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, hostName);
+    QFETCH(QString, shown);
+    PacketServerInfo record = serverRecord("", "10.0.0.5");
+    record.description = PIString(description);
+    record.hostName = PIString(hostName);
+    {
+        ZVMainWindow w;
+        broadcastSwitch(w)->setChecked(true);
+        QSignalSpy connects(&w, &ZVMainWindow::connectRequest);
+        w.serverDetected(record);
+        // Asked for all the same: the answer came from that address.
+        QCOMPARE(connects.count(), 1);
+        QCOMPARE(rows(w), shown.isEmpty() ? QStringList() : QStringList(shown));
+        if (!shown.isEmpty()) {
+            record.description = PIString(shown.chopped(QString(" (10.0.0.5)").size()));
+            QCOMPARE(w.serverFromList(0).toByteArray(), record.toByteArray());
+        }
+    }
+    QCOMPARE(storedServers(), shown.isEmpty() ? QByteArray() : encodeServerList({record}));
+}
+
+void TestZVMainWindowServers::saveIsCoalescedAndDoneAtTheEnd()
+{
+    const PacketServerInfo hall = serverRecord("Hall", "10.0.0.5"), garage = serverRecord("Garage", "10.0.0.6"),
+                           attic = serverRecord("Attic", "10.0.0.7");
+    {
+        ZVMainWindow w;
+        w.serverDetected(hall);
+        w.serverDetected(garage);
+        // Both arrive in one write, a while after the first.
+        QVERIFY(storedServers().isEmpty());
+        QTRY_VERIFY(!storedServers().isEmpty());
+        QCOMPARE(storedServers(), encodeServerList({garage, hall}));
+        // One heard just before the end is not lost.
+        w.serverDetected(attic);
+        QCOMPARE(storedServers(), encodeServerList({garage, hall}));
+    }
+    QCOMPARE(storedServers(), encodeServerList({attic, garage, hall}));
 }
 
 void TestZVMainWindowServers::listSurvivesARestart()
@@ -241,6 +328,39 @@ void TestZVMainWindowServers::storedListReadBack()
     QCOMPARE(rows(w), expected);
     // Reading does not store the list again.
     QCOMPARE(storedServers(), stored);
+}
+
+void TestZVMainWindowServers::oversizedStoredListIsTrimmed_data()
+{
+    QTest::addColumn<QList<PacketServerInfo>>("stored");
+    QTest::addColumn<QList<PacketServerInfo>>("kept");
+    QList<PacketServerInfo> many;
+    for (int n = 0; n < 3 * maxListedServers; ++n)
+        many << serverRecord("Hall", qPrintable(QString("10.0.%1.%2").arg(n / 256).arg(n % 256)));
+    QTest::newRow("three times the bound: the top rows kept") << many << many.mid(0, maxListedServers);
+    PacketServerInfo wordy = serverRecord("", "10.0.0.8");
+    wordy.description = PIString(QString(4000, 'x'));
+    PacketServerInfo cut = wordy;
+    cut.description = PIString(QString(maxServerDescription - 1, 'x') + QChar(0x2026));
+    QTest::newRow("a description of 4,000 characters: cut")
+        << QList<PacketServerInfo>{many[0], wordy, many[1]} << QList<PacketServerInfo>{many[0], cut, many[1]};
+    PacketServerInfo fat = serverRecord("Hall", "10.0.0.9");
+    fat.hostName = PIString(QString(1024, 'h'));
+    QTest::newRow("a record too large: left out")
+        << QList<PacketServerInfo>{many[0], fat, many[1]} << QList<PacketServerInfo>{many[0], many[1]};
+}
+
+// As an older panel without bounds left it: shown within the bounds, and stored so at once.
+void TestZVMainWindowServers::oversizedStoredListIsTrimmed()
+{
+    QFETCH(QList<PacketServerInfo>, stored);
+    QFETCH(QList<PacketServerInfo>, kept);
+    QSettings("ZVK", "TolvRemote").setValue("last_servers", encodeServerList(stored));
+    ZVMainWindow w;
+    QCOMPARE(list(w)->count(), kept.size());
+    for (int row = 0; row < kept.size(); ++row)
+        QCOMPARE(w.serverFromList(row).toByteArray(), kept[row].toByteArray());
+    QCOMPARE(storedServers(), encodeServerList(kept));
 }
 
 void TestZVMainWindowServers::hostileSettingsFileGivesEmptyDefaults_data()
