@@ -1,11 +1,14 @@
 // The panel under a sustained flood from the test server program (a process of its own, so that only the
 // panel's memory is counted): plot batches of 200 points at 15,000 points a second, thirty restore orders a
-// second, and 8 KB diffs at 2,000 a second while a box opened by a handler waits for the operator. For each,
-// over five rounds (median, lowest .. highest): the longest a 100 ms timer of the panel went without firing,
-// against the same timer's longest gap with the panel connected and idle over the same time, measured in
-// the same run; the peak length of the flooded connection's queue against the mark at which it stops
-// reading; and the growth of the resident memory.
-// Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_flood
+// second, 8 KB diffs at 2,000 a second while a box opened by a handler waits for the operator, and 3,000
+// discovery answers of 4 KB within 1.4 s from as many servers, also with each answer asking for a
+// connection. For each, over five rounds (median, lowest .. highest): the longest a 100 ms timer of the
+// panel went without firing, against the same timer's longest gap with the panel idle over the same time
+// (connected, or running discovery with only the test server answering), measured in the same run; the
+// peak length of the flooded connection's queue against the mark at which it stops reading; the growth of
+// the resident memory; and for discovery the size of the settings file the flood left.
+// Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_flood [text]; with a text,
+// only the floods whose name holds it.
 #include "BenchSpread.h"
 #include "FloodRun.h"
 #include "PanelBenchApplication.h"
@@ -20,8 +23,14 @@ namespace {
 
 constexpr int rounds = 5;
 
-// The longest gap of a 100 ms timer of a panel connected to the test server and idle, over ms.
-double idleGap(int ms)
+bool isDiscovery(Flood flood)
+{
+    return flood == Flood::DiscoveryAnswers || flood == Flood::DiscoveryAnswersAutoConnect;
+}
+
+// The longest gap of a 100 ms timer of a panel idle over ms: connected to the test server, or for a
+// discovery flood running discovery with only the test server answering.
+double idleGap(int ms, bool discovery)
 {
     PeerProgram peer(ZV_PEER_PROGRAM, {});
     Panel panel;
@@ -29,10 +38,16 @@ double idleGap(int ms)
     panel.window.show();
     if (!peer.waitUntilListening())
         return -1;
-    panel.client.connectRequest("127.0.0.1", true);
-    if (!QTest::qWaitFor([&] { return panel.window.formLoader() && !panel.window.formLoader()->objects.isEmpty(); },
-                         20000))
-        return -1;
+    if (discovery) {
+        panel.client.start();
+        if (!QTest::qWaitFor([&] { return panel.servers()->count() > 0; }, 20000))
+            return -1;
+    } else {
+        panel.client.connectRequest("127.0.0.1", true);
+        if (!QTest::qWaitFor([&] { return panel.window.formLoader() && !panel.window.formLoader()->objects.isEmpty(); },
+                             20000))
+            return -1;
+    }
     QElapsedTimer sinceTick;
     qint64 longest = 0;
     QTimer ticker;
@@ -56,12 +71,17 @@ int main(int argc, char** argv)
         const char* name;
     } floods[] = {{Flood::PlotBatches, "plot batches, 15,000 points/s"},
                   {Flood::RestoreOrders, "restore orders, 30/s"},
-                  {Flood::DiffsUnderABox, "8 KB diffs, 2,000/s, under a box"}};
+                  {Flood::DiffsUnderABox, "8 KB diffs, 2,000/s, under a box"},
+                  {Flood::DiscoveryAnswers, "discovery answers, 3,000 of 4 KB in 1.4 s"},
+                  {Flood::DiscoveryAnswersAutoConnect, "discovery answers, each asking for a connection"}};
     std::printf("%d rounds each: median (lowest .. highest)\n", rounds);
     std::printf("queue marks: reading stops at %d calls or %lld bytes\n", ZVChannelBridge::pauseLevel.calls,
                 ZVChannelBridge::pauseLevel.bytes);
+    const QString only = app.arguments().value(1);
     for (const auto& f : floods) {
-        std::vector<double> gaps, idleGaps, calls, bytes, growth, seconds;
+        if (!QString(f.name).contains(only))
+            continue;
+        std::vector<double> gaps, idleGaps, calls, bytes, growth, seconds, settings;
         for (int round = 0; round < rounds; ++round) {
             clearPanelFiles();
             QElapsedTimer took;
@@ -76,8 +96,9 @@ int main(int argc, char** argv)
             calls.push_back(run.peak.calls);
             bytes.push_back(double(run.peak.bytes));
             growth.push_back(run.residentGrowthKiB / 1024.0);
+            settings.push_back(run.settingsBytes / 1024.0);
             clearPanelFiles();
-            idleGaps.push_back(idleGap(int(took.elapsed())));
+            idleGaps.push_back(idleGap(int(took.elapsed()), isDiscovery(f.flood)));
             if (idleGaps.back() < 0) {
                 std::fprintf(stderr, "the idle panel did not come up\n");
                 return 1;
@@ -94,6 +115,10 @@ int main(int argc, char** argv)
         std::printf("                               %7.2f MiB (%.2f .. %.2f)  %.2f x the mark\n", b.median / 1048576,
                     b.low / 1048576, b.high / 1048576, b.median / double(ZVChannelBridge::pauseLevel.bytes));
         std::printf("  resident growth              %7.1f MiB (%.1f .. %.1f)\n", g.median, g.low, g.high);
+        if (isDiscovery(f.flood)) {
+            const BenchSpread kib = BenchSpread::of(settings);
+            std::printf("  settings file                %7.1f KiB (%.1f .. %.1f)\n", kib.median, kib.low, kib.high);
+        }
         std::fflush(stdout);
     }
     return 0;

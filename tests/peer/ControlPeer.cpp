@@ -159,6 +159,29 @@ void ControlPeer::sendReply(uint channelId)
     sendDiscovery(payload, channelId);
 }
 
+void ControlPeer::floodDiscovery(uint channelId, int count, int answerBytes, int spreadMs)
+{
+    PacketServerInfo record = serverInfo();
+    record.description = PIString();
+    PIByteArray bare;
+    bare << int32_t(DiscoveryReply) << record;
+    // A description character takes two bytes.
+    record.description = PIString(QString(std::max(0, (answerBytes - bare.size()) / 2), QChar('x')));
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < count; ++n) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(qint64(spreadMs) * n / std::max(1, count)));
+        record.address = floodAddress(n);
+        PIByteArray payload;
+        payload << int32_t(DiscoveryReply) << record;
+        sendDiscovery(payload, channelId);
+    }
+}
+
+PIString ControlPeer::floodAddress(int n)
+{
+    return PIString(QString("10.%1.%2.%3").arg(n >> 16 & 0xff).arg(n >> 8 & 0xff).arg(n & 0xff));
+}
+
 int ControlPeer::sessionCount() const
 {
     return state.read([&] { return int(sessions.size()); });

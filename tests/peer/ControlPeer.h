@@ -99,6 +99,11 @@ public:
     // A discovery datagram to the channel with that identifier.
     void sendDiscovery(const PIByteArray& payload, uint channelId);
     void sendReply(uint channelId);
+    // Answers to the channel as count servers of their own, one answer each, spread evenly over spreadMs:
+    // the n-th (from 0) at floodAddress(n), its description filling the answer to answerBytes. Returns
+    // once the last went out.
+    void floodDiscovery(uint channelId, int count, int answerBytes, int spreadMs);
+    static PIString floodAddress(int n);
 
     int sessionCount() const;
     bool waitForSessions(int count, int timeoutMs) const;

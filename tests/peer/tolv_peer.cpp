@@ -3,11 +3,13 @@
 //       [--version v] [--key text] [--form file.ui | --plots] [--bundle file.rcc] [--diff-period ms]
 //       [--message text]... [--points n] [--batch n] [--points-rate n] [--flood-diffs n]
 //       [--flood-diff-rate n] [--flood-diff-size n] [--flood-restores n] [--flood-restore-rate n]
-//       [--package file] [--package-name name]
+//       [--package file] [--package-name name] [--flood-answers n] [--flood-answer-size n]
+//       [--flood-answer-ms ms]
 // It answers discovery, checks the key, serves the interface (the sample one unless given), replays the
 // panel's object events on its own copy of the form, sends the resulting diffs, greets each message
 // connection with the given messages, streams points for the plotted variables (paced with --points-rate),
-// floods each interface connection with diffs or restore orders when asked, serves the update package and
+// floods each interface connection with diffs or restore orders when asked, floods the first panel that
+// asks discovery with answers of as many servers of their own when asked, serves the update package and
 // prints what arrives until interrupted.
 #include "ControlPeer.h"
 #include "PeerMessages.h"
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <thread>
@@ -73,6 +76,10 @@ int main(int argc, char** argv)
     parser.addOption({"flood-diff-size", "Characters of each flooded diff's text.", "n", "16"});
     parser.addOption({"flood-restores", "Restore orders of the form flooded on each interface connection.", "n", "0"});
     parser.addOption({"flood-restore-rate", "Flooded restore orders a second.", "n", "30"});
+    parser.addOption(
+        {"flood-answers", "Discovery answers, each from a server of its own, flooded at the first panel.", "n", "0"});
+    parser.addOption({"flood-answer-size", "Bytes of each flooded discovery answer.", "n", "4096"});
+    parser.addOption({"flood-answer-ms", "Milliseconds over which the discovery answers are spread.", "ms", "1400"});
     parser.addOption({"package", "Update package to serve; none unless given.", "file"});
     parser.addOption(
         {"package-name", "File name the package is offered under (the file's own name by default).", "name"});
@@ -128,12 +135,26 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cout << "listening on " << options.address << ":" << options.port << std::endl;
+    std::atomic<bool> stopping{false};
+    std::thread flooder([&] {
+        const int answers = parser.value("flood-answers").toInt();
+        if (answers <= 0)
+            return;
+        while (!peer.waitForRequests(1, 100))
+            if (stopping)
+                return;
+        peer.floodDiscovery(peer.requests().front().channelId, answers, parser.value("flood-answer-size").toInt(),
+                            parser.value("flood-answer-ms").toInt());
+        std::cout << "flooded " << answers << " discovery answers" << std::endl;
+    });
     std::thread stopper([&stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     const int code = app.exec();
+    stopping = true;
     stopper.join();
+    flooder.join();
     return code;
 }

@@ -8,8 +8,10 @@
 #include "SessionFixture.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
+#include "ZV_server_list.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -18,7 +20,12 @@
 enum class Flood {
     PlotBatches, // batches of 200 points at 15,000 points a second on the graphics connection
     RestoreOrders, // thirty restore orders of the form a second
-    DiffsUnderABox // 8 KB diffs, 2,000 a second, while a box opened by a handler waits for the operator
+    DiffsUnderABox, // 8 KB diffs, 2,000 a second, while a box opened by a handler waits for the operator
+    // 3,000 discovery answers of 4 KB within 1.4 s, each from a server of its own, beside the test server's
+    // own answers; with the switch "Autoconnect to visible server" on, every answer asks for a connection,
+    // which fails at once: the test server takes none on the session port.
+    DiscoveryAnswers,
+    DiscoveryAnswersAutoConnect
 };
 Q_DECLARE_METATYPE(Flood)
 
@@ -30,6 +37,9 @@ struct FloodRun {
     // How long the box opened from a handler waits for the operator.
     static constexpr int boxMs = 4000;
     static constexpr int tickMs = 100;
+    static constexpr int discoveryAnswers = 3000;
+    static constexpr int answerBytes = 4096;
+    static constexpr int answerSpreadMs = 1400;
 
     // Every packet of the flood was applied, in order; otherwise what was wrong.
     bool complete = false;
@@ -42,6 +52,8 @@ struct FloodRun {
     PIQueueLevel peak;
     // Nothing of the controller ran while the box waited (DiffsUnderABox only).
     bool heldBackUnderTheBox = true;
+    // The discovery floods: the size of the settings file once the list the flood left was stored.
+    qint64 settingsBytes = 0;
 
     static QStringList peerArgs(Flood flood)
     {
@@ -54,8 +66,36 @@ struct FloodRun {
         case Flood::DiffsUnderABox:
             return {"--flood-diffs", QString::number(diffs), "--flood-diff-rate",
                     "2000",          "--flood-diff-size",    QString::number(diffTextSize)};
+        case Flood::DiscoveryAnswers:
+        case Flood::DiscoveryAnswersAutoConnect: {
+            QStringList args{"--flood-answers",     QString::number(discoveryAnswers),
+                             "--flood-answer-size", QString::number(answerBytes),
+                             "--flood-answer-ms",   QString::number(answerSpreadMs)};
+            if (flood == Flood::DiscoveryAnswersAutoConnect)
+                args << "--port" << QString::number(ZVWire::sessionPort + 1);
+            return args;
+        }
         }
         return {};
+    }
+
+    // What a discovery flood leaves listed: the test server, which goes on answering, and the servers of
+    // the flood heard last.
+    static QStringList floodSurvivors()
+    {
+        QStringList addresses{"127.0.0.1"};
+        for (int n = discoveryAnswers - (maxListedServers - 1); n < discoveryAnswers; ++n)
+            addresses << ControlPeer::floodAddress(n).toQString();
+        addresses.sort();
+        return addresses;
+    }
+
+    static QStringList addresses(const QList<PacketServerInfo>& servers)
+    {
+        QStringList all;
+        for (const PacketServerInfo& server : servers)
+            all << server.address.toQString();
+        return all;
     }
 
     // The x values of a curve are 0, 1, ... count - 1, in that order.
@@ -79,6 +119,8 @@ struct FloodRun {
             run.failure = "the server program did not start";
             return run;
         }
+        if (flood == Flood::DiscoveryAnswers || flood == Flood::DiscoveryAnswersAutoConnect)
+            return run.discovered(flood == Flood::DiscoveryAnswersAutoConnect);
         Panel panel;
         panel.window.resize(800, 480);
         panel.window.show();
@@ -166,5 +208,56 @@ struct FloodRun {
             run.failure = "the connection did not read again";
         run.peak = bridge.peakLevel();
         return run;
+    }
+
+private:
+    // A fresh panel runs discovery, its timer counting from the start, until the list shows what the flood
+    // leaves (at most two minutes), and then until that list is stored.
+    FloodRun discovered(bool autoConnect)
+    {
+        Panel panel;
+        panel.window.resize(800, 480);
+        panel.window.show();
+        panel.autoConnectVisible()->setChecked(autoConnect);
+        auto listed = [&] {
+            QList<PacketServerInfo> servers;
+            for (int row = 0; row < panel.servers()->count(); ++row)
+                servers << panel.window.serverFromList(row);
+            return servers;
+        };
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { longestGapMs = qMax(longestGapMs, sinceTick.restart()); });
+        const qint64 startKiB = residentKiB();
+        resetPeakResident();
+        sinceTick.start();
+        ticker.start(tickMs);
+        panel.client.start();
+        complete = QTest::qWaitFor(
+            [&] {
+                QStringList now = addresses(listed());
+                now.sort();
+                return now == floodSurvivors();
+            },
+            120000);
+        longestGapMs = qMax(longestGapMs, sinceTick.elapsed());
+        ticker.stop();
+        residentGrowthKiB = peakResidentKiB() - startKiB;
+        peak = panel.client.interfaceBridge().peakLevel();
+        if (!complete) {
+            failure = QString("listed at the end: %1").arg(addresses(listed()).join(' '));
+            return *this;
+        }
+        QSettings stored("ZVK", "TolvRemote");
+        if (!QTest::qWaitFor(
+                [&] {
+                    return addresses(decodeServerList(stored.value("last_servers").toByteArray(), maxListedServers))
+                        == addresses(listed());
+                },
+                10000))
+            failure = "the list was not stored";
+        stored.sync();
+        settingsBytes = QFileInfo(stored.fileName()).size();
+        return *this;
     }
 };

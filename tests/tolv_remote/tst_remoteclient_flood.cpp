@@ -1,7 +1,8 @@
 // The real controller and window against the test server program flooding them: the panel's own timer
 // keeps firing, what waits for the Qt thread and the resident memory stay bounded (the connection stops
 // reading instead, and TCP holds the server back), and once the flood is over every packet has been
-// applied, in order.
+// applied, in order. A flood of discovery answers leaves the list at its bound, the servers heard last
+// listed, and the settings small.
 #include "FloodRun.h"
 #include "SanitizerBuild.h"
 
@@ -14,6 +15,8 @@ private slots:
     void init();
     void floodKeepsThePanelTurningAndBounded_data();
     void floodKeepsThePanelTurningAndBounded();
+    void discoveryFloodKeepsThePanelTurningAndTheListBounded_data();
+    void discoveryFloodKeepsThePanelTurningAndTheListBounded();
 };
 
 void TestRemoteClientFlood::initTestCase()
@@ -55,6 +58,28 @@ void TestRemoteClientFlood::floodKeepsThePanelTurningAndBounded()
     QVERIFY2(run.residentGrowthKiB < 40 * 1024, qPrintable(QString::number(run.residentGrowthKiB)));
     // A freeze, not a figure: bench_flood measures the gaps.
     QVERIFY2(run.longestGapMs < 1000, qPrintable(QString::number(run.longestGapMs)));
+}
+
+void TestRemoteClientFlood::discoveryFloodKeepsThePanelTurningAndTheListBounded_data()
+{
+    QTest::addColumn<Flood>("flood");
+    QTest::newRow("3,000 answers of 4 KB in 1.4 s") << Flood::DiscoveryAnswers;
+    QTest::newRow("the same, each answer asking for a connection") << Flood::DiscoveryAnswersAutoConnect;
+}
+
+void TestRemoteClientFlood::discoveryFloodKeepsThePanelTurningAndTheListBounded()
+{
+    QFETCH(Flood, flood);
+    const FloodRun run = FloodRun::of(flood, ZV_PEER_PROGRAM);
+    qInfo() << "longest gap of the 100 ms timer" << run.longestGapMs << "ms; settings file" << run.settingsBytes
+            << "bytes; peak queue" << run.peak.calls << "calls," << run.peak.bytes << "bytes";
+    QVERIFY2(run.complete && run.failure.isEmpty(), qPrintable(run.failure));
+    // Whatever the records hold, the list stays within its bounds.
+    QVERIFY2(run.settingsBytes < maxListedServers * maxListedRecordBytes,
+             qPrintable(QString::number(run.settingsBytes)));
+    // The Qt thread runs several times slower under a sanitizer.
+    const qint64 longestGapMs = sanitizerBuild ? 1500 : 300;
+    QVERIFY2(run.longestGapMs <= longestGapMs, qPrintable(QString::number(run.longestGapMs)));
 }
 
 QTEST_MAIN(TestRemoteClientFlood)

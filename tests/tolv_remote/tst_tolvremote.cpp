@@ -1,18 +1,21 @@
 // The program's start-up and shutdown, run as main runs it against the whole test server: the command
 // line, the window full screen without a cursor, connected with its form shown and the server's messages
 // as pop-ups, and the order of the shutdown; the stop signals, also of the real program, full screen as
-// the command line's choice alone, the retry of a given address, and closing the window without a tray.
+// the command line's choice alone, the retry of a given address, closing the window without a tray, and
+// a server heard just before the end stored whichever way the program ends.
 #include "DODPaths.h"
 #include "DesktopLayer.h"
 #include "NotificationWidget.h"
 #include "OpenPopups.h"
 #include "PeerMessages.h"
 #include "RPiWindow.h"
+#include "ServerRecord.h"
 #include "SessionFixture.h"
 #include "TempFiles.h"
 #include "TolvRemote.h"
 #include "WaitFor.h"
 #include "ZV_buildinfo.h"
+#include "ZV_server_list.h"
 
 #include <QApplication>
 #include <QDir>
@@ -129,6 +132,8 @@ private slots:
     void stopSignalsSaveTheOperatorsChoice_data();
     void stopSignalsSaveTheOperatorsChoice();
     void realProgramStopsOnSigterm();
+    void serverHeardJustBeforeTheEndIsStored_data();
+    void serverHeardJustBeforeTheEndIsStored();
     void fullScreenIsTheCommandLinesChoice();
     void givenAddressIsTriedUntilTheServerIsUp();
     void applicationSetUp();
@@ -371,6 +376,36 @@ void TestTolvRemote::realProgramStopsOnSigterm()
     QCOMPARE(panel.exitCode(), 0);
     QCOMPARE(storedSwitch("checkAutoConnectLast"), QString("false"));
     QVERIFY(sessionFile().contains("ZVMainWindow"));
+}
+
+void TestTolvRemote::serverHeardJustBeforeTheEndIsStored_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("Exit from the tray menu") << "tray";
+    QTest::newRow("SIGTERM, from a service manager") << "signal";
+    QTest::newRow("event loop ended, as by a critical error") << "exit";
+}
+
+// The list is stored a while after it changes; the program's end does not wait for that.
+void TestTolvRemote::serverHeardJustBeforeTheEndIsStored()
+{
+    QFETCH(QString, end);
+    const int code = run({}, [&] {
+        RPiWindow* window = panelWindow();
+        QVERIFY(window);
+        window->serverDetected(serverRecord("Hall", "10.0.0.5"));
+        if (end == "tray")
+            pickFromTray(window, "Exit");
+        else if (end == "signal")
+            QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+        else
+            QCoreApplication::exit(0);
+    });
+    QCOMPARE(code, 0);
+    const QList<PacketServerInfo> stored =
+        decodeServerList(QSettings("ZVK", "TolvRemote").value("last_servers").toByteArray(), maxListedServers);
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().address.toQString(), QString("10.0.0.5"));
 }
 
 // One run full screen does not make the next one full screen, and leaves the window's normal place and
