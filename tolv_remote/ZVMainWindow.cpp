@@ -180,25 +180,25 @@ void ZVMainWindow::addServer(const PacketServerInfo& server)
 
 void ZVMainWindow::dropLeastRecentlyHeard()
 {
-    // A row stored twice, or never heard since the start, counts as heard before any other; of those,
-    // the lowest goes.
     QListWidget* list = ui->listLastServers;
-    int oldestRow = -1;
-    quint64 oldest = 0;
-    for (int row = list->count() - 1; row >= 0; --row) {
+    QListWidgetItem* oldest = nullptr;
+    // A second row of a stored address, which the hash does not hold, goes first, the lowest of them.
+    for (int row = list->count() - 1; row >= 0 && list->count() > listed.size() && !oldest; --row) {
         QListWidgetItem* item = list->item(row);
         const auto entry = listed.constFind(serverFromList(item).address.toQString());
-        const quint64 heard = entry != listed.constEnd() && entry->item == item ? entry->heard : 0;
-        if (oldestRow < 0 || heard < oldest) {
-            oldestRow = row;
-            oldest = heard;
-        }
+        if (entry == listed.constEnd() || entry->item != item)
+            oldest = item;
     }
-    QListWidgetItem* item = list->takeItem(oldestRow);
-    const auto entry = listed.find(serverFromList(item).address.toQString());
-    if (entry != listed.end() && entry->item == item)
-        listed.erase(entry);
-    delete item;
+    if (!oldest) {
+        // Rows read from the settings count as heard before any answer, the lower ones earlier.
+        auto least = listed.begin();
+        for (auto it = listed.begin(); it != listed.end(); ++it)
+            if (it->heard < least->heard)
+                least = it;
+        oldest = least->item;
+        listed.erase(least);
+    }
+    delete list->takeItem(list->row(oldest));
 }
 
 void ZVMainWindow::saveServers()

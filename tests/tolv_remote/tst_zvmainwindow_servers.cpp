@@ -89,6 +89,7 @@ private slots:
     void newestServerFirstAndStored();
     void knownAddressChangesNothing();
     void fullListGivesUpTheServerHeardLeastRecently();
+    void fullStoredListGivesUpASecondRowFirst();
     void listedRecord_data();
     void listedRecord();
     void saveIsCoalescedAndDoneAtTheEnd();
@@ -229,6 +230,27 @@ void TestZVMainWindowServers::fullListGivesUpTheServerHeardLeastRecently()
     QVERIFY(!rows(w).contains("Hall (" + address(2) + ")"));
     QCOMPARE(rows(w).removeDuplicates(), 0);
     QTRY_COMPARE(storedServers().left(4), int32Bytes(maxListedServers));
+}
+
+// A list an older panel stored may hold an address twice; the second row is never the one an answer finds.
+void TestZVMainWindowServers::fullStoredListGivesUpASecondRowFirst()
+{
+    auto address = [](int n) { return QString("10.0.%1.%2").arg(n / 256).arg(n % 256); };
+    QList<PacketServerInfo> stored{serverRecord("Hall", "10.0.0.0"), serverRecord("Garage", "10.0.0.1"),
+                                   serverRecord("Hall, again", "10.0.0.0")};
+    while (stored.size() < maxListedServers)
+        stored << serverRecord("Attic", qPrintable(address(stored.size())));
+    QSettings("ZVK", "TolvRemote").setValue("last_servers", encodeServerList(stored));
+    ZVMainWindow w;
+    QCOMPARE(list(w)->count(), maxListedServers);
+    w.serverDetected(serverRecord("Cellar", "10.9.9.9"));
+    QCOMPARE(list(w)->count(), maxListedServers);
+    QCOMPARE(rows(w).mid(0, 4),
+             QStringList({"Cellar (10.9.9.9)", "Hall (10.0.0.0)", "Garage (10.0.0.1)", "Attic (" + address(3) + ")"}));
+    // Then the lowest row, never heard since the start.
+    w.serverDetected(serverRecord("Shed", "10.9.9.10"));
+    QCOMPARE(rows(w).last(), "Attic (" + address(maxListedServers - 2) + ")");
+    QVERIFY(rows(w).contains("Hall (10.0.0.0)"));
 }
 
 void TestZVMainWindowServers::listedRecord_data()
