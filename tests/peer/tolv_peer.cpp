@@ -3,12 +3,13 @@
 //       [--version v] [--key text] [--form file.ui | --plots] [--bundle file.rcc] [--diff-period ms]
 //       [--message text]... [--points n] [--batch n] [--points-rate n] [--flood-diffs n]
 //       [--flood-diff-rate n] [--flood-diff-size n] [--flood-restores n] [--flood-restore-rate n]
-//       [--package file] [--package-name name]
+//       [--package file] [--package-name name] [--answer-delay ms] [--drip answer:ms[:bytes]]...
 // It answers discovery, checks the key, serves the interface (the sample one unless given), replays the
 // panel's object events on its own copy of the form, sends the resulting diffs, greets each message
 // connection with the given messages, streams points for the plotted variables (paced with --points-rate),
-// floods each interface connection with diffs or restore orders when asked, serves the update package and
-// prints what arrives until interrupted.
+// floods each interface connection with diffs or restore orders when asked, serves the update package,
+// answers late or drips its answers when asked (a slow link, or a server that holds the panel) and prints
+// what arrives until interrupted.
 #include "ControlPeer.h"
 #include "PeerMessages.h"
 #include "PeerServer.h"
@@ -22,6 +23,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <map>
 #include <thread>
 
 namespace {
@@ -36,6 +38,39 @@ QByteArray fileOr(const QString& path, const QByteArray& fallback)
         return QByteArray();
     }
     return file.readAll();
+}
+
+// The answers --drip names.
+const std::map<QString, int32_t> answerTypes = {{"record", TypeServerInfo},
+                                                {"verdict", TypeKeyVerdict},
+                                                {"accepted", TypeClientAccepted},
+                                                {"bundle", TypeRccData},
+                                                {"form", TypeUiData}};
+
+// Sets the pacing of --answer-delay and --drip on the server; false for a --drip it cannot read.
+bool setPacing(PeerServer& server, int delayMs, const QStringList& drips)
+{
+    std::map<int32_t, PeerServer::Pacing> pacing;
+    if (delayMs > 0)
+        for (const auto& answer : answerTypes)
+            pacing[answer.second].delayMs = delayMs;
+    for (const QString& drip : drips) {
+        const QStringList parts = drip.split(':');
+        const auto type = answerTypes.find(parts.value(0));
+        bool pauseOk = false;
+        bool bytesOk = parts.size() < 3;
+        const int pauseMs = parts.value(1).toInt(&pauseOk);
+        const int bytes = parts.size() < 3 ? 1 : parts.value(2).toInt(&bytesOk);
+        if (type == answerTypes.end() || parts.size() > 3 || !pauseOk || !bytesOk || pauseMs < 0 || bytes < 1) {
+            std::cerr << "cannot read --drip " << drip.toStdString() << std::endl;
+            return false;
+        }
+        pacing[type->second].pauseMs = pauseMs;
+        pacing[type->second].bytesPerPiece = bytes;
+    }
+    for (const auto& p : pacing)
+        server.setAnswerPacing(p.first, p.second);
+    return true;
 }
 
 } // namespace
@@ -76,6 +111,11 @@ int main(int argc, char** argv)
     parser.addOption({"package", "Update package to serve; none unless given.", "file"});
     parser.addOption(
         {"package-name", "File name the package is offered under (the file's own name by default).", "name"});
+    parser.addOption({"answer-delay", "Milliseconds each answer of the handshake and the interface waits.", "ms", "0"});
+    parser.addOption({"drip",
+                      "An answer (record, verdict, accepted, bundle, form) that goes out one byte, or the given "
+                      "bytes, of its frame every ms (repeatable).",
+                      "answer:ms[:bytes]"});
     parser.process(app);
 
     ControlPeer::Options options;
@@ -93,6 +133,8 @@ int main(int argc, char** argv)
             fileOr(parser.value("bundle"), PeerServer::sampleBundle()),
             fileOr(parser.value("form"), parser.isSet("plots") ? PeerServer::plotsForm() : PeerServer::sampleForm())))
         std::cerr << "the form cannot be built; it is served all the same" << std::endl;
+    if (!setPacing(server, parser.value("answer-delay").toInt(), parser.values("drip")))
+        return 1;
     server.setDiffPeriod(parser.value("diff-period").toInt());
     server.setGraphicsStream(parser.value("points").toInt(), parser.value("batch").toInt(), true,
                              parser.value("points-rate").toInt());
