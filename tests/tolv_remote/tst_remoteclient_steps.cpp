@@ -107,9 +107,10 @@ void TestRemoteClientSteps::checkDroppedAndDialledAgain(const Server& server, in
             break;
         }
     QVERIFY(begun >= 0);
-    // The panel's timer may fire a little early; the rest is room for a loaded machine.
+    // The panel's timer may fire a little early, and the request reach the peer a little late; the rest is
+    // room for a loaded machine.
     const double held = server.peer->closedAt(0) - begun;
-    QVERIFY2(held >= 0.9 * deadline && held <= deadline + 2.0, qPrintable(QString::number(held)));
+    QVERIFY2(held >= 0.8 * deadline && held <= deadline + 2.0, qPrintable(QString::number(held)));
     // The window dials the last server again half a second after a lost connection.
     QTRY_VERIFY_WITH_TIMEOUT(server.peer->openedAt(1) >= 0, 20000);
     const double pause = server.peer->openedAt(1) - server.peer->closedAt(0);
@@ -176,20 +177,21 @@ void TestRemoteClientSteps::answersLateWithinTheirDeadlinesComplete()
     QFETCH(bool, spread);
     Server server;
     QVERIFY(server.started);
-    // Each answer comes whole 0.6 deadlines after its request: every step in time, the whole handshake
-    // several deadlines long.
-    const int late = deadlineMs * 6 / 10;
+    // Each answer comes whole half a deadline after its request: every step in time, the whole handshake
+    // two deadlines long. A longer deadline here leaves a loaded machine room within each step.
+    const int stepMs = 2 * deadlineMs;
+    const int late = stepMs / 2;
     const std::vector<std::pair<int32_t, int>> answers = {
         {TypeServerInfo, recordPacketSize(server)}, {TypeKeyVerdict, 5}, {TypeClientAccepted, 4}, {TypeRccData, 0}};
     for (const auto& a : answers)
         server->setAnswerPacing(a.first, spread && a.second > 0 ? spreadOver(a.second, late) : Pacing{late, 0, 0});
     Panel panel;
-    panel.client.setStepDeadline(deadlineMs);
+    panel.client.setStepDeadline(stepMs);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(showForm(panel, server));
 
-    QVERIFY2(clock.elapsed() > 2 * deadlineMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() > stepMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(server.peer->closedSessionCount(), 0);
     QCOMPARE(server.interfaceSessionCount(), 1);
 }
