@@ -71,6 +71,9 @@ RemoteClient::RemoteClient(ZVMainWindow* window)
              << (packageDir + ZVPackages::instance()->packageNameForHost(thisHostType())).toQString();
 
     QObject::connect(&sync, &ZVUISync::objectEvent, this, &RemoteClient::objectEvent);
+    stepTimer.setSingleShot(true);
+    stepTimer.setInterval(stepDeadlineMs);
+    QObject::connect(&stepTimer, &QTimer::timeout, this, &RemoteClient::stepDeadlinePassed);
     piConnectU(channel.tcpConnected, this, &RemoteClient::tcpConnectedP, &interfaceLink);
     piConnectU(channel.tcpDisconnected, this, &RemoteClient::tcpDisconnectedP, &interfaceLink);
     piConnectU(channel.tcpReceiveEvent, this, &RemoteClient::tcpReceiveEvent, &interfaceLink);
@@ -102,6 +105,7 @@ void RemoteClient::connect(const PIString& address, bool force)
     if (address.isEmpty())
         return;
     if (force) {
+        enterStep(Step::None);
         channel.tcpStop();
         graphicsChannel.tcpStop();
     }
@@ -126,12 +130,15 @@ void RemoteClient::keyProbe()
     if (versionCompare(serverInfo.appVersion, ZV_VERSION, 2) < 0) {
         packageRequest();
         userPackageRequest = false;
+        if (packageStep == PackageStep::Name)
+            enterStep(Step::PackageName);
         return;
     }
     currentKey = keys.value(stringHash(serverName));
     PIByteArray body;
     body << PIString(currentKey);
     send(TypeKeyProbe, body);
+    enterStep(Step::KeyVerdict);
 }
 
 void RemoteClient::stop()
@@ -199,6 +206,7 @@ void RemoteClient::tcpConnectedP()
     identification.hashes.rccHash = dataHash(bytes(rccData));
     PIByteArray body;
     body << identification;
+    enterStep(Step::ServerRecord);
     send(TypeIdentification, body);
     send(TypeServerInfoRequest);
     keyProbe();
@@ -208,6 +216,7 @@ void RemoteClient::tcpDisconnectedP()
 {
     qDebug() << "disconnected";
     ++attemptsEnded;
+    enterStep(Step::None);
     if (attemptsEnded < attemptsBegun) {
         // A forced connect replaced this attempt and the next one is under way: forget the old session,
         // but leave the new attempt, the window and discovery alone.
@@ -246,11 +255,25 @@ void RemoteClient::tcpReceiveEvent(PIByteArray data)
     case TypeClientAccepted:
         emit serverConnected(serverInfo);
         send(TypeReady);
+        if (step == Step::KeyVerdict || step == Step::Acceptance)
+            enterStep(Step::InterfaceStart);
         break;
-    case TypeRestoreRcc: bundleRestored(); break;
-    case TypeRestoreUi: formRestored(); break;
-    case TypeRccData: bundleReceived(in.rest().toQByteArray()); break;
-    case TypeUiData: formReceived(in.rest().toQByteArray()); break;
+    case TypeRestoreRcc:
+        interfaceBegun();
+        bundleRestored();
+        break;
+    case TypeRestoreUi:
+        interfaceBegun();
+        formRestored();
+        break;
+    case TypeRccData:
+        interfaceBegun();
+        bundleReceived(in.rest().toQByteArray());
+        break;
+    case TypeUiData:
+        interfaceBegun();
+        formReceived(in.rest().toQByteArray());
+        break;
     case TypePropertyDiff: {
         const QByteArray diff = in.rest().toQByteArray();
         if (!diff.isEmpty())
@@ -358,6 +381,9 @@ void RemoteClient::keyProbe(QString key)
     PIByteArray body;
     body << PIString(key);
     send(TypeKeyProbe, body);
+    // Only a key typed on the key page waits for its verdict within the deadline.
+    if (step == Step::Operator)
+        enterStep(Step::KeyVerdict);
 }
 
 void RemoteClient::connectRequest(QString ip, bool force)
@@ -367,6 +393,7 @@ void RemoteClient::connectRequest(QString ip, bool force)
 
 void RemoteClient::disconnectRequest()
 {
+    enterStep(Step::None);
     channel.tcpStop();
     graphicsChannel.tcpStop();
 }
@@ -390,6 +417,11 @@ void RemoteClient::packageNameReceived(const PIString& name)
     if (packageStep != PackageStep::Name)
         return;
     packageStep = PackageStep::None;
+    // The version check's update is part of connecting; one the operator asked for leaves a shown form
+    // running, and nothing waits on it.
+    const bool connecting = step == Step::PackageName;
+    if (connecting)
+        enterStep(Step::None);
     const QString path = packagePath(name);
     if (path.isEmpty()) {
         setStatus(tr("No package on server"));
@@ -408,6 +440,8 @@ void RemoteClient::packageNameReceived(const PIString& name)
     piCout << className() << "request package";
     packageStep = PackageStep::Package;
     send(TypePackageRequest);
+    if (connecting)
+        enterStep(Step::PackageStart);
     window->packageDownloadStarted();
 }
 
@@ -417,6 +451,8 @@ void RemoteClient::packageReceived(const ZVPackages::Package& package)
     if (packageStep != PackageStep::Package)
         return;
     packageStep = PackageStep::None;
+    if (step == Step::PackageStart)
+        enterStep(Step::None);
     window->packageDownloadFinished();
     const QString path = packagePath(package.name);
     // A package without a name to store it under is no package.
@@ -496,6 +532,9 @@ void RemoteClient::grTcpReceiveEvent(PIByteArray data)
 void RemoteClient::serverRecordReceived(const PacketServerInfo& record)
 {
     serverInfo = record;
+    // A record without an operating system is none: the step waits on for a valid one.
+    if (serverInfo.isValid() && step == Step::ServerRecord)
+        enterStep(Step::None);
     serverName = record.description.toQString();
     serverInfo.address = channel.tcpConnection().address().ipString();
     window->serverDetected(serverInfo);
@@ -505,6 +544,10 @@ void RemoteClient::serverRecordReceived(const PacketServerInfo& record)
 
 void RemoteClient::keyVerdict(bool accepted)
 {
+    // After a refusal the operator types a key without a deadline; after an acceptance the server's
+    // acceptance follows within one.
+    if (step == Step::KeyVerdict)
+        enterStep(accepted ? Step::Acceptance : Step::Operator);
     keyAccepted = accepted;
     window->keyProbed(keyAccepted);
     if (!keyAccepted) {
@@ -576,4 +619,35 @@ void RemoteClient::formRestored()
         cacheData(uiData, sTypeUI);
     }
     qDebug() << "restore ui" << uiData.size();
+}
+
+void RemoteClient::enterStep(Step next)
+{
+    step = next;
+    if (next == Step::None || next == Step::Operator)
+        stepTimer.stop();
+    else
+        stepTimer.start();
+}
+
+void RemoteClient::interfaceBegun()
+{
+    if (step == Step::InterfaceStart)
+        enterStep(Step::None);
+}
+
+void RemoteClient::stepDeadlinePassed()
+{
+    // A frame on its way (or read and not yet handled) when the interface or the update should have begun is
+    // that transfer: it is looked at again a deadline later, and goes on while it is still coming. Only
+    // silence ends it then (the read time-out), or the operator.
+    const bool transfer = step == Step::InterfaceStart || step == Step::PackageStart;
+    if (transfer && (channel.frameLayer().progressReceive().active || interfaceLink.queuedEventsCount() > 0)) {
+        stepTimer.start();
+        return;
+    }
+    qDebug() << "the server did not answer in time";
+    enterStep(Step::None);
+    channel.tcpStop();
+    graphicsChannel.tcpStop();
 }

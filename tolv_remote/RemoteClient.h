@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QString>
+#include <QTimer>
 
 class ZVMainWindow;
 
@@ -28,6 +29,11 @@ class RemoteClient : public QObject, public PIObject {
 public:
     // The largest form taken, uncompressed; a larger one fails as one that does not decompress.
     static constexpr int maxFormSize = 32 << 20;
+    // How long the server has for each answer the panel waits for before the interface comes: its record,
+    // the key's verdict, its acceptance and the start of the interface (for a panel older than the server:
+    // the update package's name and the start of the package). A round trip on a slow link and a busy
+    // server's answer take a second or two; an answer not there in time ends the connection as a failed one.
+    static constexpr int stepDeadlineMs = 10000;
 
     // Builds the whole session object for the window, which must outlive it. Discovery starts with start().
     explicit RemoteClient(ZVMainWindow* window);
@@ -46,6 +52,9 @@ public:
     static QByteArray stringHash(const QString& text);
     // Shows the text on the window (which lets pending events run) and emits statusChanged.
     void setStatus(QString text);
+    // The time each answer before the interface has, in milliseconds; stepDeadlineMs unless set.
+    void setStepDeadline(int ms) { stepTimer.setInterval(ms); }
+    int stepDeadline() const { return stepTimer.interval(); }
 
     // The interface cache: the key, derived from the cache pass phrase setting at first use and kept for
     // the process; the deciphered entry, a null array when its file cannot be opened and an empty one
@@ -117,6 +126,20 @@ private slots:
 private:
     // The update answer the controller waits for; the server's answers are taken only in their step.
     enum class PackageStep : int { None, Name, Package };
+    // What the session waits for before the interface (or the update) comes. Each of the server's answers
+    // has the step deadline; the operator, on the key page, has all the time needed. The start of a
+    // transfer is waited for within the deadline too, but once its first frame is on its way it goes on for
+    // as long as that frame keeps coming.
+    enum class Step : int {
+        None,
+        ServerRecord,
+        KeyVerdict,
+        Acceptance,
+        InterfaceStart,
+        PackageName,
+        PackageStart,
+        Operator
+    };
 
     // One packet on the interface connection: the type, then the body.
     void send(int32_t type, const PIByteArray& body = PIByteArray());
@@ -130,6 +153,11 @@ private:
     void bundleRestored();
     void formReceived(const QByteArray& compressed);
     void formRestored();
+    // Waits for the next answer with a fresh deadline; None and Operator wait without one.
+    void enterStep(Step next);
+    // The interface step's answer came: the transfer goes on without a deadline.
+    void interfaceBegun();
+    void stepDeadlinePassed();
 
     ZVMainWindow* window;
     // The window deletes the form when the session ends, without setting another.
@@ -150,6 +178,8 @@ private:
     QSettings settings;
     bool userPackageRequest = false;
     PackageStep packageStep = PackageStep::None;
+    Step step = Step::None;
+    QTimer stepTimer;
     // The graphics connection is up and has identified: requests may follow. A connect that completes
     // quickly reads as connected before its handler has run.
     bool graphicsIdentified = false;

@@ -268,12 +268,14 @@ void ZVMainWindow::serverDetected(PacketServerInfo server)
 
 void ZVMainWindow::fetching()
 {
+    fetchingInterface = true;
     setStatusText(tr("Fetching interface ..."));
 }
 
 void ZVMainWindow::disconnected()
 {
     downloading = false;
+    fetchingInterface = false;
     if (sessionTimerId) {
         killTimer(sessionTimerId);
         sessionTimerId = 0;
@@ -315,6 +317,7 @@ void ZVMainWindow::receivedRCC(QByteArray rcc)
 
 bool ZVMainWindow::receivedUI(QByteArray ba)
 {
+    fetchingInterface = false;
     setViewVisible(true);
     if (form) {
         unsetForm();
@@ -524,16 +527,20 @@ void ZVMainWindow::timerEvent(QTimerEvent* e)
         QObject::timerEvent(e);
         return;
     }
-    if (!downloading || !channel)
+    if (!(downloading || fetchingInterface) || !channel)
         return;
     const PIStreamPacker::Progress progress = channel->frameLayer().progressReceive();
     if (!progress.active)
         return;
+    const QString received = PIString::readableSize(progress.received).toQString();
+    const QString total = PIString::readableSize(progress.total).toQString();
+    if (!downloading) {
+        setStatusText(tr("Fetching interface: %1 / %2").arg(received, total));
+        return;
+    }
     ui->sliderProgress->setMaximum(double(progress.total));
     ui->sliderProgress->setValue(double(progress.received));
-    ui->sliderProgress->setTitle(tr("Downloading: %1 / %2")
-                                     .arg(PIString::readableSize(progress.received).toQString(),
-                                          PIString::readableSize(progress.total).toQString()));
+    ui->sliderProgress->setTitle(tr("Downloading: %1 / %2").arg(received, total));
 }
 
 void ZVMainWindow::showEvent(QShowEvent* e)

@@ -189,6 +189,8 @@ private:
     QElapsedTimer activationTimer;
     bool firstRcc = true;
     bool downloading = false;
+    // From the accepted key until the form is built: the status follows the interface's bytes.
+    bool fetchingInterface = false;
     int sessionTimerId = 0;
     int progressTimerId = 0;
     QSystemTrayIcon tray;

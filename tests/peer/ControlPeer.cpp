@@ -1,6 +1,5 @@
 #include "ControlPeer.h"
 
-#include "PISecretBox.h"
 #include "ZV_wire.h"
 
 #include <QtEndian>
@@ -29,15 +28,22 @@ void PeerSession::send(const PIByteArray& packet)
     lastSend = std::chrono::steady_clock::now();
 }
 
-void PeerSession::sendPaced(const PIByteArray& packet, int pieces, int pauseMs)
+PIByteArray PeerSession::seal(const PIByteArray& packet)
 {
     std::lock_guard<std::mutex> guard(sendMutex);
-    // The frame as the frame layer writes it, cut up before it goes out.
     PIByteArray frame;
     frame << ZVTCP::magic << uint32_t(framer.id) << ++framer.sendCounter;
     frame.append(packet);
     PIByteArray wire = PISecretBox::seal(frame, framer.getCryptKey(), PIStreamPacker::lengthSize);
     qToLittleEndian(uint32_t(wire.size() - PIStreamPacker::lengthSize), wire.data());
+    return wire;
+}
+
+void PeerSession::sendPaced(const PIByteArray& packet, int pieces, int pauseMs)
+{
+    // The frame as the frame layer writes it, cut up before it goes out.
+    const PIByteArray wire = seal(packet);
+    std::lock_guard<std::mutex> guard(sendMutex);
     const int piece = std::max(1, (wire.size() + pieces - 1) / std::max(1, pieces));
     for (int at = 0; at < wire.size(); at += piece) {
         if (at > 0)
@@ -198,6 +204,19 @@ PeerSession* ControlPeer::session(int index) const
         [&] { return index >= 0 && index < int(sessions.size()) ? sessions[size_t(index)].get() : nullptr; });
 }
 
+double ControlPeer::openedAt(int index) const
+{
+    return state.read([&] { return index >= 0 && index < int(openTimes.size()) ? openTimes[size_t(index)] : -1.0; });
+}
+
+double ControlPeer::closedAt(int index) const
+{
+    return state.read([&] {
+        const auto it = closeTimes.find(index);
+        return it == closeTimes.end() ? -1.0 : it->second;
+    });
+}
+
 int ControlPeer::closedSessionCount() const
 {
     return state.read([&] { return closedCount; });
@@ -240,6 +259,7 @@ void ControlPeer::connectionAccepted(PIEthernet* socket)
     state.change([&] {
         index = int(sessions.size());
         sessions.push_back(std::make_unique<PeerSession>(this, index, socket));
+        openTimes.push_back(now());
     });
     sessionOpened(index);
     socket->start(-1); // begins reading
@@ -269,7 +289,10 @@ void ControlPeer::recordPacket(PeerSession& session, PIByteArray packet)
 
 void ControlPeer::recordClosed(int index)
 {
-    state.change([&] { ++closedCount; });
+    state.change([&] {
+        ++closedCount;
+        closeTimes[index] = now();
+    });
     sessionClosed(index);
 }
 

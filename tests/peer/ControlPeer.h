@@ -2,6 +2,7 @@
 
 #include "PIEthernet.h"
 #include "PIObject.h"
+#include "PISecretBox.h"
 #include "PITimer.h"
 #include "WaitFor.h"
 #include "ZV_multicast.h"
@@ -33,6 +34,14 @@ public:
     void sendPaced(const PIByteArray& packet, int pieces, int pauseMs);
     // Bytes as they are, past the frame layer.
     void sendRaw(const PIByteArray& bytes);
+    // One packet framed and enciphered as send() writes it, counted as sent but not written: for a caller
+    // that writes it in pieces with sendRaw().
+    PIByteArray seal(const PIByteArray& packet);
+    // The size of that frame on the wire for a packet of that size.
+    static int wireSize(int packetSize)
+    {
+        return PIStreamPacker::lengthSize + PISecretBox::overhead + ZVTCP::headerSize + packetSize;
+    }
     // From now on keeps whatever the far end does not read yet, however much, instead of ending the
     // connection past the socket's bound.
     void keepUnsent() { socket->setWriteQueueLimit(0); }
@@ -111,6 +120,9 @@ public:
     PeerSession* session(int index) const;
     int closedSessionCount() const;
     bool waitForClosedSessions(int count, int timeoutMs) const;
+    // When the session opened and when it closed, in seconds since the peer started; -1 for not yet.
+    double openedAt(int index) const;
+    double closedAt(int index) const;
 
     std::vector<Packet> packets() const;
     bool waitForPackets(int count, int timeoutMs) const;
@@ -139,6 +151,8 @@ private:
     std::vector<Request> requestLog;
     std::vector<Packet> packetLog;
     std::vector<std::unique_ptr<PeerSession>> sessions;
+    std::vector<double> openTimes;
+    std::map<int, double> closeTimes;
     int closedCount = 0;
     std::chrono::steady_clock::time_point started;
     PITimer keepAliveTimer;

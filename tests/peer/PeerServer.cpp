@@ -107,6 +107,12 @@ void PeerServer::setAlwaysRestore(bool on)
     alwaysRestore = on;
 }
 
+void PeerServer::setAnswerPacing(int32_t type, Pacing pacing)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    answerPacing[type] = pacing;
+}
+
 void PeerServer::setDiffPeriod(int ms)
 {
     if (diffTimerId)
@@ -336,7 +342,7 @@ void PeerServer::packetArrived(int index, PIByteArray p)
     case TypeServerInfoRequest: {
         PIByteArray body;
         body << peer.serverInfo();
-        sendTo(index, packet(TypeServerInfo, body));
+        answer(index, packet(TypeServerInfo, body));
         break;
     }
     case TypeKeyProbe: {
@@ -356,9 +362,9 @@ void PeerServer::packetArrived(int index, PIByteArray p)
         }
         PIByteArray verdict;
         verdict << uint8_t(accepted ? 1 : 0);
-        sendTo(index, packet(TypeKeyVerdict, verdict));
+        answer(index, packet(TypeKeyVerdict, verdict));
         if (firstAccepted)
-            sendTo(index, packet(TypeClientAccepted));
+            answer(index, packet(TypeClientAccepted));
         break;
     }
     case TypeReady: {
@@ -407,18 +413,18 @@ void PeerServer::packetArrived(int index, PIByteArray p)
     }
     case TypePackageNameRequest: {
         PIString name;
-        bool answer = false;
+        bool answering = false;
         {
             std::lock_guard<std::mutex> guard(mutex);
             ++sessions[index].packageNameRequests;
             name = packageName;
-            answer = answerPackageRequests;
+            answering = answerPackageRequests;
         }
-        if (!answer)
+        if (!answering)
             return;
         PIByteArray body;
         body << name;
-        sendTo(index, packet(TypePackageName, body));
+        answer(index, packet(TypePackageName, body));
         break;
     }
     case TypePackageRequest: {
@@ -551,6 +557,43 @@ void PeerServer::sendPackage(int index)
         s->send(p);
 }
 
+void PeerServer::answer(int index, const PIByteArray& p)
+{
+    Pacing pacing;
+    bool paced = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        paced = !answerPacing.empty();
+        const auto it = answerPacing.find(PacketReader(p).type());
+        if (it != answerPacing.end())
+            pacing = it->second;
+    }
+    if (paced)
+        sendLater([=] { sendPacedAnswer(index, p, pacing); });
+    else
+        sendTo(index, p);
+}
+
+void PeerServer::sendPacedAnswer(int index, const PIByteArray& p, Pacing pacing)
+{
+    const auto after = [](int ms) { return Clock::now() + std::chrono::milliseconds(ms); };
+    PeerSession* s = peer.session(index);
+    if (!s || !pauseUntil(after(pacing.delayMs)))
+        return;
+    if (pacing.bytesPerPiece <= 0) {
+        s->send(p);
+        return;
+    }
+    const PIByteArray wire = s->seal(p);
+    for (int at = 0; at < wire.size(); at += pacing.bytesPerPiece) {
+        if (at > 0 && !pauseUntil(after(pacing.pauseMs)))
+            return;
+        if (session(index).closed)
+            return;
+        s->sendRaw(wire.mid(at, pacing.bytesPerPiece));
+    }
+}
+
 void PeerServer::sessionEnded(int index)
 {
     std::lock_guard<std::mutex> guard(mutex);
@@ -573,14 +616,14 @@ void PeerServer::serveInterface(int index)
     }
     const bool restoreRcc = restoreAnyway || held.rccHash == dataHash(PIByteArray::fromQByteArray(bundle));
     const bool restoreUi = restoreAnyway || held.uiHash == dataHash(PIByteArray::fromQByteArray(formText));
-    sendTo(index, restoreRcc ? packet(TypeRestoreRcc) : packet(TypeRccData, bundle));
-    sendTo(index, restoreUi ? packet(TypeRestoreUi) : packet(TypeUiData, qCompress(formText)));
+    answer(index, restoreRcc ? packet(TypeRestoreRcc) : packet(TypeRccData, bundle));
+    answer(index, restoreUi ? packet(TypeRestoreUi) : packet(TypeUiData, qCompress(formText)));
     // The sessions already live get the latest changes first, so that the newcomer's catch-up, the
     // changes since the form was built, is complete.
     sendChanges();
     const QByteArray catchUp = sync.buildDiff(true);
     if (catchUp.size() > emptyDiffSize)
-        sendTo(index, packet(TypePropertyDiff, catchUp));
+        answer(index, packet(TypePropertyDiff, catchUp));
     {
         std::lock_guard<std::mutex> guard(mutex);
         Session& s = sessions[index];

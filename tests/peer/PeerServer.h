@@ -78,6 +78,19 @@ public:
     // Restore orders whatever digests the panel reports, as a server that takes the panel's cache for
     // granted does.
     void setAlwaysRestore(bool on);
+    // How one kind of answer goes out: after delayMs, then, with bytesPerPiece above 0, that many bytes of
+    // its frame at a time with pauseMs after each piece (pauses under the keep-alive period, whose packets
+    // would cut into the frame), as a slow link or a server that drips it. A piece never goes to a closed
+    // connection.
+    struct Pacing {
+        int delayMs = 0;
+        int bytesPerPiece = 0;
+        int pauseMs = 0;
+    };
+    // Paces the answers of that type: the server record, the key verdict, the acceptance, the bundle or the
+    // form and their restore orders, the catch-up diff, and the package's name. Once one type is paced,
+    // every one of these answers goes out in order from the sending thread.
+    void setAnswerPacing(int32_t type, Pacing pacing);
     // Period of the diffs of the form's own changes; 0 (the default) sends them only on sendChanges().
     void setDiffPeriod(int ms);
 
@@ -171,6 +184,10 @@ private:
     void startFloods(int session);
     void flood(int session, int count, int perSecond, const std::function<PIByteArray(int)>& packetOf);
     void sendPackage(int session);
+    // An answer of the handshake or the interface, paced as set for its type.
+    void answer(int session, const PIByteArray& packet);
+    // On the sender's thread.
+    void sendPacedAnswer(int session, const PIByteArray& packet, Pacing pacing);
     // Main thread.
     void serveInterface(int session);
     void replay(int session, const QByteArray& event);
@@ -196,6 +213,7 @@ private:
     bool answerPackageRequests = true;
     int packagePieces = 1;
     int packagePauseMs = 0;
+    std::map<int32_t, Pacing> answerPacing;
     QByteArray rcc;
     QByteArray ui;
     std::map<int, Session> sessions;

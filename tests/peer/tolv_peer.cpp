@@ -4,13 +4,14 @@
 //       [--message text]... [--points n] [--batch n] [--points-rate n] [--flood-diffs n]
 //       [--flood-diff-rate n] [--flood-diff-size n] [--flood-restores n] [--flood-restore-rate n]
 //       [--package file] [--package-name name] [--flood-answers n] [--flood-answer-size n]
-//       [--flood-answer-ms ms]
+//       [--flood-answer-ms ms] [--answer-delay ms] [--drip answer:ms[:bytes]]...
 // It answers discovery, checks the key, serves the interface (the sample one unless given), replays the
 // panel's object events on its own copy of the form, sends the resulting diffs, greets each message
 // connection with the given messages, streams points for the plotted variables (paced with --points-rate),
 // floods each interface connection with diffs or restore orders when asked, floods the first panel that
-// asks discovery with answers of as many servers of their own when asked, serves the update package and
-// prints what arrives until interrupted.
+// asks discovery with answers of as many servers of their own when asked, serves the update package,
+// answers late or drips its answers when asked (a slow link, or a server that holds the panel) and prints
+// what arrives until interrupted.
 #include "ControlPeer.h"
 #include "PeerMessages.h"
 #include "PeerServer.h"
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <map>
 #include <thread>
 
 namespace {
@@ -39,6 +41,39 @@ QByteArray fileOr(const QString& path, const QByteArray& fallback)
         return QByteArray();
     }
     return file.readAll();
+}
+
+// The answers --drip names.
+const std::map<QString, int32_t> answerTypes = {{"record", TypeServerInfo},
+                                                {"verdict", TypeKeyVerdict},
+                                                {"accepted", TypeClientAccepted},
+                                                {"bundle", TypeRccData},
+                                                {"form", TypeUiData}};
+
+// Sets the pacing of --answer-delay and --drip on the server; false for a --drip it cannot read.
+bool setPacing(PeerServer& server, int delayMs, const QStringList& drips)
+{
+    std::map<int32_t, PeerServer::Pacing> pacing;
+    if (delayMs > 0)
+        for (const auto& answer : answerTypes)
+            pacing[answer.second].delayMs = delayMs;
+    for (const QString& drip : drips) {
+        const QStringList parts = drip.split(':');
+        const auto type = answerTypes.find(parts.value(0));
+        bool pauseOk = false;
+        bool bytesOk = parts.size() < 3;
+        const int pauseMs = parts.value(1).toInt(&pauseOk);
+        const int bytes = parts.size() < 3 ? 1 : parts.value(2).toInt(&bytesOk);
+        if (type == answerTypes.end() || parts.size() > 3 || !pauseOk || !bytesOk || pauseMs < 0 || bytes < 1) {
+            std::cerr << "cannot read --drip " << drip.toStdString() << std::endl;
+            return false;
+        }
+        pacing[type->second].pauseMs = pauseMs;
+        pacing[type->second].bytesPerPiece = bytes;
+    }
+    for (const auto& p : pacing)
+        server.setAnswerPacing(p.first, p.second);
+    return true;
 }
 
 } // namespace
@@ -83,6 +118,11 @@ int main(int argc, char** argv)
     parser.addOption({"package", "Update package to serve; none unless given.", "file"});
     parser.addOption(
         {"package-name", "File name the package is offered under (the file's own name by default).", "name"});
+    parser.addOption({"answer-delay", "Milliseconds each answer of the handshake and the interface waits.", "ms", "0"});
+    parser.addOption({"drip",
+                      "An answer (record, verdict, accepted, bundle, form) that goes out one byte, or the given "
+                      "bytes, of its frame every ms (repeatable).",
+                      "answer:ms[:bytes]"});
     parser.process(app);
 
     ControlPeer::Options options;
@@ -100,6 +140,8 @@ int main(int argc, char** argv)
             fileOr(parser.value("bundle"), PeerServer::sampleBundle()),
             fileOr(parser.value("form"), parser.isSet("plots") ? PeerServer::plotsForm() : PeerServer::sampleForm())))
         std::cerr << "the form cannot be built; it is served all the same" << std::endl;
+    if (!setPacing(server, parser.value("answer-delay").toInt(), parser.values("drip")))
+        return 1;
     server.setDiffPeriod(parser.value("diff-period").toInt());
     server.setGraphicsStream(parser.value("points").toInt(), parser.value("batch").toInt(), true,
                              parser.value("points-rate").toInt());

@@ -87,6 +87,7 @@ private slots:
     void cleanup();
     void operatorsRequestShowsProgressAndHandsTheFileOver();
     void versionCheckDownloadsOpensAndEnds();
+    void versionCheckDownloadComingSteadilyIsNotCut();
     void declinedUpdateLeavesThePanelConnected();
     void automaticUpdateWithoutPackageEndsTheProgram();
     void fileAlreadyThereAutomatic();
@@ -215,6 +216,28 @@ void TestRemoteClientUpdate::versionCheckDownloadsOpensAndEnds()
     QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
     // The update took the key's place.
     QVERIFY(server.packets(0, TypeKeyProbe).empty());
+}
+
+// The version check's update is part of connecting, where each answer has its deadline; the package,
+// once its bytes come, has all the time they take.
+void TestRemoteClientUpdate::versionCheckDownloadComingSteadilyIsNotCut()
+{
+    Server server;
+    QVERIFY(server.started);
+    setNewerServer(server);
+    const QByteArray package = patterned(1 << 20);
+    server->setPackage(PIString(newerPackage(server)), package);
+    // About two seconds on the wire: six deadlines.
+    server->setPackagePacing(20, 100);
+    boxes.answerWith(QMessageBox::Yes);
+    Desktop desktop;
+    Panel panel;
+    panel.client.setStepDeadline(300);
+    QCOMPARE(runAutomaticUpdate(panel), 0);
+
+    QCOMPARE(readFile(packageFolder() + newerPackage(server)), package);
+    QCOMPARE(server.peer->sessionCount(), 1);
+    QCOMPARE(server.peer->closedSessionCount(), 0);
 }
 
 void TestRemoteClientUpdate::declinedUpdateLeavesThePanelConnected()

@@ -150,6 +150,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Fetching interface: %1 / %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Mismatch version!
 My %1 != %2 server!</source>
         <translation type="unfinished"></translation>
