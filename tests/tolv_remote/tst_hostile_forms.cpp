@@ -110,6 +110,8 @@ private slots:
     void spellingsOpenNothingBeforeQtsOwnLoader();
     void unguardedBuildsOpenTheMarkers_data();
     void unguardedBuildsOpenTheMarkers();
+    void valueElementsTheBuilderDoesNotTake_data();
+    void valueElementsTheBuilderDoesNotTake();
     void customWidgetDeclarations_data();
     void customWidgetDeclarations();
     // Last: Qt's own loader maps the plugin into the process for good.
@@ -629,6 +631,32 @@ void TestHostileForms::unguardedBuildsOpenTheMarkers()
     QVERIFY(top);
     showWhole(top.get());
     QVERIFY(!watch.opened().isEmpty());
+}
+
+void TestHostileForms::valueElementsTheBuilderDoesNotTake_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("an element of no kind") << "<image>red.png</image>";
+    QTest::newRow("an element inside a string") << "<string>a<b>bold</b></string>";
+    QTest::newRow("an element inside a byte string") << "<cstring>a<img/></cstring>";
+    QTest::newRow("a number in a string list") << "<stringlist><number>1</number></stringlist>";
+    QTest::newRow("a number in an address") << "<url><number>1</number></url>";
+    QTest::newRow("a known value, then one of no kind") << "<string>hot</string><image/>";
+}
+
+void TestHostileForms::valueElementsTheBuilderDoesNotTake()
+{
+    // Qt's reader refuses the whole form; the property alone is left out.
+    QFETCH(QString, value);
+    const QByteArray text =
+        withSibling(item("QLabel", "x", QString("<property name=\"text\">%1</property>").arg(value)));
+    QUiLoader plain;
+    QVERIFY(!std::unique_ptr<QWidget>(buildForm(plain, text)));
+    ZVKUiLoader loader;
+    std::unique_ptr<QWidget> top(buildForm(loader, text));
+    QVERIFY(top);
+    QCOMPARE(top->findChild<QLabel*>("x")->text(), QString());
+    QCOMPARE(top->findChild<QLabel*>("sibling")->text(), QString(siblingText));
 }
 
 void TestHostileForms::customWidgetDeclarations_data()
