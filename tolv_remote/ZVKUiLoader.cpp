@@ -213,7 +213,8 @@ QWidget* ZVKUiLoader::createWidget(const QString& className, QWidget* parent, co
     }
     if (!widget)
         widget = QUiLoader::createWidget(className, parent, name);
-    if (widget)
+    // Qt's builder makes a custom class's base through this same function, which has recorded it then.
+    if (widget && (objects.isEmpty() || objects.last() != widget))
         objects.append(widget);
     return widget;
 }

@@ -712,6 +712,7 @@ void TestHostileForms::customWidgetDeclarations()
     QWidget* made = top->findChild<QWidget*>("x");
     QVERIFY(made);
     QCOMPARE(QString(made->metaObject()->className()), madeAs);
+    QCOMPARE(loader.objects.count(made), 1);
     // The label keeps its words, without the picture.
     const QString shown = made->property("text").toString();
     QVERIFY2(shown.contains("hot") && !shown.contains("red.png"), qPrintable(shown));

@@ -573,8 +573,10 @@ void TestZVKUiLoader::designerFormsAsQtBuildsThem()
     QList<QObject*> widgets = {mine.get()};
     for (QWidget* w : mine->findChildren<QWidget*>())
         widgets.append(w);
-    for (QObject* o : loader.objects)
+    for (QObject* o : loader.objects) {
         QCOMPARE(widgets.count(o), 1);
+        QCOMPARE(loader.objects.count(o), 1);
+    }
 }
 
 using StatedValues = QList<QPair<QString, QVariant>>;
