@@ -1,7 +1,7 @@
 // Builds forms from the value elements Qt's builder takes, chosen by the input: widget classes, the
 // properties of widgets, tab pages, tree items, actions and the form itself, each spelled as any kind of
 // value, whose texts are pieced together from fragments that name marker files by absolute path, file
-// address, a name without a folder (the working folder is the markers' folder), resource paths and raw
+// address, a name without a folder (the working folder is the markers' folder then), resource paths and raw
 // bytes. The panel's loader builds each, and the form is shown whole with its tips; any open of a marker
 // file crashes the run.
 #include "FileOpenWatch.h"
@@ -170,8 +170,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     picture.fill(Qt::red);
     QFile page(markers->filePath("m.html")), sheet(markers->filePath("m.css"));
     if (!markers->isValid() || !picture.save(markers->filePath("m.png")) || !page.open(QIODevice::WriteOnly)
-        || page.write("<p>marker</p>") < 0 || !sheet.open(QIODevice::WriteOnly) || sheet.write("p {}") < 0
-        || !QDir::setCurrent(markers->path()))
+        || page.write("<p>marker</p>") < 0 || !sheet.open(QIODevice::WriteOnly) || sheet.write("p {}") < 0)
         std::abort();
     return 0;
 }
@@ -183,12 +182,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FileOpenWatch watch(markers->path());
     if (!watch.isWatching())
         std::abort();
-    QBuffer buffer(&text);
-    buffer.open(QIODevice::ReadOnly);
-    ZVKUiLoader loader;
-    std::unique_ptr<QWidget> built(loader.load(&buffer, nullptr));
-    if (built)
-        showWhole(built.get());
+    // The markers' folder is the working folder only while a form is built and shown: the fuzzer's own
+    // paths are relative to its working folder.
+    const QString working = QDir::currentPath();
+    if (!QDir::setCurrent(markers->path()))
+        std::abort();
+    {
+        QBuffer buffer(&text);
+        buffer.open(QIODevice::ReadOnly);
+        ZVKUiLoader loader;
+        const std::unique_ptr<QWidget> built(loader.load(&buffer, nullptr));
+        if (built)
+            showWhole(built.get());
+    }
+    QDir::setCurrent(working);
     const QStringList opened = watch.opened();
     if (!opened.isEmpty()) {
         std::fprintf(stderr, "opened %s building:\n%s\n", qPrintable(opened.join(' ')), text.constData());

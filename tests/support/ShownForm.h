@@ -12,7 +12,8 @@
 #include <QWhatsThis>
 #include <QWidget>
 
-// Every tool tip, "What's This?" text and status tip of a built form, its items and its actions.
+// Every tool tip and "What's This?" text of a built form, its items and its actions. Status tips are
+// left out: a status bar shows them as plain text.
 inline QStringList tipsOf(QWidget* top)
 {
     QStringList tips;
@@ -29,11 +30,11 @@ inline QStringList tipsOf(QWidget* top)
             for (int i = 0; i < tree->topLevelItemCount(); ++i)
                 items << tree->topLevelItem(i);
             for (const QTreeWidgetItem* treeItem : qAsConst(items))
-                tips << treeItem->toolTip(0) << treeItem->whatsThis(0) << treeItem->statusTip(0);
+                tips << treeItem->toolTip(0) << treeItem->whatsThis(0);
         }
     }
     for (const QAction* action : top->findChildren<QAction*>())
-        tips << action->toolTip() << action->whatsThis() << action->statusTip();
+        tips << action->toolTip() << action->whatsThis();
     tips.removeAll(QString());
     return tips;
 }
