@@ -96,7 +96,7 @@ bool carriesText(const QString& name, const QString& parent, const QString& gran
     return named(name, "string") && (named(parent, "stringlist") || named(parent, "url")) && isHolder(grandparent);
 }
 
-// What an element's own text must be: a picture's path or an address inside the bundle.
+// What an element's own text must be: the path of a picture inside the bundle.
 enum class Reference { None, Picture, IconText };
 
 Reference referenceOf(const QString& name, const QString& parent)
@@ -114,8 +114,7 @@ bool isInside(Reference reference, const QString& text)
 {
     if (reference == Reference::None)
         return true;
-    const QString path = reference == Reference::IconText ? text.trimmed() : text;
-    return path.isEmpty() || path == QLatin1String(".") || isBundlePath(path);
+    return text.isEmpty() || text == QLatin1String(".") || isBundlePath(text);
 }
 
 // An element of the form being read.
