@@ -23,6 +23,8 @@ namespace {
 // A widget element of the form, in document order.
 struct FormWidget {
     QString className;
+    // The widget it stands in; -1 for the form's own.
+    int parent;
 };
 
 // A property or attribute element, wherever it stands: a widget's, a layout's, an item's, an action's.
@@ -212,8 +214,8 @@ FormScan scanForm(const QByteArray& form)
                     scan.problem = QString("more than %1 widgets").arg(maxFormWidgets);
                     return scan;
                 }
-                widget = int(scan.widgets.size());
-                scan.widgets.push_back({attributes.value("class").toString()});
+                scan.widgets.push_back({attributes.value("class").toString(), widget});
+                widget = int(scan.widgets.size()) - 1;
             } else if (isHolder(name)) {
                 holder = int(scan.properties.size());
                 const bool own = named(name, "property") && widget >= 0 && named(parent, "widget");
@@ -383,8 +385,23 @@ bool referencesInside(const FormProperty& given, const QMetaProperty& target)
     return true;
 }
 
-// What a property shows its texts as; widgets that show a text as rich text by their text format are labels.
-TextRule textRule(const FormProperty& given, const QMetaProperty& target, int labelFormat)
+// The text formats the form gives each widget (a label's textFormat, a wizard's titleFormat, ...), by
+// property name: the last one of each, as Qt's builder sets them in order.
+using TextFormats = std::vector<QHash<QString, int>>;
+
+Qt::TextFormat formatOf(const TextFormats& formats, int widget, const char* property)
+{
+    return widget >= 0 ? Qt::TextFormat(formats[size_t(widget)].value(property, Qt::AutoText)) : Qt::AutoText;
+}
+
+bool isLabel(const QMetaObject* meta)
+{
+    return meta && (meta->inherits(&QLabel::staticMetaObject) || meta->inherits(&IconedLabel::staticMetaObject));
+}
+
+// What a property shows its texts as.
+TextRule textRule(const FormProperty& given, const FormScan& scan, const std::vector<const QMetaObject*>& metaOf,
+                  const TextFormats& formats)
 {
     const QString& name = given.name;
     if (name == QLatin1String("styleSheet"))
@@ -395,15 +412,22 @@ TextRule textRule(const FormProperty& given, const QMetaProperty& target, int la
         return {TextRule::Markup, Qt::RichText};
     if (name == QLatin1String("markdown"))
         return {TextRule::Markup, Qt::MarkdownText};
-    if (name == QLatin1String("text") && given.widget >= 0 && labelFormat >= 0)
-        return {TextRule::Markup, Qt::TextFormat(labelFormat)};
     // An action without a tool tip of its own shows its text as one.
     if (given.owner == QLatin1String("action") && (name == QLatin1String("text") || name == QLatin1String("iconText")))
         return {TextRule::Markup, Qt::AutoText};
-    // A wizard shows its page's titles in labels of its own.
-    if (target.isValid() && target.enclosingMetaObject()->inherits(&QWizardPage::staticMetaObject)
-        && (name == QLatin1String("title") || name == QLatin1String("subTitle")))
-        return {TextRule::Markup, Qt::AutoText};
+    if (given.widget < 0)
+        return {TextRule::Kept, Qt::PlainText};
+    const QMetaObject* meta = metaOf[size_t(given.widget)];
+    if (name == QLatin1String("text") && isLabel(meta))
+        return {TextRule::Markup, formatOf(formats, given.widget, "textFormat")};
+    // A wizard shows its pages' titles in labels of its own, in its own formats.
+    if (meta && meta->inherits(&QWizardPage::staticMetaObject)) {
+        const int wizard = scan.widgets[size_t(given.widget)].parent;
+        if (name == QLatin1String("title"))
+            return {TextRule::Markup, formatOf(formats, wizard, "titleFormat")};
+        if (name == QLatin1String("subTitle"))
+            return {TextRule::Markup, formatOf(formats, wizard, "subTitleFormat")};
+    }
     return {TextRule::Kept, Qt::PlainText};
 }
 
@@ -418,16 +442,12 @@ bool planForm(const FormScan& scan, const WidgetClassLookup& lookup, FormPlan& p
         }
     }
     std::vector<const QMetaObject*> metaOf;
-    // Per widget: the text format of its text when it is shown as a label's, else -1.
-    std::vector<int> labelFormat;
     for (const FormWidget& widget : scan.widgets) {
         const QMetaObject* meta = nullptr;
         resolver.resolve(widget.className, &meta);
         metaOf.push_back(meta);
-        const bool label =
-            meta && (meta->inherits(&QLabel::staticMetaObject) || meta->inherits(&IconedLabel::staticMetaObject));
-        labelFormat.push_back(label ? Qt::AutoText : -1);
     }
+    TextFormats formats(scan.widgets.size());
     for (int ordinal = 0; ordinal < int(scan.properties.size()); ++ordinal) {
         const FormProperty& given = scan.properties[size_t(ordinal)];
         const QMetaProperty target = targetOf(given, metaOf);
@@ -441,15 +461,11 @@ bool planForm(const FormScan& scan, const WidgetClassLookup& lookup, FormPlan& p
         const EnumValue known = enumValue(target, given, &value);
         if (known == EnumValue::Foreign)
             plan.dropped.insert(ordinal);
-        // The format a label shows its text in is the last one the form gives it.
-        else if (known == EnumValue::Known && given.name == QLatin1String("textFormat")
-                 && labelFormat[size_t(given.widget)] >= 0)
-            labelFormat[size_t(given.widget)] = value;
+        else if (known == EnumValue::Known && qstrcmp(target.enumerator().name(), "TextFormat") == 0)
+            formats[size_t(given.widget)].insert(given.name, value);
     }
-    for (const FormProperty& given : scan.properties) {
-        const int format = given.widget >= 0 ? labelFormat[size_t(given.widget)] : -1;
-        plan.rules.push_back(textRule(given, targetOf(given, metaOf), format));
-    }
+    for (const FormProperty& given : scan.properties)
+        plan.rules.push_back(textRule(given, scan, metaOf, formats));
     return true;
 }
 

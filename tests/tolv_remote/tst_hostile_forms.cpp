@@ -530,6 +530,26 @@ void TestHostileForms::spellingsOpenNothing_data()
             }
         }
     }
+    // A wizard shows its pages' titles in labels of its own; as a form's top-level widget it is shown.
+    const QString wizard =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>Form</class><widget "
+        "class=\"QWizard\" name=\"Form\"><widget class=\"QWizardPage\" name=\"x\"><property name=\"%1\">%2"
+        "</property><layout class=\"QVBoxLayout\" name=\"layout\"><item><widget class=\"QLabel\" "
+        "name=\"sibling\"><property name=\"text\"><string>%3</string></property></widget></item></layout>"
+        "</widget></widget></ui>\n";
+    for (const char* title : {"title", "subTitle"}) {
+        for (const char* spelling : spellings)
+            QTest::addRow("wizard page %s, %s", title, spelling)
+                << wizard.arg(title, spelled(spelling, richText), siblingText).toUtf8();
+    }
+    // Rich text by the wizard's format, though it does not look like rich text.
+    QByteArray richWizard =
+        wizard.arg("title", spelled("string", "plain at first\n<img src=\"" + files + "/red.png\">"), siblingText)
+            .toUtf8();
+    richWizard.replace("name=\"Form\">",
+                       "name=\"Form\"><property name=\"titleFormat\"><enum>Qt::RichText</enum>"
+                       "</property>");
+    QTest::newRow("wizard page title in the wizard's rich text format") << richWizard;
     // Pictures, which have spellings of their own.
     const QString picture = files + "/red.png";
     auto pictureRow = [&](const char* name, QString elements) {
