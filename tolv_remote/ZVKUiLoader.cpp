@@ -33,7 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaProperty>
+#include <QHash>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickWidget>
@@ -173,7 +173,6 @@ QWidget* ZVKUiLoader::load(QIODevice* device, QWidget* parentWidget)
     QWidget* form = QUiLoader::load(&buffer, parentWidget);
     if (!form)
         return nullptr;
-    restate(guarded.stated);
 
     const double scale = appScale();
     qDebug() << "form loader: font" << QApplication::font().toString() << "scale" << scale;
@@ -214,30 +213,10 @@ QWidget* ZVKUiLoader::createWidget(const QString& className, QWidget* parent, co
     }
     if (!widget)
         widget = QUiLoader::createWidget(className, parent, name);
-    if (widget)
+    // Qt's builder makes a custom class's base through this same function, which has recorded it then.
+    if (widget && (objects.isEmpty() || objects.last() != widget))
         objects.append(widget);
     return widget;
-}
-
-void ZVKUiLoader::restate(const QHash<QString, QList<QPair<QByteArray, QVariant>>>& stated)
-{
-    // A setter clamps or rounds to the range and grid set at that moment, and Qt's builder sets properties
-    // in the form's order: a value that needs a later property was cut short. Set once more, it is taken.
-    for (QObject* object : qAsConst(objects)) {
-        const auto values = stated.constFind(object->objectName());
-        if (values == stated.cend())
-            continue;
-        const QMetaObject* meta = object->metaObject();
-        for (const auto& value : *values) {
-            const int index = meta->indexOfProperty(value.first.constData());
-            if (index < 0)
-                continue;
-            const QMetaProperty property = meta->property(index);
-            QVariant wanted = value.second;
-            if (property.isWritable() && wanted.convert(property.userType()) && property.read(object) != wanted)
-                property.write(object, value.second);
-        }
-    }
 }
 
 void ZVKUiLoader::adjust(QWidget* widget)

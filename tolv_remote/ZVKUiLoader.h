@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUiLoader>
-#include <QVariant>
 
 class QIODevice;
 class QObject;
@@ -18,9 +16,9 @@ class ZVKGraphic;
 // Builds a server's Designer form: the system's own, the add-on layer's and Qt Quick's widget classes are
 // made here, Qt's own widget classes by Qt's loader, and no Designer plugin is ever loaded. A form past the
 // bounds of ZV_form_guard.h is refused before it is read; what it names outside the interface's bundle is
-// not loaded. After a build the values the form states are set once more where a later property cut them
-// short, the icon sizes are scaled to the display and the form's plots are indexed by the names of the
-// variables they show.
+// not loaded. Qt's builder sets the properties in the form's order, as a server's own copy of the form is
+// built, so both start from the same values. After a build the icon sizes are scaled to the display and the
+// form's plots are indexed by the names of the variables they show.
 class ZVKUiLoader : public QUiLoader {
 public:
     ZVKUiLoader();
@@ -48,7 +46,4 @@ public:
     QStringList variables;
     // Variable name to each (plot, curve index) that shows it, in plot order, then curve order.
     QMap<QString, QList<QPair<ZVKGraphic*, int>>> variableMap;
-
-private:
-    void restate(const QHash<QString, QList<QPair<QByteArray, QVariant>>>& stated);
 };

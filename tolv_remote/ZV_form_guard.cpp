@@ -3,14 +3,18 @@
 #include "IconedLabel.h"
 #include "ZV_bundle_text.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QMetaEnum>
 #include <QMetaObject>
 #include <QMetaProperty>
 #include <QSet>
+#include <QStringList>
+#include <QWizardPage>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <initializer_list>
 #include <vector>
 
 // Qt's form reader matches element names whatever their case, attribute names exactly; so does this unit.
@@ -19,27 +23,35 @@ namespace {
 // A widget element of the form, in document order.
 struct FormWidget {
     QString className;
-    QString name;
+    // The widget it stands in; -1 for the form's own.
+    int parent;
 };
 
-// A property element of a widget, with the last value element it holds.
+// A property or attribute element, wherever it stands: a widget's, a layout's, an item's, an action's.
 struct FormProperty {
+    // The widget whose own property it is; -1 for attributes and the properties of anything else.
     int widget;
-    // Among all property elements of the form, in document order.
-    int ordinal;
+    // The element it stands in, in lower case: "widget", "action", "item", "layout", ...
+    QString owner;
     QString name;
+    // The last value element it holds, which is the one Qt's builder takes, and that element's own text.
     QString kind;
     QString value;
+    // The texts of its string values: strings, byte strings, the strings of a list or of an address.
+    QStringList texts;
+    bool holdsAddress = false;
+    // Left out whatever it sets: it holds a picture or icon outside the bundle, or an element that Qt's
+    // builder does not take as a value.
+    bool leftOut = false;
 };
 
 struct FormScan {
     QString problem;
     std::vector<FormWidget> widgets;
+    // Every property and attribute element, in document order.
     std::vector<FormProperty> properties;
-    // Custom widget class to the class it extends, which Qt's builder makes in its place.
+    // Custom widget class to the class it extends, as Qt's builder reads the declarations.
     QHash<QString, QString> extends;
-    // The property and attribute elements, by ordinal, whose pictures or addresses lie outside the bundle.
-    QSet<int> outside;
 };
 
 bool named(const QString& name, const char* tag)
@@ -47,18 +59,47 @@ bool named(const QString& name, const char* tag)
     return name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0;
 }
 
-bool isIconState(const QString& name)
+bool isHolder(const QString& name)
 {
-    for (const char* state :
-         {"normaloff", "normalon", "disabledoff", "disabledon", "activeoff", "activeon", "selectedoff", "selectedon"}) {
-        if (named(name, state))
+    return named(name, "property") || named(name, "attribute");
+}
+
+bool isOneOf(const QString& name, std::initializer_list<const char*> tags)
+{
+    for (const char* tag : tags) {
+        if (named(name, tag))
             return true;
     }
     return false;
 }
 
-// What an element's own text must be: a picture's path or an address inside the bundle.
-enum class Reference { None, Picture, IconText, Address };
+// The value elements Qt's builder reads in a property.
+bool isValueKind(const QString& name)
+{
+    return isOneOf(name, {"bool",       "color",  "cstring",  "cursor",     "cursorShape", "enum",  "font",
+                          "iconSet",    "pixmap", "palette",  "point",      "rect",        "set",   "locale",
+                          "sizePolicy", "size",   "string",   "stringList", "number",      "float", "double",
+                          "date",       "time",   "dateTime", "pointF",     "rectF",       "sizeF", "longLong",
+                          "char",       "url",    "uInt",     "uLongLong",  "brush"});
+}
+
+bool isIconState(const QString& name)
+{
+    return isOneOf(
+        name,
+        {"normaloff", "normalon", "disabledoff", "disabledon", "activeoff", "activeon", "selectedoff", "selectedon"});
+}
+
+// Whether an element with that name and those around it is a text that a property is set to.
+bool carriesText(const QString& name, const QString& parent, const QString& grandparent)
+{
+    if (isHolder(parent))
+        return named(name, "string") || named(name, "cstring");
+    return named(name, "string") && (named(parent, "stringlist") || named(parent, "url")) && isHolder(grandparent);
+}
+
+// What an element's own text must be: the path of a picture inside the bundle.
+enum class Reference { None, Picture, IconText };
 
 Reference referenceOf(const QString& name, const QString& parent)
 {
@@ -66,21 +107,16 @@ Reference referenceOf(const QString& name, const QString& parent)
         return Reference::Picture;
     if (named(name, "iconset"))
         return Reference::IconText;
-    if (named(name, "string") && named(parent, "url"))
-        return Reference::Address;
     return Reference::None;
 }
 
-// Qt's builder makes a path without a folder relative to its working folder, an empty one included.
+// Qt's builder makes a path without a folder relative to its working folder. An empty path and Designer's
+// placeholder "." (the folder itself) name no picture that can be read.
 bool isInside(Reference reference, const QString& text)
 {
-    switch (reference) {
-    case Reference::None: return true;
-    case Reference::Picture: return isBundlePath(text);
-    case Reference::IconText: return text.isEmpty() || isBundlePath(text);
-    case Reference::Address: return text.isEmpty() || isBundleReference(text);
-    }
-    return true;
+    if (reference == Reference::None)
+        return true;
+    return text.isEmpty() || text == QLatin1String(".") || isBundlePath(text);
 }
 
 // An element of the form being read.
@@ -90,7 +126,48 @@ struct OpenElement {
     // The property or attribute element it lies in, by ordinal; -1 outside one.
     int holder;
     Reference reference;
+    bool carriesText;
+    // Inside a custom widget declaration, whose picture Qt's builder never loads.
+    bool declaration;
     QString text;
+};
+
+// The custom widget declarations of a form being read: only those of the form's own list, and of the last
+// such list, count.
+struct Declarations {
+    QHash<QString, QString>& extends;
+    QString className, base;
+
+    void start(const std::vector<OpenElement>& open, const QString& name)
+    {
+        const size_t depth = open.size();
+        if (depth == 1 && named(name, "customwidgets")) {
+            extends.clear();
+        } else if (depth == 2 && named(name, "customwidget") && named(open[1].name, "customwidgets")) {
+            className.clear();
+            base.clear();
+        } else if (depth == 3 && named(open[2].name, "customwidget") && named(open[1].name, "customwidgets")) {
+            // Qt's reader keeps the last of each.
+            if (named(name, "class"))
+                className.clear();
+            else if (named(name, "extends"))
+                base.clear();
+        }
+    }
+    void characters(const std::vector<OpenElement>& open, const QStringRef& text)
+    {
+        if (open.size() == 4 && named(open[2].name, "customwidget") && named(open[1].name, "customwidgets")) {
+            if (named(open[3].name, "class"))
+                className += text;
+            else if (named(open[3].name, "extends"))
+                base += text;
+        }
+    }
+    void end(const std::vector<OpenElement>& open)
+    {
+        if (open.size() == 3 && named(open[2].name, "customwidget") && named(open[1].name, "customwidgets"))
+            extends.insert(className, base);
+    }
 };
 
 // Reads the whole form once, refusing it as soon as it passes a bound, before anything deeper is read.
@@ -99,11 +176,8 @@ FormScan scanForm(const QByteArray& form)
     FormScan scan;
     QXmlStreamReader reader(form);
     std::vector<OpenElement> open;
-    int elements = 0, holderCount = 0;
-    // The widget property being read, and the depth of its element.
-    int property = -1;
-    size_t propertyDepth = 0;
-    QString customClass, customBase;
+    Declarations declarations{scan.extends, {}, {}};
+    int elements = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
@@ -117,26 +191,36 @@ FormScan scanForm(const QByteArray& form)
             }
             const QString name = reader.name().toString();
             const QString parent = open.empty() ? QString() : open.back().name;
+            const QString grandparent = open.size() < 2 ? QString() : open[open.size() - 2].name;
             int widget = open.empty() ? -1 : open.back().widget;
             int holder = open.empty() ? -1 : open.back().holder;
+            const bool declaration = named(name, "customwidget") || (!open.empty() && open.back().declaration);
             const QXmlStreamAttributes attributes = reader.attributes();
+            declarations.start(open, name);
+            if (holder >= 0 && isHolder(parent)) {
+                FormProperty& property = scan.properties[size_t(holder)];
+                property.kind = name.toLower();
+                property.value.clear();
+                property.leftOut = property.leftOut || !isValueKind(name);
+            } else if (holder >= 0
+                       && (open.back().carriesText
+                           || (isHolder(grandparent) && isOneOf(parent, {"stringlist", "url"})
+                               && !named(name, "string")))) {
+                // Qt's reader takes no other element inside a text, a list of texts or an address.
+                scan.properties[size_t(holder)].leftOut = true;
+            }
             if (named(name, "widget")) {
                 if (scan.widgets.size() >= size_t(maxFormWidgets)) {
                     scan.problem = QString("more than %1 widgets").arg(maxFormWidgets);
                     return scan;
                 }
-                widget = int(scan.widgets.size());
-                scan.widgets.push_back({attributes.value("class").toString(), attributes.value("name").toString()});
-            } else if (named(name, "property") || named(name, "attribute")) {
-                holder = holderCount++;
-                if (named(name, "property") && widget >= 0 && named(parent, "widget")) {
-                    property = int(scan.properties.size());
-                    propertyDepth = open.size();
-                    scan.properties.push_back({widget, holder, attributes.value("name").toString(), {}, {}});
-                }
-            } else if (property >= 0 && open.size() == propertyDepth + 1) {
-                scan.properties[size_t(property)].kind = name.toLower();
-                scan.properties[size_t(property)].value.clear();
+                scan.widgets.push_back({attributes.value("class").toString(), widget});
+                widget = int(scan.widgets.size()) - 1;
+            } else if (isHolder(name)) {
+                holder = int(scan.properties.size());
+                const bool own = named(name, "property") && widget >= 0 && named(parent, "widget");
+                scan.properties.push_back(
+                    {own ? widget : -1, parent.toLower(), attributes.value("name").toString(), {}, {}, {}});
             }
             // A theme name that holds a path reaches out of the icon theme's folders.
             const QStringRef theme = attributes.value("theme");
@@ -145,42 +229,44 @@ FormScan scanForm(const QByteArray& form)
                     scan.problem = "an icon theme name that holds a path stands outside a property";
                     return scan;
                 }
-                scan.outside.insert(holder);
+                scan.properties[size_t(holder)].leftOut = true;
             }
-            open.push_back({name, widget, holder, referenceOf(name, parent), QString()});
+            open.push_back({name, widget, holder, referenceOf(name, parent), carriesText(name, parent, grandparent),
+                            declaration, QString()});
             break;
         }
-        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::Characters: {
             if (open.empty())
                 break;
+            OpenElement& element = open.back();
             // Qt's reader takes an icon's own text without the blanks between its states.
-            if (open.back().reference != Reference::None
-                && (open.back().reference != Reference::IconText || !reader.isWhitespace()))
-                open.back().text += reader.text();
-            if (property >= 0 && open.size() == propertyDepth + 2)
-                scan.properties[size_t(property)].value += reader.text();
-            else if (open.size() >= 2 && named(open[open.size() - 2].name, "customwidget"))
-                (named(open.back().name, "class") ? customClass : customBase) += reader.text();
+            if ((element.reference != Reference::None
+                 && (element.reference != Reference::IconText || !reader.isWhitespace()))
+                || element.carriesText)
+                element.text += reader.text();
+            if (open.size() >= 2 && isHolder(open[open.size() - 2].name))
+                scan.properties[size_t(element.holder)].value += reader.text();
+            declarations.characters(open, reader.text());
             break;
+        }
         case QXmlStreamReader::EndElement: {
             const OpenElement& element = open.back();
-            if (!isInside(element.reference, element.text)) {
-                // Qt's reader takes pictures and addresses only in properties and attributes; should one
-                // stand elsewhere, there is nothing to leave out but the form.
+            if (!element.declaration && !isInside(element.reference, element.text)) {
+                // Qt's reader takes pictures only in properties and attributes; should one stand elsewhere,
+                // there is nothing to leave out but the form.
                 if (element.holder < 0) {
-                    scan.problem = "a picture or address outside the bundle stands outside a property";
+                    scan.problem = "a picture outside the bundle stands outside a property";
                     return scan;
                 }
-                scan.outside.insert(element.holder);
+                scan.properties[size_t(element.holder)].leftOut = true;
             }
-            if (named(element.name, "customwidget")) {
-                scan.extends.insert(customClass.trimmed(), customBase.trimmed());
-                customClass.clear();
-                customBase.clear();
+            if (element.carriesText) {
+                FormProperty& property = scan.properties[size_t(element.holder)];
+                property.texts.append(element.text);
+                property.holdsAddress = property.holdsAddress || named(open[open.size() - 2].name, "url");
             }
+            declarations.end(open);
             open.pop_back();
-            if (property >= 0 && open.size() == propertyDepth)
-                property = -1;
             break;
         }
         default: break;
@@ -191,25 +277,55 @@ FormScan scanForm(const QByteArray& form)
     return scan;
 }
 
-// What Qt's builder makes for a class: the class itself, or the class a custom widget extends.
-const QMetaObject* classOf(const QString& className, const FormScan& scan, const WidgetClassLookup& lookup)
-{
-    QString name = className;
-    // A chain of custom widgets that never ends in a class Qt makes makes no widget.
-    for (int step = 0; step < 16 && !name.isEmpty(); ++step) {
-        if (const QMetaObject* meta = lookup(name))
-            return meta;
-        name = scan.extends.value(name);
+// The classes Qt's builder makes for the form's classes. It makes a class it knows; for a custom class it
+// makes the class it extends, and so on to the end of the chain. A chain that comes back to a class it has
+// passed never ends: that makes the builder recurse until the stack is gone.
+class ClassResolver {
+public:
+    ClassResolver(const QHash<QString, QString>& extends, const WidgetClassLookup& lookup)
+        : extends(extends), lookup(lookup)
+    {}
+
+    // The class made for className (null when none is), or false when its chain goes round.
+    bool resolve(const QString& className, const QMetaObject** made)
+    {
+        QStringList chain;
+        QSet<QString> passed;
+        QString name = className;
+        const QMetaObject* meta = nullptr;
+        for (;;) {
+            const auto known = resolved.constFind(name);
+            if (known != resolved.cend()) {
+                meta = *known;
+                break;
+            }
+            if ((meta = lookup(name)) != nullptr || !extends.contains(name) || name.isEmpty())
+                break;
+            if (passed.contains(name))
+                return false;
+            passed.insert(name);
+            chain.append(name);
+            name = extends.value(name);
+        }
+        for (const QString& passedName : qAsConst(chain))
+            resolved.insert(passedName, meta);
+        resolved.insert(className, meta);
+        *made = meta;
+        return true;
     }
-    return nullptr;
-}
+
+private:
+    const QHash<QString, QString>& extends;
+    const WidgetClassLookup& lookup;
+    QHash<QString, const QMetaObject*> resolved;
+};
 
 // What an enumeration property of a widget is given.
 enum class EnumValue { Known, Refused, Foreign };
 
 // Whether the value that Qt's builder hands an enumeration property has a name in the enumeration (for
-// flags, whether every name given is one), and that value. Text is written by name, and Qt itself refuses
-// a name the enumeration lacks; a value of any other kind has no enumerator at all.
+// flags, whether every name given is one), and that value. Text is taken by name, and Qt itself refuses a
+// name the enumeration lacks; a value of any other kind has no enumerator at all.
 EnumValue enumValue(const QMetaProperty& property, const FormProperty& given, int* value)
 {
     const QMetaEnum enumeration = property.enumerator();
@@ -223,8 +339,10 @@ EnumValue enumValue(const QMetaProperty& property, const FormProperty& given, in
         *value = enumeration.keysToValue(given.value.toUtf8().constData(), &ok);
     } else if (given.kind == QLatin1String("number")) {
         *value = given.value.toInt(&ok);
-    } else if (given.kind == QLatin1String("string")) {
-        *value = enumeration.keyToValue(given.value.toUtf8().constData(), &ok);
+    } else if (given.kind == QLatin1String("string") || given.kind == QLatin1String("cstring")) {
+        const QByteArray key = given.value.toUtf8();
+        *value = property.isFlagType() ? enumeration.keysToValue(key.constData(), &ok)
+                                       : enumeration.keyToValue(key.constData(), &ok);
         return ok ? EnumValue::Known : EnumValue::Refused;
     } else {
         return EnumValue::Foreign;
@@ -233,102 +351,130 @@ EnumValue enumValue(const QMetaProperty& property, const FormProperty& given, in
                                                                                       : EnumValue::Foreign;
 }
 
-// A number or truth value as Qt's builder reads it; invalid for other values.
-QVariant scalarValue(const FormProperty& given)
-{
-    const QString& text = given.value;
-    if (given.kind == QLatin1String("number"))
-        return text.toInt();
-    if (given.kind == QLatin1String("uint"))
-        return text.toUInt();
-    if (given.kind == QLatin1String("longlong"))
-        return text.toLongLong();
-    if (given.kind == QLatin1String("ulonglong"))
-        return text.toULongLong();
-    if (given.kind == QLatin1String("double"))
-        return text.toDouble();
-    if (given.kind == QLatin1String("bool"))
-        return text == QLatin1String("true");
-    return QVariant();
-}
-
-// How the text of a string value is confined, by the property that holds it.
-enum class TextRule { None, StyleSheet, ToolTip, Html, Markdown, LabelText };
+// How the texts of a property are confined.
+struct TextRule {
+    enum Kind { Kept, StyleSheet, Markup } kind;
+    Qt::TextFormat format;
+};
 
 struct FormPlan {
     // Property and attribute elements left out, by ordinal.
     QSet<int> dropped;
-    // Per widget: the text format of its text when it is shown as a label's, else -1.
-    std::vector<int> labelFormat;
+    // By ordinal.
+    std::vector<TextRule> rules;
 };
 
-FormPlan planForm(const FormScan& scan, const WidgetClassLookup& lookup, GuardedForm& guarded)
+// A widget's own property as the class Qt's builder makes declares it; invalid for any other.
+QMetaProperty targetOf(const FormProperty& given, const std::vector<const QMetaObject*>& metaOf)
 {
-    FormPlan plan;
-    plan.dropped = scan.outside;
-    QHash<QString, int> nameCount;
-    for (const FormWidget& widget : scan.widgets)
-        ++nameCount[widget.name];
-    QHash<QString, const QMetaObject*> classes;
+    const QMetaObject* meta = given.widget >= 0 ? metaOf[size_t(given.widget)] : nullptr;
+    const int index = meta ? meta->indexOfProperty(given.name.toUtf8().constData()) : -1;
+    return index >= 0 ? meta->property(index) : QMetaProperty();
+}
+
+// Whether the texts of a property name only what lies inside the bundle where the property loads them: an
+// address property (or an address value) loads what its text names, a search path every file a page names.
+bool referencesInside(const FormProperty& given, const QMetaProperty& target)
+{
+    const bool address = given.holdsAddress || (target.isValid() && target.userType() == QMetaType::QUrl);
+    const bool searchPath = given.name == QLatin1String("searchPaths");
+    for (const QString& text : given.texts) {
+        if ((address && !text.isEmpty() && !isBundleReference(text)) || (searchPath && !isBundlePath(text)))
+            return false;
+    }
+    return true;
+}
+
+// The text formats the form gives each widget (a label's textFormat, a wizard's titleFormat, ...), by
+// property name: the last one of each, as Qt's builder sets them in order.
+using TextFormats = std::vector<QHash<QString, int>>;
+
+Qt::TextFormat formatOf(const TextFormats& formats, int widget, const char* property)
+{
+    return widget >= 0 ? Qt::TextFormat(formats[size_t(widget)].value(property, Qt::AutoText)) : Qt::AutoText;
+}
+
+bool isLabel(const QMetaObject* meta)
+{
+    return meta && (meta->inherits(&QLabel::staticMetaObject) || meta->inherits(&IconedLabel::staticMetaObject));
+}
+
+// What a property shows its texts as.
+TextRule textRule(const FormProperty& given, const FormScan& scan, const std::vector<const QMetaObject*>& metaOf,
+                  const TextFormats& formats)
+{
+    const QString& name = given.name;
+    if (name == QLatin1String("styleSheet"))
+        return {TextRule::StyleSheet, Qt::PlainText};
+    if (name == QLatin1String("toolTip") || name == QLatin1String("whatsThis"))
+        return {TextRule::Markup, Qt::AutoText};
+    if (name == QLatin1String("html"))
+        return {TextRule::Markup, Qt::RichText};
+    if (name == QLatin1String("markdown"))
+        return {TextRule::Markup, Qt::MarkdownText};
+    // An action without a tool tip of its own shows its text as one.
+    if (given.owner == QLatin1String("action") && (name == QLatin1String("text") || name == QLatin1String("iconText")))
+        return {TextRule::Markup, Qt::AutoText};
+    if (given.widget < 0)
+        return {TextRule::Kept, Qt::PlainText};
+    const QMetaObject* meta = metaOf[size_t(given.widget)];
+    if (name == QLatin1String("text") && isLabel(meta))
+        return {TextRule::Markup, formatOf(formats, given.widget, "textFormat")};
+    // A wizard shows its pages' titles in labels of its own, in its own formats.
+    if (meta && meta->inherits(&QWizardPage::staticMetaObject)) {
+        const int wizard = scan.widgets[size_t(given.widget)].parent;
+        if (name == QLatin1String("title"))
+            return {TextRule::Markup, formatOf(formats, wizard, "titleFormat")};
+        if (name == QLatin1String("subTitle"))
+            return {TextRule::Markup, formatOf(formats, wizard, "subTitleFormat")};
+    }
+    return {TextRule::Kept, Qt::PlainText};
+}
+
+bool planForm(const FormScan& scan, const WidgetClassLookup& lookup, FormPlan& plan, QString* problem)
+{
+    ClassResolver resolver(scan.extends, lookup);
+    for (auto it = scan.extends.cbegin(); it != scan.extends.cend(); ++it) {
+        const QMetaObject* meta = nullptr;
+        if (!resolver.resolve(it.key(), &meta)) {
+            *problem = QString("the custom widget class %1 extends itself through others").arg(it.key());
+            return false;
+        }
+    }
     std::vector<const QMetaObject*> metaOf;
     for (const FormWidget& widget : scan.widgets) {
-        if (!classes.contains(widget.className))
-            classes.insert(widget.className, classOf(widget.className, scan, lookup));
-        const QMetaObject* meta = classes.value(widget.className);
+        const QMetaObject* meta = nullptr;
+        resolver.resolve(widget.className, &meta);
         metaOf.push_back(meta);
-        const bool label =
-            meta && (meta->inherits(&QLabel::staticMetaObject) || meta->inherits(&IconedLabel::staticMetaObject));
-        plan.labelFormat.push_back(label ? Qt::AutoText : -1);
     }
-    for (const FormProperty& given : scan.properties) {
-        const QMetaObject* meta = metaOf[size_t(given.widget)];
-        const int index = meta ? meta->indexOfProperty(given.name.toUtf8().constData()) : -1;
-        if (index < 0)
-            continue;
-        const QMetaProperty property = meta->property(index);
-        if (property.isEnumType()) {
-            int value = 0;
-            const EnumValue known = enumValue(property, given, &value);
-            if (known == EnumValue::Foreign)
-                plan.dropped.insert(given.ordinal);
-            // The format a label shows its text in is the last one the form gives it.
-            else if (known == EnumValue::Known && given.name == QLatin1String("textFormat")
-                     && plan.labelFormat[size_t(given.widget)] >= 0)
-                plan.labelFormat[size_t(given.widget)] = value;
+    TextFormats formats(scan.widgets.size());
+    for (int ordinal = 0; ordinal < int(scan.properties.size()); ++ordinal) {
+        const FormProperty& given = scan.properties[size_t(ordinal)];
+        const QMetaProperty target = targetOf(given, metaOf);
+        if (given.leftOut || !referencesInside(given, target)) {
+            plan.dropped.insert(ordinal);
             continue;
         }
-        const QString& widgetName = scan.widgets[size_t(given.widget)].name;
-        const QVariant value = scalarValue(given);
-        if (value.isValid() && !widgetName.isEmpty() && nameCount.value(widgetName) == 1)
-            guarded.stated[widgetName].append(qMakePair(given.name.toUtf8(), value));
+        if (!target.isValid() || !target.isEnumType())
+            continue;
+        int value = 0;
+        const EnumValue known = enumValue(target, given, &value);
+        if (known == EnumValue::Foreign)
+            plan.dropped.insert(ordinal);
+        else if (known == EnumValue::Known && qstrcmp(target.enumerator().name(), "TextFormat") == 0)
+            formats[size_t(given.widget)].insert(given.name, value);
     }
-    return plan;
+    for (const FormProperty& given : scan.properties)
+        plan.rules.push_back(textRule(given, scan, metaOf, formats));
+    return true;
 }
 
-TextRule stringRule(const QString& propertyName, bool ofWidget, int labelFormat)
+QString confined(const TextRule& rule, const QString& text)
 {
-    if (propertyName == QLatin1String("styleSheet"))
-        return TextRule::StyleSheet;
-    if (propertyName == QLatin1String("toolTip") || propertyName == QLatin1String("whatsThis"))
-        return TextRule::ToolTip;
-    if (propertyName == QLatin1String("html"))
-        return TextRule::Html;
-    if (propertyName == QLatin1String("markdown"))
-        return TextRule::Markdown;
-    if (propertyName == QLatin1String("text") && ofWidget && labelFormat >= 0)
-        return TextRule::LabelText;
-    return TextRule::None;
-}
-
-QString confined(TextRule rule, const QString& text, int labelFormat)
-{
-    switch (rule) {
-    case TextRule::None: return text;
+    switch (rule.kind) {
+    case TextRule::Kept: return text;
     case TextRule::StyleSheet: return confineStyleSheet(text);
-    case TextRule::ToolTip: return confineText(text, Qt::AutoText);
-    case TextRule::Html: return confineText(text, Qt::RichText);
-    case TextRule::Markdown: return confineText(text, Qt::MarkdownText);
-    case TextRule::LabelText: return confineText(text, Qt::TextFormat(labelFormat));
+    case TextRule::Markup: return confineText(text, rule.format);
     }
     return text;
 }
@@ -337,7 +483,6 @@ QString confined(TextRule rule, const QString& text, int labelFormat)
 struct TextHolder {
     size_t depth;
     TextRule rule;
-    int labelFormat;
     QString text;
 };
 
@@ -351,10 +496,10 @@ QByteArray rewriteForm(const QByteArray& form, const FormPlan& plan)
     QXmlStreamReader reader(form);
     QXmlStreamWriter writer(&out);
     std::vector<QString> open;
-    std::vector<QString> propertyOf;
-    std::vector<int> widgetOf;
+    // The property or attribute element each open element lies in, by ordinal.
+    std::vector<int> holderOf;
     std::vector<TextHolder> holders;
-    int holderCount = 0, widgetCount = 0;
+    int holderCount = 0;
     size_t skipFrom = 0;
     bool skipping = false;
     while (!reader.atEnd()) {
@@ -363,8 +508,7 @@ QByteArray rewriteForm(const QByteArray& form, const FormPlan& plan)
             // What lies inside a left-out element still counts, so that the ordinals stay those of the scan.
             if (token == QXmlStreamReader::StartElement) {
                 const QString name = reader.name().toString();
-                widgetCount += named(name, "widget") ? 1 : 0;
-                holderCount += named(name, "property") || named(name, "attribute") ? 1 : 0;
+                holderCount += isHolder(name) ? 1 : 0;
                 open.push_back(name);
             } else if (token == QXmlStreamReader::EndElement) {
                 open.pop_back();
@@ -381,32 +525,22 @@ QByteArray rewriteForm(const QByteArray& form, const FormPlan& plan)
         case QXmlStreamReader::StartElement: {
             const QString name = reader.name().toString();
             const QString parent = open.empty() ? QString() : open.back();
-            int widget = widgetOf.empty() ? -1 : widgetOf.back();
-            QString propertyName = propertyOf.empty() ? QString() : propertyOf.back();
-            if (named(name, "widget"))
-                widget = widgetCount++;
-            if (named(name, "property") || named(name, "attribute")) {
-                propertyName = reader.attributes().value("name").toString();
-                if (plan.dropped.contains(holderCount++)) {
+            const QString grandparent = open.size() < 2 ? QString() : open[open.size() - 2];
+            int holder = holderOf.empty() ? -1 : holderOf.back();
+            if (isHolder(name)) {
+                holder = holderCount++;
+                if (plan.dropped.contains(holder)) {
                     skipFrom = open.size();
                     skipping = true;
                     open.push_back(name);
                     break;
                 }
             }
-            const int labelFormat = widget >= 0 ? plan.labelFormat[size_t(widget)] : -1;
-            TextRule rule = TextRule::None;
-            if (named(name, "string") && (named(parent, "property") || named(parent, "attribute")))
-                rule =
-                    stringRule(propertyName,
-                               named(parent, "property") && open.size() >= 2 && named(open[open.size() - 2], "widget"),
-                               labelFormat);
             writer.writeCurrentToken(reader);
             open.push_back(name);
-            propertyOf.push_back(propertyName);
-            widgetOf.push_back(widget);
-            if (rule != TextRule::None)
-                holders.push_back({open.size(), rule, labelFormat, QString()});
+            holderOf.push_back(holder);
+            if (holder >= 0 && carriesText(name, parent, grandparent))
+                holders.push_back({open.size(), plan.rules[size_t(holder)], QString()});
             break;
         }
         case QXmlStreamReader::Characters:
@@ -418,15 +552,14 @@ QByteArray rewriteForm(const QByteArray& form, const FormPlan& plan)
         case QXmlStreamReader::EndElement:
             if (!holders.empty() && holders.back().depth == open.size()) {
                 const TextHolder& holder = holders.back();
-                const QString text = confined(holder.rule, holder.text, holder.labelFormat);
+                const QString text = confined(holder.rule, holder.text);
                 if (!text.isEmpty())
                     writer.writeCharacters(text);
                 holders.pop_back();
             }
             writer.writeCurrentToken(reader);
             open.pop_back();
-            propertyOf.pop_back();
-            widgetOf.pop_back();
+            holderOf.pop_back();
             break;
         default: writer.writeCurrentToken(reader); break;
         }
@@ -444,11 +577,11 @@ GuardedForm guardForm(const QByteArray& form, const WidgetClassLookup& lookup)
         guarded.problem = scan.problem;
         return guarded;
     }
-    const FormPlan plan = planForm(scan, lookup, guarded);
+    FormPlan plan;
+    if (!planForm(scan, lookup, plan, &guarded.problem))
+        return guarded;
     guarded.text = rewriteForm(form, plan);
-    if (guarded.text.isEmpty()) {
+    if (guarded.text.isEmpty())
         guarded.problem = "cannot be written anew";
-        guarded.stated.clear();
-    }
     return guarded;
 }

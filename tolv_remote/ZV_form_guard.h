@@ -1,11 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
-#include <QList>
-#include <QPair>
 #include <QString>
-#include <QVariant>
 
 #include <functional>
 
@@ -24,17 +20,18 @@ struct GuardedForm {
     QByteArray text;
     // Why the form is refused.
     QString problem;
-    // The numbers and truth values that the form states for each widget of a name of its own, in the
-    // form's order: Qt's builder sets them in that order, where a later property may undo an earlier one.
-    QHash<QString, QList<QPair<QByteArray, QVariant>>> stated;
 };
 
 // The meta-object of a widget class the builder can make, or null.
 using WidgetClassLookup = std::function<const QMetaObject*(const QString& className)>;
 
 // Checks a form's text against the bounds before Qt reads it, and writes it anew so that building it reads
-// no file of the panel's and names no address outside the interface's bundle: a property or attribute whose
-// picture, icon or address lies elsewhere, or whose icon theme name holds a path, is left out, and rich
-// texts and style sheets are confined to the bundle. An enumeration property given a value its enumeration
-// lacks is left out, as Qt would hand the setter a value of no enumerator.
+// no file of the panel's and names no address outside the interface's bundle. Each property and attribute
+// is judged by what Qt's builder makes of it, whatever element spells its value: one that holds an element
+// the builder does not take as a value, a picture, icon or address outside the bundle, an icon theme name
+// holding a path, or a search path outside the bundle is left out; the texts of the rest are confined to
+// the bundle by what the property shows them as (rich text, a style sheet). An enumeration property given
+// a value its enumeration lacks is left out, as Qt would hand the setter a value of no enumerator. Custom
+// widget classes are resolved through their declared bases, as Qt's builder makes them, and a form whose
+// declarations go round in a circle is refused: Qt's builder would recurse without end.
 GuardedForm guardForm(const QByteArray& form, const WidgetClassLookup& lookup);

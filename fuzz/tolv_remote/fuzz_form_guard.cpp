@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const GuardedForm guarded = guardForm(QByteArray(reinterpret_cast<const char*>(data), int(size)), lookup);
     if (guarded.text.isEmpty()) {
-        if (guarded.problem.isEmpty() || !guarded.stated.isEmpty())
+        if (guarded.problem.isEmpty())
             std::abort();
         return 0;
     }

@@ -2,26 +2,34 @@
 // makes itself, what it records, how it indexes plots, and that it builds other forms as Qt's loader does.
 #include "CheckBundles.h"
 #include "FormText.h"
+#include "PlainFormLoader.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCursor>
+#include <QDebug>
 #include <QDirIterator>
+#include <QItemSelection>
 #include <QLibraryInfo>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QRegularExpression>
 #include <QResource>
 #include <QScreen>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUiLoader>
+#include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -65,19 +73,173 @@ PlotMap namedMap(const ZVKUiLoader& loader)
     return named;
 }
 
-// The forms of Qt's examples that the comparison with Qt's loader takes, relative to the examples folder.
-const char* const designerForms[] = {
-    "widgets/widgets/stylesheet/mainwindow.ui",
-    "widgets/widgets/stylesheet/layouts/pagefold.ui",
-    "widgets/widgets/validators/validators.ui",
-    "widgets/animation/easing/form.ui",
-    "widgets/graphicsview/padnavigator/form.ui",
-    "widgets/tutorials/notepad/notepad.ui",
-    "widgets/tools/undo/mainwindow.ui",
-    "widgets/painting/fontsampler/mainwindowbase.ui",
-    "sql/books/bookwindow.ui",
-    "network/torrent/forms/addtorrentform.ui",
+// Every Designer form of Qt's installed examples, relative to the examples folder.
+QStringList exampleForms()
+{
+    const QDir examples(QLibraryInfo::location(QLibraryInfo::ExamplesPath));
+    QStringList forms;
+    QDirIterator it(examples.path(), {"*.ui"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        forms << examples.relativeFilePath(it.next());
+    forms.sort();
+    return forms;
+}
+
+// A value of a property that differs between two builds of a form: the object's name (for an unnamed inner
+// object such as a label's text control, its nearest named owner's, and then inner is true), the property's,
+// and whether the property is computed (cannot be written).
+struct Difference {
+    QString object;
+    bool inner;
+    QByteArray property;
+    QString detail;
+    bool computed;
 };
+
+QList<int> placeOf(const QModelIndex& index)
+{
+    QList<int> place;
+    for (QModelIndex at = index; at.isValid(); at = at.parent())
+        place << at.row() << at.column();
+    return place;
+}
+
+QList<QList<int>> placesOf(const QItemSelection& selection)
+{
+    QList<QList<int>> places;
+    for (const QItemSelectionRange& range : selection)
+        places << (placeOf(range.topLeft()) + placeOf(range.bottomRight()));
+    return places;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.userType() != b.userType())
+        return false;
+    // Pictures and cursors have no equality of their own: they are compared by what they show.
+    switch (a.userType()) {
+    case QMetaType::QPixmap: return a.value<QPixmap>().toImage() == b.value<QPixmap>().toImage();
+    case QMetaType::QIcon: {
+        const QIcon x = a.value<QIcon>(), y = b.value<QIcon>();
+        return x.isNull() == y.isNull() && x.name() == y.name() && x.pixmap(16).toImage() == y.pixmap(16).toImage();
+    }
+    case QMetaType::QCursor: return a.value<QCursor>().shape() == b.value<QCursor>().shape();
+    default: break;
+    }
+    // Indexes and selections are equal only within one model: they are compared by place.
+    if (a.userType() == qMetaTypeId<QModelIndex>())
+        return placeOf(a.value<QModelIndex>()) == placeOf(b.value<QModelIndex>());
+    if (a.userType() == qMetaTypeId<QItemSelection>())
+        return placesOf(a.value<QItemSelection>()) == placesOf(b.value<QItemSelection>());
+    if (a.userType() == qMetaTypeId<QModelIndexList>()) {
+        QList<QList<int>> x, y;
+        for (const QModelIndex& index : a.value<QModelIndexList>())
+            x << placeOf(index);
+        for (const QModelIndex& index : b.value<QModelIndexList>())
+            y << placeOf(index);
+        return x == y;
+    }
+    return a == b;
+}
+
+QString shown(const QVariant& value)
+{
+    QString text;
+    QDebug(&text).nospace() << value;
+    return text.left(200);
+}
+
+// Compares two builds of a form object by object: class, object name and children in order (a difference
+// there is noted in structure and ends the walk below it), and every readable property value but pointers
+// to other objects. Objects of Qt's build whose class only a Designer plugin of the machine makes, which the
+// panel never loads, are noted in pluginMade and left out of the comparison.
+struct TreeComparison {
+    QSet<QString> pluginClasses;
+    QStringList structure, pluginMade;
+    // The named objects that a plugin's object was left out of.
+    QSet<QString> pluginParents;
+    QList<Difference> values;
+
+    void compare(QObject* mine, QObject* qts, const QString& path = QString(), const QString& owner = QString())
+    {
+        const QString here = path + "/" + mine->objectName() + ":" + mine->metaObject()->className();
+        if (QByteArray(mine->metaObject()->className()) != qts->metaObject()->className()
+            || mine->objectName() != qts->objectName()) {
+            structure << here + " against " + qts->objectName() + ":" + qts->metaObject()->className();
+            return;
+        }
+        const bool inner = mine->objectName().isEmpty();
+        const QString object = inner ? owner : mine->objectName();
+        const QMetaObject* meta = mine->metaObject();
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (!property.isReadable() || QByteArray(property.typeName()).endsWith('*'))
+                continue;
+            const QVariant a = property.read(mine), b = property.read(qts);
+            if (!sameValue(a, b))
+                values.append({object, inner, property.name(),
+                               QString("%1.%2: %3 against %4").arg(here, property.name(), shown(a), shown(b)),
+                               !property.isWritable()});
+        }
+        const QObjectList mineChildren = mine->children();
+        QObjectList qtsChildren;
+        for (QObject* child : qts->children()) {
+            if (pluginClasses.contains(child->metaObject()->className())) {
+                pluginMade << here + "/" + child->objectName() + ":" + child->metaObject()->className();
+                pluginParents << object;
+            } else
+                qtsChildren << child;
+        }
+        const QString mineList = childList(mineChildren), qtsList = childList(qtsChildren);
+        if (mineList != qtsList) {
+            structure << here + ": " + mineList + " against " + qtsList;
+            return;
+        }
+        for (int i = 0; i < mineChildren.size(); ++i)
+            compare(mineChildren.at(i), qtsChildren.at(i), here, object);
+    }
+};
+
+// The properties of a form's widgets and actions that name something outside the bundle, which the panel
+// leaves out or confines where Qt's builder loads it: a picture given by a file path, and (until the
+// confinement keeps links) a label's link to a page outside the bundle. By "object.property", with the
+// reason.
+QMap<QString, QString> namingOutside(const QByteArray& form)
+{
+    QMap<QString, QString> outside;
+    QXmlStreamReader reader(form);
+    QStringList owners, properties, elements;
+    const QRegularExpression link("href\\s*=\\s*\"([^\"]*)\"");
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QString name = reader.name().toString();
+            const QString parent = elements.isEmpty() ? QString() : elements.last();
+            owners << (name == "widget" || name == "action" ? reader.attributes().value("name").toString()
+                                                            : owners.value(owners.size() - 1));
+            properties << (name == "property" && (parent == "widget" || parent == "action")
+                               ? reader.attributes().value("name").toString()
+                               : properties.value(properties.size() - 1));
+            elements << name;
+        } else if (token == QXmlStreamReader::Characters && !reader.isWhitespace() && !properties.last().isEmpty()) {
+            const QString key = owners.last() + "." + properties.last();
+            const QString text = reader.text().toString().trimmed();
+            const QString& element = elements.last();
+            if ((element == "pixmap" || element == "iconset" || element == "normaloff") && !text.startsWith(':')
+                && text != ".")
+                outside.insert(key, "the form names the picture file " + text);
+            const QRegularExpressionMatch href = link.match(text);
+            if (element == "string" && href.hasMatch() && !href.captured(1).startsWith("qrc:")
+                && !href.captured(1).startsWith('#'))
+                outside.insert(key, "the form links to the page " + href.captured(1));
+        } else if (token == QXmlStreamReader::EndElement) {
+            owners.removeLast();
+            properties.removeLast();
+            elements.removeLast();
+        }
+    }
+    return outside;
+}
 
 } // namespace
 
@@ -105,12 +267,11 @@ private slots:
     void bundledQmlReadsNoFileAndReachesNoNetwork();
     void designerFormsAsQtBuildsThem_data();
     void designerFormsAsQtBuildsThem();
-    void statedValuesWhateverTheirOrder_data();
-    void statedValuesWhateverTheirOrder();
+    void valuesAsQtsBuilderSetsThem_data();
+    void valuesAsQtsBuilderSetsThem();
 
 private:
-    static void compareTrees(QObject* mine, QObject* qts, const QString& path);
-    QTemporaryDir examples;
+    QTemporaryDir scratch;
 };
 
 void TestZVKUiLoader::initTestCase()
@@ -118,14 +279,10 @@ void TestZVKUiLoader::initTestCase()
     QVERIFY(QResource::registerResource(checkBundlePath("qml")));
     // The comparison with Qt's loader needs the unscaled display that main() asks for.
     QCOMPARE(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 96.0);
-    // Designer forms from Debian's Qt examples, copied in rather than kept in the repository.
-    const QString source = QLibraryInfo::location(QLibraryInfo::ExamplesPath);
-    for (const char* path : designerForms) {
-        const QString target = examples.filePath(path);
-        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
-        QVERIFY2(QFile::copy(source + "/" + path, target),
-                 qPrintable(QString("%1/%2 is missing: install qtbase5-examples").arg(source, path)));
-    }
+    // Forms of both of Debian's example packages.
+    const QStringList forms = exampleForms();
+    QVERIFY2(forms.contains("widgets/tutorials/notepad/notepad.ui"), "install qtbase5-examples");
+    QVERIFY2(forms.contains("designer/calculatorform/calculatorform.ui"), "install qttools5-examples");
 }
 
 void TestZVKUiLoader::ownClasses_data()
@@ -320,7 +477,7 @@ void TestZVKUiLoader::qmlConfinedToTheBundle_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("loads");
-    const QString local = examples.filePath("view.qml");
+    const QString local = scratch.filePath("view.qml");
     QFile::remove(local);
     QVERIFY(QFile::copy(":/qml/view.qml", local));
     QTest::newRow("from the bundle") << "qrc:/qml/view.qml" << true;
@@ -364,81 +521,76 @@ void TestZVKUiLoader::bundledQmlReadsNoFileAndReachesNoNetwork()
 void TestZVKUiLoader::designerFormsAsQtBuildsThem_data()
 {
     QTest::addColumn<QString>("path");
-    for (const char* path : designerForms)
-        QTest::newRow(path) << examples.filePath(path);
-}
-
-void TestZVKUiLoader::compareTrees(QObject* mine, QObject* qts, const QString& path)
-{
-    const QString here = path + "/" + mine->objectName() + ":" + mine->metaObject()->className();
-    QCOMPARE(mine->metaObject()->className(), qts->metaObject()->className());
-    QCOMPARE(mine->objectName(), qts->objectName());
-    const QMetaObject* meta = mine->metaObject();
-    for (int i = 0; i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        // What a form can set; computed values such as size hints and pointers to inner objects are not.
-        if (!property.isWritable() || !property.isStored() || !property.isDesignable()
-            || QByteArray(property.typeName()).endsWith('*'))
-            continue;
-        const QVariant a = property.read(mine), b = property.read(qts);
-        QCOMPARE(a.userType(), b.userType());
-        // Pictures are equal only as the same object; that each side has one is what can differ.
-        if (a.userType() == QMetaType::QIcon)
-            QVERIFY2(a.value<QIcon>().isNull() == b.value<QIcon>().isNull(), qPrintable(here + "." + property.name()));
-        else if (a.userType() == QMetaType::QPixmap)
-            QVERIFY2(a.value<QPixmap>().isNull() == b.value<QPixmap>().isNull(),
-                     qPrintable(here + "." + property.name()));
-        else
-            QVERIFY2(
-                a == b,
-                qPrintable(QString("%1.%2: %3 against %4").arg(here, property.name(), a.toString(), b.toString())));
-    }
-    const QObjectList mineChildren = mine->children(), qtsChildren = qts->children();
-    const QString mineList = childList(mineChildren), qtsList = childList(qtsChildren);
-    QVERIFY2(mineList == qtsList, qPrintable(here + ": " + mineList + " against " + qtsList));
-    for (int i = 0; i < mineChildren.size(); ++i) {
-        compareTrees(mineChildren.at(i), qtsChildren.at(i), here);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    for (const QString& form : exampleForms())
+        QTest::newRow(qPrintable(form)) << form;
 }
 
 void TestZVKUiLoader::designerFormsAsQtBuildsThem()
 {
     QFETCH(QString, path);
-    QFile file(path);
+    QFile file(QLibraryInfo::location(QLibraryInfo::ExamplesPath) + "/" + path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-
+    // Both find a picture named without a folder where the form lies, so that Qt's builder loads it.
+    const QDir folder = QFileInfo(file).dir();
     ZVKUiLoader loader;
-    std::unique_ptr<QWidget> mine(buildForm(loader, text));
-    QBuffer buffer;
-    buffer.setData(text);
-    buffer.open(QIODevice::ReadOnly);
+    loader.setWorkingDirectory(folder);
     QUiLoader plain;
-    std::unique_ptr<QWidget> qts(plain.load(&buffer, nullptr));
-    QVERIFY(mine);
+    plain.setWorkingDirectory(folder);
+    std::unique_ptr<QWidget> mine(buildForm(loader, text));
+    std::unique_ptr<QWidget> qts(buildForm(plain, text));
     QVERIFY(qts);
-    compareTrees(mine.get(), qts.get(), QString());
+    QVERIFY2(mine, "the form is refused");
+
+    TreeComparison comparison;
+    for (const QString& className : plain.availableWidgets()) {
+        if (!loader.availableWidgets().contains(className))
+            comparison.pluginClasses.insert(className);
+    }
+    comparison.compare(mine.get(), qts.get());
+    for (const QString& made : qAsConst(comparison.pluginMade))
+        qInfo().noquote() << made << "is missing: its class is made only by a Designer plugin";
+    QCOMPARE(comparison.structure, QStringList());
+    // A difference of an inner object goes with one of its owner's properties.
+    const QMap<QString, QString> outside = namingOutside(text);
+    QStringList unexplained;
+    for (const Difference& difference : qAsConst(comparison.values)) {
+        const QString key = difference.object + "." + difference.property;
+        QString reason = outside.value(key);
+        if (comparison.pluginParents.contains(difference.object) && difference.computed && !difference.inner)
+            reason = "it is computed, also from a child that only a Designer plugin makes";
+        for (auto it = outside.cbegin(); difference.inner && reason.isEmpty() && it != outside.cend(); ++it) {
+            if (it.key().startsWith(difference.object + "."))
+                reason = it.value() + " for its owner";
+        }
+        if (reason.isEmpty())
+            unexplained << difference.detail;
+        else
+            qInfo().noquote() << difference.detail << "differs:" << reason;
+    }
+    QVERIFY2(unexplained.isEmpty(), qPrintable(unexplained.join('\n')));
     // Every widget of the form is recorded, once.
     QList<QObject*> widgets = {mine.get()};
     for (QWidget* w : mine->findChildren<QWidget*>())
         widgets.append(w);
-    for (QObject* o : loader.objects)
+    for (QObject* o : loader.objects) {
         QCOMPARE(widgets.count(o), 1);
+        QCOMPARE(loader.objects.count(o), 1);
+    }
 }
 
 using StatedValues = QList<QPair<QString, QVariant>>;
 Q_DECLARE_METATYPE(StatedValues)
 
-void TestZVKUiLoader::statedValuesWhateverTheirOrder_data()
+void TestZVKUiLoader::valuesAsQtsBuilderSetsThem_data()
 {
     QTest::addColumn<QString>("className");
     QTest::addColumn<StatedValues>("values");
     // Each class's values in the order of its properties, which is the order Designer writes them in.
     const QList<QPair<QString, StatedValues>> cases = {
         {"ZVKSlider", {{"minimum", -0.5}, {"maximum", 0.8}, {"value", 0.3}, {"precision", 0.1}}},
-        {"ZVKThermometer", {{"value", 64.5}, {"gradMinimum", 0.0}, {"gradMaximum", 100.0}}},
+        {"ZVKThermometer", {{"value", 85.0}, {"gradMinimum", 0.0}, {"gradMaximum", 120.0}}},
+        {"ZVKThermometer", {{"value", 64.5}, {"minimum", -10.0}, {"maximum", 70.0}}},
         {"ZVKLight", {{"level", 150.0}, {"highLevel", 200.0}}},
         {"QSlider", {{"minimum", -20}, {"maximum", 200}, {"value", 150}}},
         {"QSpinBox", {{"minimum", -50}, {"maximum", 500}, {"value", 300}}},
@@ -446,15 +598,19 @@ void TestZVKUiLoader::statedValuesWhateverTheirOrder_data()
         {"QPushButton", {{"checkable", true}, {"checked", true}}},
     };
     for (const auto& c : cases) {
-        QTest::newRow(qPrintable(c.first + " in Designer's order")) << c.first << c.second;
+        QStringList names;
+        for (const auto& value : c.second)
+            names << value.first;
+        QTest::addRow("%s %s", qPrintable(c.first), qPrintable(names.join(' '))) << c.first << c.second;
         StatedValues reversed;
         for (const auto& value : c.second)
             reversed.prepend(value);
-        QTest::newRow(qPrintable(c.first + " reversed")) << c.first << reversed;
+        std::reverse(names.begin(), names.end());
+        QTest::addRow("%s %s", qPrintable(c.first), qPrintable(names.join(' '))) << c.first << reversed;
     }
 }
 
-void TestZVKUiLoader::statedValuesWhateverTheirOrder()
+void TestZVKUiLoader::valuesAsQtsBuilderSetsThem()
 {
     QFETCH(QString, className);
     QFETCH(StatedValues, values);
@@ -466,18 +622,19 @@ void TestZVKUiLoader::statedValuesWhateverTheirOrder()
         properties +=
             QString("<property name=\"%1\"><%2>%3</%2></property>").arg(value.first, element, value.second.toString());
     }
+    const QByteArray text = form(item(className, "widget", properties));
     ZVKUiLoader loader;
-    std::unique_ptr<QWidget> top(buildForm(loader, form(item(className, "widget", properties))));
-    QVERIFY(top);
-    QWidget* widget = top->findChild<QWidget*>("widget");
-    for (const auto& value : values) {
-        const QVariant loaded = widget->property(value.first.toLatin1().constData());
-        if (value.second.userType() == QMetaType::Double)
-            QVERIFY2(qFuzzyCompare(1.0 + loaded.toDouble(), 1.0 + value.second.toDouble()),
-                     qPrintable(QString("%1 is %2").arg(value.first, loaded.toString())));
-        else
-            QCOMPARE(loaded, value.second);
-    }
+    PlainFormLoader reference;
+    std::unique_ptr<QWidget> mine(buildForm(loader, text));
+    std::unique_ptr<QWidget> qts(buildForm(reference, text));
+    QVERIFY(mine && qts);
+    TreeComparison comparison;
+    comparison.compare(mine.get(), qts.get());
+    QCOMPARE(comparison.structure, QStringList());
+    QStringList details;
+    for (const Difference& difference : qAsConst(comparison.values))
+        details << difference.detail;
+    QVERIFY2(details.isEmpty(), qPrintable(details.join('\n')));
 }
 
 int main(int argc, char** argv)
