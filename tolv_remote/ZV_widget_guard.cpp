@@ -1,0 +1,164 @@
+#include "ZV_widget_guard.h"
+
+#include "ZV_bundle_text.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QMetaProperty>
+#include <QTabBar>
+#include <QTextBrowser>
+#include <QToolBox>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// The item roles that Qt shows as rich text in a tip; the text of an item is drawn as it stands.
+constexpr int tipRoles[] = {Qt::ToolTipRole, Qt::WhatsThisRole};
+
+QString confineTip(const QString& tip)
+{
+    return confineText(tip, Qt::AutoText);
+}
+
+// Qt makes a rich text of a label's text, a widget's or an action's tips; a style sheet names pictures;
+// an address (a text browser's page, a QML view's source) names what is loaded.
+void confineProperties(QObject* object)
+{
+    const QMetaObject* meta = object->metaObject();
+    const auto* label = qobject_cast<const QLabel*>(object);
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (!property.isReadable() || !property.isWritable())
+            continue;
+        const QByteArray name = property.name();
+        if (property.userType() == QMetaType::QUrl) {
+            const QUrl address = property.read(object).toUrl();
+            if (!address.isEmpty() && !isBundleReference(address.toString()))
+                property.write(object, QUrl());
+            continue;
+        }
+        if (property.userType() != QMetaType::QString)
+            continue;
+        const QString value = property.read(object).toString();
+        QString confined = value;
+        if (name == "styleSheet")
+            confined = confineStyleSheet(value);
+        else if (name == "toolTip" || name == "whatsThis")
+            confined = confineTip(value);
+        else if (label && name == "text")
+            confined = confineText(value, label->textFormat());
+        if (confined != value)
+            property.write(object, confined);
+    }
+}
+
+void confineModelTips(QAbstractItemModel* model, const QModelIndex& parent = QModelIndex())
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        for (int column = 0; column < model->columnCount(parent); ++column) {
+            const QModelIndex index = model->index(row, column, parent);
+            for (const int role : tipRoles) {
+                const QVariant tip = model->data(index, role);
+                if (tip.userType() == QMetaType::QString && confineTip(tip.toString()) != tip.toString())
+                    model->setData(index, confineTip(tip.toString()), role);
+            }
+            if (column == 0 && model->hasChildren(index))
+                confineModelTips(model, index);
+        }
+    }
+}
+
+void confineHeaderTips(QAbstractItemModel* model)
+{
+    const std::pair<Qt::Orientation, int> headers[] = {{Qt::Horizontal, model->columnCount()},
+                                                       {Qt::Vertical, model->rowCount()}};
+    for (const auto& [orientation, count] : headers) {
+        for (int section = 0; section < count; ++section) {
+            for (const int role : tipRoles) {
+                const QVariant tip = model->headerData(section, orientation, role);
+                if (tip.userType() == QMetaType::QString && confineTip(tip.toString()) != tip.toString())
+                    model->setHeaderData(section, orientation, confineTip(tip.toString()), role);
+            }
+        }
+    }
+}
+
+// A tab's and a page's tips are kept by the tab bar and the tool box, apart from any property.
+void confineTabTips(QObject* object)
+{
+    if (auto* bar = qobject_cast<QTabBar*>(object)) {
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            if (confineTip(bar->tabToolTip(tab)) != bar->tabToolTip(tab))
+                bar->setTabToolTip(tab, confineTip(bar->tabToolTip(tab)));
+            if (confineTip(bar->tabWhatsThis(tab)) != bar->tabWhatsThis(tab))
+                bar->setTabWhatsThis(tab, confineTip(bar->tabWhatsThis(tab)));
+        }
+    } else if (auto* box = qobject_cast<QToolBox*>(object)) {
+        for (int page = 0; page < box->count(); ++page) {
+            if (confineTip(box->itemToolTip(page)) != box->itemToolTip(page))
+                box->setItemToolTip(page, confineTip(box->itemToolTip(page)));
+        }
+    }
+}
+
+// A text browser follows a clicked link itself only inside the bundle, and an anchor of its own page; one
+// outside is not followed, and nothing is handed to the desktop.
+void followInsideBundle(QTextBrowser* browser, const QUrl& link)
+{
+    const QString target = link.toString();
+    if (target.startsWith(QLatin1Char('#')))
+        browser->scrollToAnchor(link.fragment());
+    else if (isBundlePath(target))
+        browser->setSource(QUrl(QLatin1String("qrc") + target));
+    else if (isBundleReference(target))
+        browser->setSource(link);
+}
+
+void confineBrowser(QTextBrowser* browser)
+{
+    browser->setOpenExternalLinks(false);
+    browser->setOpenLinks(false);
+    QObject::connect(browser, &QTextBrowser::anchorClicked, browser,
+                     [browser](const QUrl& link) { followInsideBundle(browser, link); });
+    QStringList paths = browser->searchPaths();
+    paths.erase(std::remove_if(paths.begin(), paths.end(), [](const QString& path) { return !isBundlePath(path); }),
+                paths.end());
+    if (paths != browser->searchPaths())
+        browser->setSearchPaths(paths);
+}
+
+void confineObject(QObject* object)
+{
+    confineProperties(object);
+    confineTabTips(object);
+    if (auto* label = qobject_cast<QLabel*>(object)) {
+        if (label->openExternalLinks())
+            label->setOpenExternalLinks(false);
+    } else if (auto* browser = qobject_cast<QTextBrowser*>(object)) {
+        confineBrowser(browser);
+    }
+    if (auto* edit = qobject_cast<QTextEdit*>(object))
+        confineDocument(edit->document());
+    if (auto* view = qobject_cast<QAbstractItemView*>(object); view && view->model()) {
+        confineModelTips(view->model());
+        confineHeaderTips(view->model());
+    } else if (auto* combo = qobject_cast<QComboBox*>(object)) {
+        confineModelTips(combo->model());
+    }
+}
+
+} // namespace
+
+void confineWidgetTree(QWidget* form)
+{
+    if (!form)
+        return;
+    confineObject(form);
+    const QList<QObject*> objects = form->findChildren<QObject*>();
+    for (QObject* object : objects)
+        confineObject(object);
+}
