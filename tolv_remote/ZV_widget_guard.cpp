@@ -120,6 +120,14 @@ void followInsideBundle(QTextBrowser* browser, const QUrl& link)
 
 void confineBrowser(QTextBrowser* browser)
 {
+    // Emptying the address leaves the page outside as the one to go back or home to, and to reload: the
+    // bundle's root, which is no page, takes its place, and the history goes.
+    const QUrl source = browser->source();
+    if (!source.isEmpty() && !isBundleReference(source.toString())) {
+        browser->setSource(QUrl(QStringLiteral("qrc:/")));
+        browser->clearHistory();
+        browser->clear();
+    }
     browser->setOpenExternalLinks(false);
     browser->setOpenLinks(false);
     QObject::connect(browser, &QTextBrowser::anchorClicked, browser,
@@ -133,14 +141,14 @@ void confineBrowser(QTextBrowser* browser)
 
 void confineObject(QObject* object)
 {
-    confineProperties(object);
-    confineTabTips(object);
     if (auto* label = qobject_cast<QLabel*>(object)) {
         if (label->openExternalLinks())
             label->setOpenExternalLinks(false);
     } else if (auto* browser = qobject_cast<QTextBrowser*>(object)) {
         confineBrowser(browser);
     }
+    confineProperties(object);
+    confineTabTips(object);
     if (auto* edit = qobject_cast<QTextEdit*>(object))
         confineDocument(edit->document());
     if (auto* view = qobject_cast<QAbstractItemView*>(object); view && view->model()) {

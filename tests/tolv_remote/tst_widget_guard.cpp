@@ -226,6 +226,7 @@ private slots:
     void bundleValuesStay();
     void linksOpenNothingOutside_data();
     void linksOpenNothingOutside();
+    void pagesOutsideAreLeft();
 
 private:
     // The widget, made by Qt's own loader as a form would make it, in the host's layout.
@@ -592,6 +593,29 @@ void TestWidgetGuard::linksOpenNothingOutside()
     QCOMPARE(desktop.opened, QList<QUrl>());
     QCOMPARE(watch.opened(), QStringList());
     QCOMPARE(openSockets(), sockets);
+}
+
+void TestWidgetGuard::pagesOutsideAreLeft()
+{
+    const QTemporaryDir panelFiles;
+    QVERIFY(layOutPanelFiles(panelFiles));
+    QWidget host;
+    new QVBoxLayout(&host);
+    auto* browser = qobject_cast<QTextBrowser*>(made(&host, "QTextBrowser"));
+    QVERIFY(browser);
+    // Qt reads the page as the address is set, while the form is built.
+    browser->setSource(QUrl::fromLocalFile(panelFiles.filePath("page.html")));
+    QVERIFY(browser->toPlainText().contains("the panel's page"));
+    FileOpenWatch watch(panelFiles.path());
+    confineWidgetTree(&host);
+    QCOMPARE(browser->source(), QUrl("qrc:/"));
+    QVERIFY(!browser->toPlainText().contains("the panel's page"));
+    exercise(&host);
+    browser->reload();
+    browser->backward();
+    browser->home();
+    QCoreApplication::processEvents();
+    QCOMPARE(watch.opened(), QStringList());
 }
 
 QTEST_MAIN(TestWidgetGuard)
