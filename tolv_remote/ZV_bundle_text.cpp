@@ -499,7 +499,11 @@ bool confineDocument(QTextDocument* document)
         document->setPlainText(words);
         return true;
     }
-    return dropOutsideReferences(*document);
+    // What was taken out does not come back by an undo.
+    if (!dropOutsideReferences(*document))
+        return false;
+    document->clearUndoRedoStacks();
+    return true;
 }
 
 QString confineStyleSheet(const QString& sheet)

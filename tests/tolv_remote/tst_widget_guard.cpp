@@ -423,6 +423,9 @@ void TestWidgetGuard::hostileValuesLoadNothing()
     // before. What is watched here is all that comes after.
     watch.opened();
     confineWidgetTree(&host);
+    // An operator's undo brings back nothing that was left out.
+    if (auto* edit = qobject_cast<QTextEdit*>(widget))
+        edit->undo();
     exercise(&host);
     QCOMPARE(watch.opened(), QStringList());
     QCOMPARE(openSockets(), sockets);
