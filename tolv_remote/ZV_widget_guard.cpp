@@ -24,33 +24,51 @@ QString confineTip(const QString& tip)
     return confineText(tip, Qt::AutoText);
 }
 
-// Qt makes a rich text of a label's text, a widget's or an action's tips; a style sheet names pictures;
-// an address (a text browser's page, a QML view's source) names what is loaded.
+// Writes a tip back only when confining changed it: setters have side effects.
+template <typename Write>
+void confineTip(const QString& tip, Write write)
+{
+    const QString confined = confineTip(tip);
+    if (confined != tip)
+        write(confined);
+}
+
+// Qt makes a rich text of a label's text and of a widget's or an action's tips, and reads a style sheet's
+// pictures. Other texts are not read at all: reading some costs (a text edit writes its document as HTML).
+bool isConfinedText(const QObject* object, const QByteArray& name)
+{
+    return name == "styleSheet" || name == "toolTip" || name == "whatsThis"
+        || (name == "text" && qobject_cast<const QLabel*>(object));
+}
+
+QString confinedText(const QObject* object, const QByteArray& name, const QString& value)
+{
+    if (name == "styleSheet")
+        return confineStyleSheet(value);
+    if (const auto* label = qobject_cast<const QLabel*>(object); label && name == "text")
+        return confineText(value, label->textFormat());
+    return confineTip(value);
+}
+
+// Texts as above; an address (a QML view's source, a document's base) names what is loaded.
 void confineProperties(QObject* object)
 {
     const QMetaObject* meta = object->metaObject();
-    const auto* label = qobject_cast<const QLabel*>(object);
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         if (!property.isReadable() || !property.isWritable())
             continue;
-        const QByteArray name = property.name();
         if (property.userType() == QMetaType::QUrl) {
             const QUrl address = property.read(object).toUrl();
             if (!address.isEmpty() && !isBundleReference(address.toString()))
                 property.write(object, QUrl());
             continue;
         }
-        if (property.userType() != QMetaType::QString)
+        const QByteArray name = property.name();
+        if (property.userType() != QMetaType::QString || !isConfinedText(object, name))
             continue;
         const QString value = property.read(object).toString();
-        QString confined = value;
-        if (name == "styleSheet")
-            confined = confineStyleSheet(value);
-        else if (name == "toolTip" || name == "whatsThis")
-            confined = confineTip(value);
-        else if (label && name == "text")
-            confined = confineText(value, label->textFormat());
+        const QString confined = confinedText(object, name, value);
         if (confined != value)
             property.write(object, confined);
     }
@@ -63,8 +81,8 @@ void confineModelTips(QAbstractItemModel* model, const QModelIndex& parent = QMo
             const QModelIndex index = model->index(row, column, parent);
             for (const int role : tipRoles) {
                 const QVariant tip = model->data(index, role);
-                if (tip.userType() == QMetaType::QString && confineTip(tip.toString()) != tip.toString())
-                    model->setData(index, confineTip(tip.toString()), role);
+                if (tip.userType() == QMetaType::QString)
+                    confineTip(tip.toString(), [&](const QString& confined) { model->setData(index, confined, role); });
             }
             if (column == 0 && model->hasChildren(index))
                 confineModelTips(model, index);
@@ -80,8 +98,10 @@ void confineHeaderTips(QAbstractItemModel* model)
         for (int section = 0; section < count; ++section) {
             for (const int role : tipRoles) {
                 const QVariant tip = model->headerData(section, orientation, role);
-                if (tip.userType() == QMetaType::QString && confineTip(tip.toString()) != tip.toString())
-                    model->setHeaderData(section, orientation, confineTip(tip.toString()), role);
+                if (tip.userType() == QMetaType::QString)
+                    confineTip(tip.toString(), [&, orientation = orientation](const QString& confined) {
+                        model->setHeaderData(section, orientation, confined, role);
+                    });
             }
         }
     }
@@ -92,28 +112,23 @@ void confineTabTips(QObject* object)
 {
     if (auto* bar = qobject_cast<QTabBar*>(object)) {
         for (int tab = 0; tab < bar->count(); ++tab) {
-            if (confineTip(bar->tabToolTip(tab)) != bar->tabToolTip(tab))
-                bar->setTabToolTip(tab, confineTip(bar->tabToolTip(tab)));
-            if (confineTip(bar->tabWhatsThis(tab)) != bar->tabWhatsThis(tab))
-                bar->setTabWhatsThis(tab, confineTip(bar->tabWhatsThis(tab)));
+            confineTip(bar->tabToolTip(tab), [&](const QString& confined) { bar->setTabToolTip(tab, confined); });
+            confineTip(bar->tabWhatsThis(tab), [&](const QString& confined) { bar->setTabWhatsThis(tab, confined); });
         }
     } else if (auto* box = qobject_cast<QToolBox*>(object)) {
-        for (int page = 0; page < box->count(); ++page) {
-            if (confineTip(box->itemToolTip(page)) != box->itemToolTip(page))
-                box->setItemToolTip(page, confineTip(box->itemToolTip(page)));
-        }
+        for (int page = 0; page < box->count(); ++page)
+            confineTip(box->itemToolTip(page), [&](const QString& confined) { box->setItemToolTip(page, confined); });
     }
 }
 
 // A text browser follows a clicked link itself only inside the bundle, and an anchor of its own page; one
-// outside is not followed, and nothing is handed to the desktop.
+// outside is not followed, and nothing is handed to the desktop. Qt hands over the link taken relative to
+// the page.
 void followInsideBundle(QTextBrowser* browser, const QUrl& link)
 {
     const QString target = link.toString();
     if (target.startsWith(QLatin1Char('#')))
         browser->scrollToAnchor(link.fragment());
-    else if (isBundlePath(target))
-        browser->setSource(QUrl(QLatin1String("qrc") + target));
     else if (isBundleReference(target))
         browser->setSource(link);
 }
