@@ -3,9 +3,11 @@
 // tips shown and its links clicked; no click hands an address to the desktop; values inside the bundle and
 // plain texts stay exactly as they were.
 #include "FileOpenWatch.h"
+#include "FormText.h"
 #include "IconedLabel.h"
 #include "ShownWidget.h"
 #include "TempFiles.h"
+#include "ZVKUiLoader.h"
 #include "ZV_widget_guard.h"
 
 #include <QAction>
@@ -227,6 +229,8 @@ private slots:
     void linksOpenNothingOutside_data();
     void linksOpenNothingOutside();
     void pagesOutsideAreLeft();
+    void formSpellingsLoadNothing_data();
+    void formSpellingsLoadNothing();
 
 private:
     // The widget, made by Qt's own loader as a form would make it, in the host's layout.
@@ -619,6 +623,42 @@ void TestWidgetGuard::pagesOutsideAreLeft()
     browser->home();
     QCoreApplication::processEvents();
     QCOMPARE(watch.opened(), QStringList());
+}
+
+void TestWidgetGuard::formSpellingsLoadNothing_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("name");
+    // The property's value element, %1 the folder of the panel's files.
+    QTest::addColumn<QString>("value");
+    const QString picture = "&lt;b&gt;hot&lt;/b&gt; &lt;img src=\"%1/red.png\"&gt;";
+    const QStringList spellings = {"<cstring>%2</cstring>", "<stringlist><string>%2</string></stringlist>"};
+    for (const QString& spelling : spellings) {
+        const QString value = QString(spelling).replace("%2", picture);
+        const QString element = spelling.section('>', 0, 0).mid(1);
+        for (const auto& [className, name] : {std::pair{"QLabel", "text"}, std::pair{"IconedLabel", "text"},
+                                              std::pair{"QPushButton", "toolTip"}, std::pair{"QLabel", "whatsThis"}})
+            QTest::newRow(qPrintable(QString("%1 %2 in %3").arg(className, name, element)))
+                << className << name << value;
+    }
+}
+
+void TestWidgetGuard::formSpellingsLoadNothing()
+{
+    QFETCH(QString, className);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    const QTemporaryDir panelFiles;
+    QVERIFY(layOutPanelFiles(panelFiles));
+    FileOpenWatch watch(panelFiles.path());
+    ZVKUiLoader loader;
+    const QString property = QString("<property name=\"%1\">%2</property>").arg(name, value.arg(panelFiles.path()));
+    std::unique_ptr<QWidget> top(buildForm(loader, form(item(className, "x", property) + item("QLabel", "plain"))));
+    QVERIFY(top);
+    exercise(top.get());
+    QCOMPARE(watch.opened(), QStringList());
+    // The form's other widgets are there.
+    QVERIFY(top->findChild<QLabel*>("plain"));
 }
 
 QTEST_MAIN(TestWidgetGuard)
