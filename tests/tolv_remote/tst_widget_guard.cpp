@@ -231,6 +231,8 @@ private slots:
     void pagesOutsideAreLeft();
     void formSpellingsLoadNothing_data();
     void formSpellingsLoadNothing();
+    void formValuesStay_data();
+    void formValuesStay();
 
 private:
     // The widget, made by Qt's own loader as a form would make it, in the host's layout.
@@ -659,6 +661,37 @@ void TestWidgetGuard::formSpellingsLoadNothing()
     QCOMPARE(watch.opened(), QStringList());
     // The form's other widgets are there.
     QVERIFY(top->findChild<QLabel*>("plain"));
+}
+
+void TestWidgetGuard::formValuesStay_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("a link") << "text"
+                            << "<a href=\"test\">Show Details</a>";
+    QTest::newRow("a bundle picture and an anchor")
+        << "text" << QString("<img src=\"%1\"> <a href=\"#end\">end</a>").arg(bundlePicture);
+    QTest::newRow("a style sheet with an escape") << "styleSheet"
+                                                  << "font-family: \"DejaVu\\ Sans\"; color: blue;";
+    QTest::newRow("a tip with a link") << "toolTip"
+                                       << "<a href=\"http://example.org/\">web</a>";
+}
+
+// As the panel's loader builds a form, and as Qt's own does.
+void TestWidgetGuard::formValuesStay()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    const QByteArray text =
+        form(item("QLabel", "x",
+                  QString("<property name=\"%1\"><string>%2</string></property>").arg(name, value.toHtmlEscaped())));
+    ZVKUiLoader panelLoader;
+    std::unique_ptr<QWidget> panelForm(buildForm(panelLoader, text));
+    QVERIFY(panelForm);
+    QCOMPARE(panelForm->findChild<QLabel*>("x")->property(name.toLatin1().constData()).toString(), value);
+    QUiLoader qtLoader;
+    std::unique_ptr<QWidget> qtForm(buildForm(qtLoader, text));
+    QCOMPARE(qtForm->findChild<QLabel*>("x")->property(name.toLatin1().constData()).toString(), value);
 }
 
 QTEST_MAIN(TestWidgetGuard)
