@@ -26,6 +26,7 @@
 #include "ZVKThermometer.h"
 #include "ZV_form_guard.h"
 #include "ZV_qml_guard.h"
+#include "ZV_widget_guard.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -173,6 +174,7 @@ QWidget* ZVKUiLoader::load(QIODevice* device, QWidget* parentWidget)
     QWidget* form = QUiLoader::load(&buffer, parentWidget);
     if (!form)
         return nullptr;
+    confineWidgetTree(form);
 
     const double scale = appScale();
     qDebug() << "form loader: font" << QApplication::font().toString() << "scale" << scale;

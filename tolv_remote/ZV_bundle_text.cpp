@@ -18,11 +18,6 @@ namespace {
 constexpr int maxTextTables = 256;
 constexpr int maxTableNesting = 8;
 
-bool isLinkInside(const QString& href)
-{
-    return href.isEmpty() || href.startsWith(QLatin1Char('#')) || isBundleReference(href);
-}
-
 // Reads a text as a widget's document does, but loads nothing it names: background pictures and style
 // sheets are asked for while the text is read, and one outside the bundle is noted. Pictures are asked for
 // only when a document is laid out, which a probe never is.
@@ -89,7 +84,8 @@ bool dropFrameBackgrounds(QTextFrame* root)
     return dropped;
 }
 
-// Removes every picture, background picture and link target outside the bundle; true when there was one.
+// Removes every picture and background picture outside the bundle; true when there was one. Links stay: a
+// widget that shows the text follows none out of the bundle.
 bool dropOutsideReferences(QTextDocument& doc)
 {
     struct Change {
@@ -120,12 +116,7 @@ bool dropOutsideReferences(QTextDocument& doc)
                 changes.push_back({fragment.position(), fragment.length(), format, true});
                 continue;
             }
-            bool changed = dropOutsideBackground(format);
-            if (format.isAnchor() && !isLinkInside(format.anchorHref())) {
-                format.clearProperty(QTextFormat::AnchorHref);
-                changed = true;
-            }
-            if (changed)
+            if (dropOutsideBackground(format))
                 changes.push_back({fragment.position(), fragment.length(), format, false});
         }
     }
@@ -190,26 +181,58 @@ QString confineMarkup(const QString& text, bool markdown)
     return asText(doc.toPlainText(), markdown);
 }
 
+// A style sheet as Qt's reader takes it: escapes of hexadecimal digits are turned into their characters
+// before anything else is read, so that one may spell a quote, a brace or a semicolon. As in Qt, up to six
+// digits are taken and a blank after them stays. Where each character came from is kept, so that what is
+// left out can be cut from the sheet as written.
+struct DecodedSheet {
+    QString text;
+    // Where text's characters begin in the sheet, and one more entry for the end.
+    std::vector<int> origin;
+    // An escape naming a character beyond 16 bits, which Qt leaves undecoded and reads in ways of its own.
+    bool undecodable = false;
+};
+
+bool isHexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+DecodedSheet decodeEscapes(const QString& sheet)
+{
+    DecodedSheet decoded;
+    decoded.text.reserve(sheet.size());
+    decoded.origin.reserve(size_t(sheet.size()) + 1);
+    int i = 0;
+    while (i < sheet.size()) {
+        if (sheet.at(i) == QLatin1Char('\\')) {
+            int digits = 0;
+            while (digits < 6 && i + 1 + digits < sheet.size() && isHexDigit(sheet.at(i + 1 + digits)))
+                ++digits;
+            if (digits > 0) {
+                bool ok = false;
+                const ushort code = sheet.midRef(i + 1, digits).toUShort(&ok, 16);
+                if (ok) {
+                    decoded.text += QChar(code);
+                    decoded.origin.push_back(i);
+                    i += 1 + digits;
+                    continue;
+                }
+                decoded.undecodable = true;
+            }
+        }
+        decoded.text += sheet.at(i);
+        decoded.origin.push_back(i);
+        ++i;
+    }
+    decoded.origin.push_back(sheet.size());
+    return decoded;
+}
+
 bool isLineBreak(QChar c)
 {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\f');
-}
-
-// The end of a quoted string that opens at from: one past its closing quote; a line break ends it too, as
-// it ends one for Qt's reader.
-int stringEnd(const QString& sheet, int from)
-{
-    const QChar quote = sheet.at(from);
-    int i = from + 1;
-    while (i < sheet.size() && sheet.at(i) != quote && !isLineBreak(sheet.at(i)))
-        ++i;
-    return i < sheet.size() && sheet.at(i) == quote ? i + 1 : i;
-}
-
-int commentEnd(const QString& sheet, int from)
-{
-    const int end = sheet.indexOf(QLatin1String("*/"), from + 2);
-    return end < 0 ? sheet.size() : end + 2;
 }
 
 bool isBlank(QChar c)
@@ -217,97 +240,231 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || isLineBreak(c);
 }
 
-// What an address written without quotes may hold.
-bool isAddressChar(QChar c)
+// What a backslash makes part of a name or a string; hexadecimal digits were decoded before.
+bool isEscapable(QChar c)
 {
     const ushort u = c.unicode();
-    return u == '!' || (u >= '#' && u <= '&') || (u >= '*' && u <= '~') || u >= 128;
+    return !isLineBreak(c) && !(u >= '0' && u <= '9') && !(u >= 'a' && u <= 'f');
 }
 
-// The end of the url() that opens at from, as Qt's reader takes one, with its address; -1 where the letters
-// open none, and Qt reads no address there.
-int urlEnd(const QString& sheet, int from, QString* address)
-{
-    int i = from + 4;
-    auto skipBlanks = [&] {
-        while (i < sheet.size() && isBlank(sheet.at(i)))
-            ++i;
-    };
-    skipBlanks();
-    if (i < sheet.size() && (sheet.at(i) == QLatin1Char('"') || sheet.at(i) == QLatin1Char('\''))) {
-        const int end = stringEnd(sheet, i);
-        if (end - 1 == i || sheet.at(end - 1) != sheet.at(i))
-            return -1;
-        *address = sheet.mid(i + 1, end - i - 2);
-        i = end;
-    } else {
-        const int start = i;
-        while (i < sheet.size() && isAddressChar(sheet.at(i)))
-            ++i;
-        *address = sheet.mid(start, i - start);
+struct SheetToken {
+    enum Kind { Blank, String, Name, Function, Open, Close, End, Other };
+    Kind kind;
+    int start;
+    int length;
+};
+
+class SheetScanner {
+public:
+    explicit SheetScanner(const QString& text) : text(text) {}
+
+    // The tokens as Qt's scanner cuts the decoded sheet, save that a name never starts with a digit or a
+    // hash sign: what follows is then read as a name of its own, which finds more addresses, never fewer.
+    std::vector<SheetToken> tokens()
+    {
+        std::vector<SheetToken> result;
+        int i = 0;
+        while (i < text.size()) {
+            const int start = i;
+            const SheetToken::Kind kind = next(i);
+            result.push_back({kind, start, i - start});
+        }
+        return result;
     }
-    skipBlanks();
-    return i < sheet.size() && sheet.at(i) == QLatin1Char(')') ? i + 1 : -1;
-}
 
-bool startsWithAt(const QString& sheet, int at, QLatin1String word)
-{
-    return sheet.midRef(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
-}
+private:
+    bool isEscapeAt(int i) const
+    {
+        return text.at(i) == QLatin1Char('\\') && i + 1 < text.size() && isEscapable(text.at(i + 1));
+    }
 
-// One pass over a sheet without escapes: url()s outside the bundle emptied, property declarations left out.
-QString confineSheetOnce(const QString& sheet)
-{
-    const QLatin1String url("url("), propertyPrefix("qproperty-");
-    QString confined;
-    // Where the declaration being read began in confined, and where it began when it sets a property.
-    int declaration = 0, propertyDeclaration = -1;
-    int i = 0;
-    while (i < sheet.size()) {
-        const QChar c = sheet.at(i);
-        if (c == QLatin1Char('/') && sheet.midRef(i, 2) == QLatin1String("/*")) {
-            const int end = commentEnd(sheet, i);
-            confined += sheet.midRef(i, end - i);
-            i = end;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            const int end = stringEnd(sheet, i);
-            confined += sheet.midRef(i, end - i);
-            i = end;
-        } else if (startsWithAt(sheet, i, url)) {
-            // Taken wherever the letters stand, also where Qt would read them as part of a longer name:
-            // that costs nothing.
-            QString address;
-            const int end = urlEnd(sheet, i, &address);
-            if (end < 0)
-                confined += sheet.midRef(i, url.size());
-            else if (isBundlePath(address))
-                confined += sheet.midRef(i, end - i);
-            else
-                confined += QLatin1String("url()");
-            i = end < 0 ? i + url.size() : end;
-        } else if (startsWithAt(sheet, i, propertyPrefix)) {
-            if (propertyDeclaration < 0)
-                propertyDeclaration = declaration;
-            confined += sheet.midRef(i, propertyPrefix.size());
-            i += propertyPrefix.size();
-        } else {
-            ++i;
-            if (c == QLatin1Char(';') || c == QLatin1Char('{') || c == QLatin1Char('}')) {
-                const bool dropped = propertyDeclaration >= 0;
-                if (dropped)
-                    confined.truncate(propertyDeclaration);
-                propertyDeclaration = -1;
-                // A left-out declaration takes its end along.
-                if (!dropped || c != QLatin1Char(';'))
-                    confined += c;
-                declaration = confined.size();
+    bool isNameStartAt(int i) const
+    {
+        const ushort u = text.at(i).unicode();
+        return u == '_' || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u >= 256 || isEscapeAt(i);
+    }
+
+    bool isNameCharAt(int i) const
+    {
+        const ushort u = text.at(i).unicode();
+        return isNameStartAt(i) || u == '-' || (u >= '0' && u <= '9');
+    }
+
+    void skipString(int& i) const
+    {
+        const QChar quote = text.at(i++);
+        while (i < text.size()) {
+            const QChar c = text.at(i);
+            if (c == quote) {
+                ++i;
+                return;
+            }
+            if (isLineBreak(c))
+                return;
+            if (c == QLatin1Char('\\')) {
+                if (i + 1 >= text.size())
+                    return;
+                const QChar escaped = text.at(i + 1);
+                if (escaped == QLatin1Char('\r') && i + 2 < text.size() && text.at(i + 2) == QLatin1Char('\n'))
+                    i += 3;
+                else if (isLineBreak(escaped) || isEscapable(escaped))
+                    i += 2;
+                else
+                    return;
             } else {
-                confined += c;
+                ++i;
             }
         }
     }
-    if (propertyDeclaration >= 0)
-        confined.truncate(propertyDeclaration);
+
+    SheetToken::Kind next(int& i) const
+    {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('/') && text.midRef(i, 2) == QLatin1String("/*")) {
+            const int end = text.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? text.size() : end + 2;
+            return SheetToken::Blank;
+        }
+        if (isBlank(c)) {
+            while (i < text.size() && isBlank(text.at(i)))
+                ++i;
+            return SheetToken::Blank;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            skipString(i);
+            return SheetToken::String;
+        }
+        const bool dashed = c == QLatin1Char('-') && i + 1 < text.size() && isNameStartAt(i + 1);
+        if (dashed || isNameStartAt(i)) {
+            i += dashed ? 1 : 0;
+            while (i < text.size() && isNameCharAt(i))
+                i += isEscapeAt(i) ? 2 : 1;
+            if (i < text.size() && text.at(i) == QLatin1Char('(')) {
+                ++i;
+                return SheetToken::Function;
+            }
+            return SheetToken::Name;
+        }
+        ++i;
+        if (c == QLatin1Char('('))
+            return SheetToken::Open;
+        if (c == QLatin1Char(')'))
+            return SheetToken::Close;
+        if (c == QLatin1Char(';') || c == QLatin1Char('{') || c == QLatin1Char('}'))
+            return SheetToken::End;
+        return SheetToken::Other;
+    }
+
+    const QString& text;
+};
+
+// A token's text as Qt's parser takes it: a backslash stands for the character after it.
+QString lexem(const QString& text, const SheetToken& token)
+{
+    QString result;
+    result.reserve(token.length);
+    const int end = token.start + token.length;
+    for (int i = token.start; i < end; ++i) {
+        if (text.at(i) == QLatin1Char('\\') && i + 1 < end)
+            ++i;
+        result += text.at(i);
+    }
+    return result;
+}
+
+// What Qt loads for the url() opening at token first: the words up to the matching parenthesis (to the end
+// of the sheet if none matches), with blanks before them skipped and one pair of quotes taken off.
+QString urlAddress(const QString& text, const std::vector<SheetToken>& tokens, size_t first)
+{
+    size_t i = first + 1;
+    while (i < tokens.size() && tokens[i].kind == SheetToken::Blank)
+        ++i;
+    QString address;
+    for (int depth = 1; i < tokens.size(); ++i) {
+        const SheetToken::Kind kind = tokens[i].kind;
+        if (kind == SheetToken::Function || kind == SheetToken::Open)
+            ++depth;
+        else if (kind == SheetToken::Close && --depth == 0)
+            break;
+        address += lexem(text, tokens[i]);
+    }
+    if (address.startsWith(QLatin1Char('"')) || address.startsWith(QLatin1Char('\''))) {
+        address.remove(0, 1);
+        address.chop(1);
+    }
+    return address;
+}
+
+bool isUnquotedBundlePath(QString string)
+{
+    string.remove(0, 1);
+    string.chop(1);
+    return isBundlePath(string);
+}
+
+// Whether the declaration (or rule head) of tokens [first, last) would load something outside the bundle
+// or set a widget's property: those reach round the rules and checks of the properties themselves.
+bool isOffending(const QString& text, const std::vector<SheetToken>& tokens, size_t first, size_t last)
+{
+    QString words;
+    bool imports = false;
+    for (size_t i = first; i < last; ++i) {
+        const SheetToken& token = tokens[i];
+        if (token.kind == SheetToken::String)
+            continue;
+        const QString word = lexem(text, token);
+        // Names that end in "url" are taken as url() too: Qt may cut a name shorter than the scanner here.
+        if (token.kind == SheetToken::Function && word.chopped(1).endsWith(QLatin1String("url"), Qt::CaseInsensitive)
+            && !isBundlePath(urlAddress(text, tokens, i)))
+            return true;
+        if (token.kind == SheetToken::Other && word == QLatin1String("@") && i + 1 < last
+            && lexem(text, tokens[i + 1]).compare(QLatin1String("import"), Qt::CaseInsensitive) == 0)
+            imports = true;
+        words += word;
+    }
+    if (words.contains(QLatin1String("qproperty-"), Qt::CaseInsensitive))
+        return true;
+    for (size_t i = first; imports && i < last; ++i) {
+        if (tokens[i].kind == SheetToken::String && !isUnquotedBundlePath(lexem(text, tokens[i])))
+            return true;
+    }
+    return false;
+}
+
+// One pass: each declaration that offends is cut from the sheet as written, its neighbours and the
+// semicolon or brace that ends it stay.
+QString confineSheetOnce(const QString& sheet, bool* refused)
+{
+    const DecodedSheet decoded = decodeEscapes(sheet);
+    if (decoded.undecodable) {
+        *refused = true;
+        return QString();
+    }
+    const std::vector<SheetToken> tokens = SheetScanner(decoded.text).tokens();
+    QString confined;
+    int kept = 0; // how much of the sheet is written out
+    size_t first = 0;
+    int depth = 0;
+    for (size_t i = 0; i <= tokens.size(); ++i) {
+        const bool atEnd = i == tokens.size();
+        if (!atEnd) {
+            const SheetToken::Kind kind = tokens[i].kind;
+            if (kind == SheetToken::Function || kind == SheetToken::Open)
+                ++depth;
+            else if (kind == SheetToken::Close)
+                depth = qMax(0, depth - 1);
+            if (kind != SheetToken::End || depth > 0)
+                continue;
+        }
+        if (i > first && isOffending(decoded.text, tokens, first, i)) {
+            const int from = decoded.origin[size_t(tokens[first].start)];
+            const int to = atEnd ? sheet.size() : decoded.origin[size_t(tokens[i].start)];
+            confined += sheet.midRef(kept, from - kept);
+            kept = to;
+        }
+        first = i + 1;
+    }
+    confined += sheet.midRef(kept);
     return confined;
 }
 
@@ -334,17 +491,31 @@ QString confineText(const QString& text, Qt::TextFormat format)
     return Qt::mightBeRichText(text) ? confineMarkup(text, false) : text;
 }
 
+bool confineDocument(QTextDocument* document)
+{
+    if (tableNesting(document->rootFrame()) > maxTableNesting) {
+        QString words = document->toPlainText();
+        words.remove(QChar::ObjectReplacementCharacter);
+        document->setPlainText(words);
+        return true;
+    }
+    // What was taken out does not come back by an undo.
+    if (!dropOutsideReferences(*document))
+        return false;
+    document->clearUndoRedoStacks();
+    return true;
+}
+
 QString confineStyleSheet(const QString& sheet)
 {
-    // Qt's reader turns escapes into characters before it reads a sheet, so that an escape may spell an
-    // address, a property or the end of a string anywhere: a sheet with escapes is not taken at all.
-    if (sheet.contains(QLatin1Char('\\')))
-        return QString();
-    // What a pass leaves out may join the text around it into an address of its own, so the passes go on
-    // until one changes nothing; each only shortens the sheet. One that takes too many is not taken.
+    // Cutting a declaration joins what stood around it; that is read once more, until a pass cuts
+    // nothing. A sheet that takes too many passes is not taken.
     QString confined = sheet;
     for (int pass = 0; pass < 16; ++pass) {
-        const QString next = confineSheetOnce(confined);
+        bool refused = false;
+        const QString next = confineSheetOnce(confined, &refused);
+        if (refused)
+            return QString();
         if (next == confined)
             return confined;
         confined = next;

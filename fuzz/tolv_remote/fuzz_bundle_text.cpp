@@ -1,11 +1,24 @@
 // Feeds arbitrary texts, as a server's form or diff holds them, to the confinement of rich texts and style
 // sheets to the interface's bundle: the first byte picks the text format (or a style sheet), the rest is
-// UTF-8. What comes out names nothing outside the bundle, so confining it once more changes nothing.
+// UTF-8. What comes out names nothing outside the bundle, so confining it once more changes nothing; a
+// style sheet with nothing that could load or set anything (no escape, no "url", no property, no import)
+// comes out as it went in.
 #include "FuzzApplication.h"
 #include "ZV_bundle_text.h"
 
 #include <cstdint>
 #include <cstdlib>
+
+namespace {
+
+bool mayNameSomething(const QString& sheet)
+{
+    return sheet.contains(QLatin1Char('\\')) || sheet.contains(QLatin1Char('@'))
+        || sheet.contains(QLatin1String("url"), Qt::CaseInsensitive)
+        || sheet.contains(QLatin1String("qproperty-"), Qt::CaseInsensitive);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -21,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int kind = data[0] % 5;
     if (kind == 4) {
         const QString sheet = confineStyleSheet(text);
-        if (confineStyleSheet(sheet) != sheet)
+        if (confineStyleSheet(sheet) != sheet || (!mayNameSomething(text) && sheet != text))
             std::abort();
         return 0;
     }

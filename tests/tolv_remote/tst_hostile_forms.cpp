@@ -301,11 +301,12 @@ void TestHostileForms::nothingOutsideTheBundleIsRead_data()
                      "<property name=\"text\"><string>![red](%1/red.png)</string></property>"
                      "<property name=\"textFormat\"><enum>Qt::MarkdownText</enum></property>"),
         "text", "%1");
+    // The link stays, but a click on it opens nothing: the label does not hand it to the desktop.
     row("a label's link",
         withProperty("QLabel",
                      "<property name=\"text\"><string>&lt;a href=\"file://%1/page.html\"&gt;page&lt;/a&gt;"
-                     "</string></property>"),
-        "text", "%1");
+                     "</string></property><property name=\"openExternalLinks\"><bool>true</bool></property>"),
+        "openExternalLinks", "true");
     row("a tool tip",
         withProperty("QPushButton",
                      "<property name=\"toolTip\"><string>&lt;img src=\"%1/red.png\"&gt;</string></property>"),
