@@ -97,6 +97,22 @@ qint64 readerPixels(const QByteArray& bytes, QImageReader& reader)
     return pixels;
 }
 
+// What one reading of the bytes decodes: by content alone when format is empty. Says which reader took
+// them where taken is given.
+qint64 readingPixels(const QByteArray& bytes, const QByteArray& format, QByteArray* taken)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    // A reader that a suffix names decodes without asking whether it can: a size it reads is enough.
+    if (!reader.canRead() && !reader.size().isValid())
+        return 0;
+    if (taken)
+        *taken = reader.format();
+    return readerPixels(bytes, reader);
+}
+
 } // namespace
 
 qint64 picturePixels(const QByteArray& bytes, const QByteArray& suffix)
@@ -104,22 +120,10 @@ qint64 picturePixels(const QByteArray& bytes, const QByteArray& suffix)
     static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
     // A file is read by the format its suffix names and, without a name (as rich text reads it), by its
     // content; where the two take different readers, each may be the one that decodes it.
-    QList<QByteArray> readings{QByteArray()};
-    if (formats.contains(suffix))
-        readings << suffix;
-    qint64 most = 0;
-    for (const QByteArray& format : qAsConst(readings)) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, format);
-        // A reader that a suffix names decodes without asking whether it can: a size it reads is enough.
-        if (!reader.canRead() && !reader.size().isValid())
-            continue;
-        const qint64 pixels = readerPixels(bytes, reader);
-        if (pixels < 0)
-            return -1;
-        most = std::max(most, pixels);
-    }
-    return most;
+    QByteArray byContent;
+    const qint64 pixels = readingPixels(bytes, QByteArray(), &byContent);
+    if (pixels < 0 || !formats.contains(suffix) || suffix == byContent)
+        return pixels;
+    const qint64 named = readingPixels(bytes, suffix, nullptr);
+    return named < 0 ? named : std::max(pixels, named);
 }
