@@ -1,4 +1,5 @@
 #include "ZV_picture_size.h"
+#include "ZV_uncompress.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -80,10 +81,6 @@ qint64 readerPixels(const QByteArray& bytes, QImageReader& reader)
         return iconPixels(bytes);
     if (format == "gif")
         return animationPixels(bytes, reader);
-    // The SVG reader takes any XML (and gzip) for a drawing, and reads its size by parsing the whole
-    // document as it does to draw it: what it cannot size, it cannot draw.
-    if ((format == "svg" || format == "svgz") && !reader.size().isValid())
-        return 0;
     const int count = std::max(reader.imageCount(), 1);
     qint64 pixels = 0;
     for (int image = 0; image < count; ++image) {
@@ -97,33 +94,56 @@ qint64 readerPixels(const QByteArray& bytes, QImageReader& reader)
     return pixels;
 }
 
+bool isDrawing(const QByteArray& format)
+{
+    return format == "svg" || format == "svgz";
+}
+
 // What one reading of the bytes decodes: by content alone when format is empty. Says which reader took
 // them where taken is given.
-qint64 readingPixels(const QByteArray& bytes, const QByteArray& format, QByteArray* taken)
+PictureSize readingSize(const QByteArray& bytes, const QByteArray& format, qint64 drawingLimit, QByteArray* taken)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
+    PictureSize size;
+    // Choosing a reader parses nothing; reading a drawing's size parses all of it.
+    if (isDrawing(reader.format())) {
+        size.drawingBytes = bytes.startsWith("\x1f\x8b") ? gzipInflatedSize(bytes, drawingLimit) : bytes.size();
+        if (size.drawingBytes > drawingLimit) {
+            size.drawingBytes = std::min(size.drawingBytes, drawingLimit + 1);
+            return size;
+        }
+        // The SVG reader takes any XML (and gzip) for a drawing, and what it cannot size it cannot draw.
+        size.pixels = reader.size().isValid() ? area(reader.size()) : 0;
+        if (taken)
+            *taken = reader.format();
+        return size;
+    }
     // A reader that a suffix names decodes without asking whether it can: a size it reads is enough.
     if (!reader.canRead() && !reader.size().isValid())
-        return 0;
+        return size;
     if (taken)
         *taken = reader.format();
-    return readerPixels(bytes, reader);
+    size.pixels = readerPixels(bytes, reader);
+    return size;
 }
 
 } // namespace
 
-qint64 picturePixels(const QByteArray& bytes, const QByteArray& suffix)
+PictureSize pictureSize(const QByteArray& bytes, const QByteArray& suffix, qint64 drawingLimit)
 {
     static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
     // A file is read by the format its suffix names and, without a name (as rich text reads it), by its
     // content; where the two take different readers, each may be the one that decodes it.
     QByteArray byContent;
-    const qint64 pixels = readingPixels(bytes, QByteArray(), &byContent);
-    if (pixels < 0 || !formats.contains(suffix) || suffix == byContent)
-        return pixels;
-    const qint64 named = readingPixels(bytes, suffix, nullptr);
-    return named < 0 ? named : std::max(pixels, named);
+    const PictureSize content = readingSize(bytes, QByteArray(), drawingLimit, &byContent);
+    if (content.pixels < 0 || content.drawingBytes > drawingLimit || !formats.contains(suffix) || suffix == byContent)
+        return content;
+    const PictureSize named = readingSize(bytes, suffix, drawingLimit, nullptr);
+    PictureSize most;
+    most.pixels = named.pixels < 0 ? named.pixels : std::max(content.pixels, named.pixels);
+    most.drawingBytes = std::max(content.drawingBytes, named.drawingBytes);
+    return most;
 }

@@ -1,6 +1,5 @@
 #include "ZV_rcc_check.h"
 #include "ZV_picture_size.h"
-#include "ZV_uncompress.h"
 
 #include <QtEndian>
 
@@ -133,7 +132,7 @@ bool checkRccBundle(const QByteArray& bundle, QString* problem)
     // Children always come after their directory, so one pass in node order sees every reached node.
     std::vector<bool> reached(size_t(nodeCount), false);
     reached[0] = true;
-    qint64 inflated = 0, pixels = 0;
+    qint64 inflated = 0, pixels = 0, drawings = 0;
     for (qint64 node = 0; node < nodeCount; ++node) {
         if (!reached[size_t(node)])
             continue;
@@ -179,24 +178,17 @@ bool checkRccBundle(const QByteArray& bundle, QString* problem)
             return refuse(problem, QString("the files hold more than %1 bytes").arg(maxBundleInflatedSize));
 
         const QByteArray bytes = fileContent(in, content, flags, size);
-        // Qt's SVG reader takes any gzip stream for a compressed drawing and inflates all of it.
-        if (bytes.startsWith("\x1f\x8b")) {
-            const qint64 drawing = gzipInflatedSize(bytes, maxBundleFileSize);
-            if (drawing > maxBundleFileSize)
-                return refuse(
-                    problem,
-                    QString("node %1 holds a gzip stream of more than %2 bytes").arg(node).arg(maxBundleFileSize));
-            inflated += drawing;
-            if (inflated > maxBundleInflatedSize)
-                return refuse(problem, QString("the files hold more than %1 bytes").arg(maxBundleInflatedSize));
-        }
-        const qint64 picture = picturePixels(bytes, suffixOf(text));
-        if (picture < 0)
+        const PictureSize picture = pictureSize(bytes, suffixOf(text), maxBundleDrawingSize - drawings);
+        drawings += picture.drawingBytes;
+        if (drawings > maxBundleDrawingSize)
+            return refuse(problem, QString("the drawings hold more than %1 bytes").arg(maxBundleDrawingSize));
+        if (picture.pixels < 0)
             return refuse(problem,
                           QString("node %1, %2, is a picture whose size its header does not give").arg(node).arg(text));
-        if (picture > maxPicturePixels)
-            return refuse(problem, QString("node %1, %2, is a picture of %3 pixels").arg(node).arg(text).arg(picture));
-        pixels += picture;
+        if (picture.pixels > maxPicturePixels)
+            return refuse(problem,
+                          QString("node %1, %2, is a picture of %3 pixels").arg(node).arg(text).arg(picture.pixels));
+        pixels += picture.pixels;
         if (pixels > maxBundlePicturePixels)
             return refuse(problem, QString("the pictures hold more than %1 pixels").arg(maxBundlePicturePixels));
     }

@@ -13,6 +13,9 @@ constexpr qint64 maxBundleInflatedSize = 64 << 20;
 constexpr qint64 maxPicturePixels = qint64(1) << 24;
 // and the pictures of one bundle together this many (128 MiB decoded).
 constexpr qint64 maxBundlePicturePixels = qint64(1) << 25;
+// Qt's SVG reader parses a whole drawing to learn its size, up to a second a megabyte: the drawings of one
+// bundle, inflated, hold this much together.
+constexpr qint64 maxBundleDrawingSize = 2 << 20;
 // Qt decodes a picture read by its path once while its pixmap cache holds it: the cache is given room for
 // all the pictures of a bundle beside the 10 MiB it has for Qt's own.
 constexpr int pictureCacheKiB = 10240 + int(maxBundlePicturePixels * 4 / 1024);
@@ -21,7 +24,7 @@ constexpr int pictureCacheKiB = 10240 + int(maxBundlePicturePixels * 4 / 1024);
 // inside it: the header is known, and every node that a lookup from the root can reach lies within the
 // bundle together with its name and its data. A directory's children come after it and have no other
 // parent, so the tree has no cycle. Files hold, and compressed files declare, sizes within the bounds
-// above; a gzip stream, which Qt's SVG reader inflates whole, counts at its inflated size. Every file that
-// one of Qt's image readers takes is a picture, whose size the reader must give from the header, within
-// the bounds above. With a problem text, says why a bundle is refused.
+// above. Every file that one of Qt's image readers takes is a picture, whose size the reader must give
+// from the header, within the bounds above; a drawing's bytes count toward the drawings' bound. With a
+// problem text, says why a bundle is refused.
 bool checkRccBundle(const QByteArray& bundle, QString* problem = nullptr);

@@ -277,10 +277,13 @@ void TestRccCheck::pictureBounds_data()
         {{"x.txt", "#define a_width 5000\n#define a_height 5000\nstatic char a_bits[] = {\n0x00 };\n"}})
                                                << "25000000 pixels";
     QTest::newRow("an ordinary drawing") << compiledBundle({{"d.svg", svgDrawing(48, 48)}}) << QString();
-    QByteArray padded = svgDrawing(48, 48);
-    padded.insert(padded.indexOf("<rect"), QByteArray(40 << 20, ' '));
-    QTest::newRow("a gzip stream of 40 MiB")
-        << compiledBundle({{"d.svgz", gzipped(padded)}}) << "holds a gzip stream of more than 33554432 bytes";
+    // Qt parses a whole drawing to learn its size; a gzip stream it takes for a compressed drawing.
+    const QByteArray long1 = QByteArray(1 << 20, ' ') + svgDrawing(48, 48);
+    QTest::newRow("a drawing of 1 MiB") << compiledBundle({{"d.svg", long1}}) << QString();
+    QTest::newRow("three of them") << compiledBundle({{"a.svg", long1}, {"b.svg", long1}, {"c.svgz", gzipped(long1)}})
+                                   << "the drawings hold more than 2097152 bytes";
+    QTest::newRow("a gzip stream of 40 MiB") << compiledBundle({{"d.dat", gzipped(QByteArray(40 << 20, ' '))}})
+                                             << "the drawings hold more than 2097152 bytes";
 
     QTest::newRow("a GIF whose screen is larger than its frame")
         << compiledBundle({{"a.gif", gifAnimation(5000, 5000, 1, 1, 1)}}) << "is a picture of 25000000 pixels";
