@@ -8,6 +8,7 @@
 #include "PanelSettings.h"
 #include "PictureFiles.h"
 #include "ResidentMemory.h"
+#include "SanitizerBuild.h"
 #include "ServerRecord.h"
 #include "TempFiles.h"
 #include "ZVKGraphic.h"
@@ -229,11 +230,14 @@ void TestFormHosting::labelsShareOneDecodedPicture()
     QCOMPARE(shown.size(), 12);
     for (QLabel* label : shown)
         QCOMPARE(label->pixmap(Qt::ReturnByValue).size(), QSize(4096, 4096));
+    const qint64 kept = residentKiB() - before, peak = peakResidentKiB() - before;
+    QVERIFY(QResource::unregisterResource(rccPath(w)));
+    if (sanitizerBuild)
+        return;
     // One copy stays; decoding it needs a second one for a moment.
-    const qint64 copy = 4096 * 4096 * 4 / 1024, kept = residentKiB() - before, peak = peakResidentKiB() - before;
+    const qint64 copy = 4096 * 4096 * 4 / 1024;
     QVERIFY2(kept < copy * 3 / 2, qPrintable(QString("%1 KiB kept").arg(kept)));
     QVERIFY2(peak < copy * 5 / 2, qPrintable(QString("%1 KiB at the peak").arg(peak)));
-    QVERIFY(QResource::unregisterResource(rccPath(w)));
 }
 
 void TestFormHosting::rewrittenBundleLeavesOpenResourcesWhole()
