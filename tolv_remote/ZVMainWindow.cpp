@@ -23,6 +23,7 @@
 #include <QInputDialog>
 #include <QInputMethod>
 #include <QMenu>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QResource>
 #include <QSaveFile>
@@ -313,6 +314,8 @@ void ZVMainWindow::receivedRCC(QByteArray rcc)
     file.write(rcc);
     if (file.commit())
         QResource::registerResource(rccFile.fileName());
+    // Every widget that shows a picture of the bundle then shares the one copy Qt keeps decoded.
+    QPixmapCache::setCacheLimit(pictureCacheKiB);
 }
 
 bool ZVMainWindow::receivedUI(QByteArray ba)

@@ -1,7 +1,9 @@
 #include "ZV_rcc_check.h"
+#include "ZV_picture_size.h"
 
 #include <QtEndian>
 
+#include <zlib.h>
 #include <zstd.h>
 
 #include <vector>
@@ -28,14 +30,26 @@ public:
     const qint64 size;
 };
 
-// Not empty, not "." or "..", and without "/".
-bool isPathStep(const BundleReader& in, qint64 name)
+QString nodeName(const BundleReader& in, qint64 name)
 {
     const int length = in.read16(name);
     QString text;
     for (int i = 0; i < length; ++i)
         text += QChar(in.read16(name + 6 + 2 * i));
-    return !text.isEmpty() && text != "." && text != ".." && !text.contains('/');
+    return text;
+}
+
+// Not empty, not "." or "..", and without "/".
+bool isPathStep(const QString& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
+}
+
+// What follows the name's last dot, as the image readers take a suffix.
+QByteArray suffixOf(const QString& name)
+{
+    const int dot = name.lastIndexOf('.');
+    return dot < 0 ? QByteArray() : name.mid(dot + 1).toLower().toLatin1();
 }
 
 // The size a compressed file declares, read as Qt reads it before it allocates the file's buffer: zlib data
@@ -52,6 +66,31 @@ qint64 declaredSize(const BundleReader& in, qint64 content, quint16 flags)
     if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR)
         return -1;
     return qint64(qMin(size, 1ull << 62));
+}
+
+// A file's bytes as Qt reads them: inflated into a buffer of the declared size, empty when the data does not
+// inflate into it.
+QByteArray fileContent(const BundleReader& in, qint64 content, quint16 flags, qint64 size)
+{
+    const char* data = reinterpret_cast<const char*>(in.bytes + content + 4);
+    const qint64 length = in.read32(content);
+    if (!(flags & (compressedFlag | compressedZstdFlag)))
+        return QByteArray::fromRawData(data, int(length));
+    QByteArray inflated(int(size), Qt::Uninitialized);
+    if (flags & compressedZstdFlag) {
+        const size_t made = ZSTD_decompress(inflated.data(), size_t(size), data, size_t(length));
+        if (ZSTD_isError(made))
+            return QByteArray();
+        inflated.truncate(int(made));
+        return inflated;
+    }
+    uLongf made = uLongf(size);
+    if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &made, reinterpret_cast<const Bytef*>(data) + 4,
+                   uLong(length - 4))
+        != Z_OK)
+        return QByteArray();
+    inflated.truncate(int(made));
+    return inflated;
 }
 
 bool refuse(QString* problem, const QString& why)
@@ -93,7 +132,7 @@ bool checkRccBundle(const QByteArray& bundle, QString* problem)
     // Children always come after their directory, so one pass in node order sees every reached node.
     std::vector<bool> reached(size_t(nodeCount), false);
     reached[0] = true;
-    qint64 inflated = 0;
+    qint64 inflated = 0, pixels = 0, drawings = 0;
     for (qint64 node = 0; node < nodeCount; ++node) {
         if (!reached[size_t(node)])
             continue;
@@ -104,7 +143,8 @@ bool checkRccBundle(const QByteArray& bundle, QString* problem)
             || !in.holds(names + name + 6, 2 * qint64(in.read16(names + name))))
             return refuse(problem, QString("the name of node %1 lies outside the bundle").arg(node));
         // A child's name must be one step of a path: otherwise a walk of the tree by path never ends.
-        if (node > 0 && !isPathStep(in, names + name))
+        const QString text = nodeName(in, names + name);
+        if (node > 0 && !isPathStep(text))
             return refuse(problem, QString("node %1 has a name no path can hold").arg(node));
         const quint16 flags = in.read16(at + 4);
         if (flags & ~(compressedFlag | directoryFlag | compressedZstdFlag))
@@ -118,25 +158,39 @@ bool checkRccBundle(const QByteArray& bundle, QString* problem)
                     return refuse(problem, QString("node %1 has two parents").arg(child));
                 reached[size_t(child)] = true;
             }
-        } else {
-            const qint64 content = in.read32(at + 10);
-            if (!in.holds(data + content, 4) || !in.holds(data + content + 4, in.read32(data + content)))
-                return refuse(problem, QString("the data of node %1 lies outside the bundle").arg(node));
-            // Compressed data opens with its size (zlib) or a frame header (zstd).
-            if (!(flags & (compressedFlag | compressedZstdFlag)))
-                continue;
-            if (in.read32(data + content) < 4)
-                return refuse(problem, QString("the compressed data of node %1 is cut short").arg(node));
-            const qint64 size = declaredSize(in, data + content, flags);
-            if (size < 0)
-                return refuse(problem, QString("the compressed data of node %1 declares no size").arg(node));
-            if (size > maxBundleFileSize)
-                return refuse(problem, QString("node %1 inflates to %2 bytes").arg(node).arg(size));
-            inflated += size;
-            if (inflated > maxBundleInflatedSize)
-                return refuse(problem,
-                              QString("the compressed files inflate to more than %1 bytes").arg(maxBundleInflatedSize));
+            continue;
         }
+        const qint64 content = data + in.read32(at + 10);
+        if (!in.holds(content, 4) || !in.holds(content + 4, in.read32(content)))
+            return refuse(problem, QString("the data of node %1 lies outside the bundle").arg(node));
+        const bool compressed = flags & (compressedFlag | compressedZstdFlag);
+        // Compressed data opens with its size (zlib) or a frame header (zstd).
+        if (compressed && in.read32(content) < 4)
+            return refuse(problem, QString("the compressed data of node %1 is cut short").arg(node));
+        // A stored file is read whole as well, and copied where the bundle is kept.
+        const qint64 size = compressed ? declaredSize(in, content, flags) : in.read32(content);
+        if (size < 0)
+            return refuse(problem, QString("the compressed data of node %1 declares no size").arg(node));
+        if (size > maxBundleFileSize)
+            return refuse(problem, QString("node %1 holds %2 bytes").arg(node).arg(size));
+        inflated += size;
+        if (inflated > maxBundleInflatedSize)
+            return refuse(problem, QString("the files hold more than %1 bytes").arg(maxBundleInflatedSize));
+
+        const QByteArray bytes = fileContent(in, content, flags, size);
+        const PictureSize picture = pictureSize(bytes, suffixOf(text), maxBundleDrawingSize - drawings);
+        drawings += picture.drawingBytes;
+        if (drawings > maxBundleDrawingSize)
+            return refuse(problem, QString("the drawings hold more than %1 bytes").arg(maxBundleDrawingSize));
+        if (picture.pixels < 0)
+            return refuse(problem,
+                          QString("node %1, %2, is a picture whose size its header does not give").arg(node).arg(text));
+        if (picture.pixels > maxPicturePixels)
+            return refuse(problem,
+                          QString("node %1, %2, is a picture of %3 pixels").arg(node).arg(text).arg(picture.pixels));
+        pixels += picture.pixels;
+        if (pixels > maxBundlePicturePixels)
+            return refuse(problem, QString("the pictures hold more than %1 pixels").arg(maxBundlePicturePixels));
     }
     return true;
 }

@@ -3,15 +3,28 @@
 #include <QByteArray>
 #include <QString>
 
-// Qt inflates a compressed file of a bundle into one buffer of the size the file declares, whenever the file
-// is opened: each file may declare this much at most,
+// Qt reads a file of a bundle whole whenever the file is opened, a compressed one into one buffer of the
+// size it declares: each file may hold this much at most, inflated or stored,
 constexpr qint64 maxBundleFileSize = 32 << 20;
-// and the compressed files of one bundle together this much.
+// and the files of one bundle together this much.
 constexpr qint64 maxBundleInflatedSize = 64 << 20;
+// A picture decodes to four bytes a pixel however small its file: one picture of a bundle may have this
+// many pixels (4096 × 4096, 64 MiB decoded; a panel's screen has about 2 million),
+constexpr qint64 maxPicturePixels = qint64(1) << 24;
+// and the pictures of one bundle together this many (128 MiB decoded).
+constexpr qint64 maxBundlePicturePixels = qint64(1) << 25;
+// Qt's SVG reader parses a whole drawing to learn its size, up to a second a megabyte: the drawings of one
+// bundle, inflated, hold this much together.
+constexpr qint64 maxBundleDrawingSize = 2 << 20;
+// Qt decodes a picture read by its path once while its pixmap cache holds it: the cache is given room for
+// all the pictures of a bundle beside the 10 MiB it has for Qt's own.
+constexpr int pictureCacheKiB = 10240 + int(maxBundlePicturePixels * 4 / 1024);
 
 // Whether a Qt binary resource bundle may be handed to Qt's resource parser, which trusts every offset
 // inside it: the header is known, and every node that a lookup from the root can reach lies within the
 // bundle together with its name and its data. A directory's children come after it and have no other
-// parent, so the tree has no cycle. Compressed files declare their size within the bounds above. With a
+// parent, so the tree has no cycle. Files hold, and compressed files declare, sizes within the bounds
+// above. Every file that one of Qt's image readers takes is a picture, whose size the reader must give
+// from the header, within the bounds above; a drawing's bytes count toward the drawings' bound. With a
 // problem text, says why a bundle is refused.
 bool checkRccBundle(const QByteArray& bundle, QString* problem = nullptr);

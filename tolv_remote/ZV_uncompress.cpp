@@ -65,3 +65,28 @@ QByteArray boundedUncompress(const QByteArray& data, int limit, UncompressResult
     out.resize(int(total));
     return finish(UncompressResult::Ok, result, out);
 }
+
+qint64 gzipInflatedSize(const QByteArray& data, qint64 limit)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, MAX_WBITS + 16) != Z_OK)
+        return 0;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    Bytef sink[64 * 1024];
+    qint64 total = 0;
+    while (total <= limit) {
+        stream.next_out = sink;
+        stream.avail_out = sizeof sink;
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        total += qint64(sizeof sink - stream.avail_out);
+        if (status == Z_STREAM_END) {
+            if (stream.avail_in == 0 || inflateReset(&stream) != Z_OK)
+                break;
+        } else if (status != Z_OK) {
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return std::min(total, limit + 1);
+}

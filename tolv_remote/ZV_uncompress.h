@@ -13,3 +13,8 @@ enum class UncompressResult : int {
 // as qUncompress does, but never holds more than limit bytes: a length field above the limit is refused
 // at once and a stream that inflates past it is stopped there. The data, or an empty array unless Ok.
 QByteArray boundedUncompress(const QByteArray& data, int limit, UncompressResult* result = nullptr);
+
+// How many bytes a gzip stream inflates to, its members one after the other as Qt's SVG reader takes them,
+// up to where it breaks off; limit + 1 once it passes limit, which is all that is inflated (and nothing
+// is kept).
+qint64 gzipInflatedSize(const QByteArray& data, qint64 limit);

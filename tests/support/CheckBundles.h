@@ -1,14 +1,29 @@
 #pragma once
 
 // The bundles that tests/support compiles for the structure check, one per format version and compression
-// of Qt's resource compiler, and the empty and QML ones (a user links zv_test_bundles).
+// of Qt's resource compiler, and the empty and QML ones (a user links zv_test_bundles); and bundles that a
+// test has the same compiler make of files it names.
 
 #include "TempFiles.h"
 
 #include <QByteArray>
 #include <QChar>
+#include <QList>
+#include <QPair>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QtEndian>
+
+// Qt's resource compiler, writing a binary bundle to out; whether it succeeded.
+inline bool runRcc(const QStringList& arguments, const QString& out)
+{
+    QProcess rcc;
+    rcc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    rcc.start(ZV_RCC, QStringList{"--binary", "-o", out} + arguments);
+    return rcc.waitForFinished(120000) && rcc.exitStatus() == QProcess::NormalExit && rcc.exitCode() == 0;
+}
 
 // The path of check_<variant>.rcc.
 inline QString checkBundlePath(const QString& variant)
@@ -19,6 +34,24 @@ inline QString checkBundlePath(const QString& variant)
 inline QByteArray checkBundle(const QString& variant)
 {
     return readFile(checkBundlePath(variant));
+}
+
+// A bundle that Qt's resource compiler makes of files (each a path inside the bundle and its content) with
+// options such as --no-compress; empty when the compiler fails.
+using BundleFiles = QList<QPair<QString, QByteArray>>;
+inline QByteArray compiledBundle(const BundleFiles& files, const QStringList& options = QStringList())
+{
+    QTemporaryDir dir;
+    QString qrc = "<RCC><qresource prefix=\"/\">";
+    for (const auto& file : files) {
+        if (!writeFile(dir.filePath("in/" + file.first), file.second))
+            return QByteArray();
+        qrc += "<file>" + file.first + "</file>";
+    }
+    const QString qrcPath = dir.filePath("in/bundle.qrc"), out = dir.filePath("bundle.rcc");
+    if (!writeFile(qrcPath, (qrc + "</qresource></RCC>\n").toUtf8()))
+        return QByteArray();
+    return runRcc(QStringList{qrcPath} + options, out) ? readFile(out) : QByteArray();
 }
 
 inline void put32(QByteArray& bytes, qint64 at, quint32 value)

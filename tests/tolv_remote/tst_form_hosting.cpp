@@ -6,6 +6,9 @@
 #include "DialogAnswer.h"
 #include "FormText.h"
 #include "PanelSettings.h"
+#include "PictureFiles.h"
+#include "ResidentMemory.h"
+#include "SanitizerBuild.h"
 #include "ServerRecord.h"
 #include "TempFiles.h"
 #include "ZVKGraphic.h"
@@ -89,6 +92,7 @@ private slots:
     void malformedBundleRefused_data();
     void malformedBundleRefused();
     void rewrittenBundleLeavesOpenResourcesWhole();
+    void labelsShareOneDecodedPicture();
     void formPlacedAndReported();
     void secondFormReplacesTheFirst();
     void formThatCannotBeBuilt_data();
@@ -174,6 +178,11 @@ void TestFormHosting::malformedBundleRefused_data()
     QTest::newRow("the tree offset far past the end") << offset << ":/a.png";
     // Shown as a picture, the file would have Qt allocate what it declares.
     QTest::newRow("a file declaring 2047 MiB") << bundleDeclaring(0x7ff00000u) << ":/long.txt";
+    QTest::newRow("an 8000 x 8000 picture in less than a kilobyte")
+        << compiledBundle({{"a.png", transparentPng(8000, 8000)}}) << ":/a.png";
+    QTest::newRow("a stored picture of 40 MiB")
+        << compiledBundle({{"a.png", transparentPng(16, 16) + QByteArray(40 << 20, '\0')}}, {"--no-compress"})
+        << ":/a.png";
 }
 
 void TestFormHosting::malformedBundleRefused()
@@ -198,6 +207,37 @@ void TestFormHosting::malformedBundleRefused()
     w.receivedRCC(checkBundle("v2"));
     QVERIFY(QFile::exists(":/a.txt"));
     QVERIFY(QResource::unregisterResource(rccPath(w)));
+}
+
+void TestFormHosting::labelsShareOneDecodedPicture()
+{
+    // The largest picture a bundle may hold, 64 MiB decoded, shown by a dozen labels as thumbnails.
+    ZVMainWindow w;
+    w.receivedRCC(compiledBundle({{"largest.png", transparentPng(4096, 4096)}}));
+    QVERIFY(QFile::exists(":/largest.png"));
+    QString labels;
+    for (int i = 0; i < 12; ++i)
+        labels += item("QLabel", QString("picture%1").arg(i),
+                       "<property name=\"pixmap\"><pixmap>:/largest.png</pixmap></property>"
+                       "<property name=\"scaledContents\"><bool>true</bool></property>"
+                       "<property name=\"maximumSize\"><size><width>64</width><height>64</height></size></property>");
+    const qint64 before = residentKiB();
+    QVERIFY(resetPeakResident());
+    QVERIFY(w.receivedUI(form(labels)));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QList<QLabel*> shown = w.findChildren<QLabel*>(QRegularExpression("^picture"));
+    QCOMPARE(shown.size(), 12);
+    for (QLabel* label : shown)
+        QCOMPARE(label->pixmap(Qt::ReturnByValue).size(), QSize(4096, 4096));
+    const qint64 kept = residentKiB() - before, peak = peakResidentKiB() - before;
+    QVERIFY(QResource::unregisterResource(rccPath(w)));
+    if (sanitizerBuild)
+        return;
+    // One copy stays; decoding it needs a second one for a moment.
+    const qint64 copy = 4096 * 4096 * 4 / 1024;
+    QVERIFY2(kept < copy * 3 / 2, qPrintable(QString("%1 KiB kept").arg(kept)));
+    QVERIFY2(peak < copy * 5 / 2, qPrintable(QString("%1 KiB at the peak").arg(peak)));
 }
 
 void TestFormHosting::rewrittenBundleLeavesOpenResourcesWhole()

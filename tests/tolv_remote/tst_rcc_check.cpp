@@ -1,12 +1,26 @@
 // The structure check of resource bundles: what Qt's compiler writes passes and registers, and bundles
-// whose header, tree, names or data point outside themselves, or whose compressed files declare more than
-// the bounds, are refused for the reason that applies.
+// whose header, tree, names or data point outside themselves, whose files hold or declare more than the
+// bounds, or whose pictures decode to more pixels than the bounds, are refused for the reason that applies.
 #include "CheckBundles.h"
+#include "PictureFiles.h"
 #include "ZV_rcc_check.h"
 
+#include <QBuffer>
+#include <QDirIterator>
 #include <QFile>
+#include <QImage>
+#include <QLibraryInfo>
 #include <QResource>
 #include <QtTest>
+
+// The panel's own bundles, compiled into the panel and into this test.
+static void initPanelResources()
+{
+    Q_INIT_RESOURCE(ui_tools);
+    Q_INIT_RESOURCE(widgets);
+    Q_INIT_RESOURCE(shared);
+    Q_INIT_RESOURCE(fonts);
+}
 
 class TestRccCheck : public QObject {
     Q_OBJECT
@@ -19,6 +33,10 @@ private slots:
     void bundleCutAnywhere();
     void declaredSizes_data();
     void declaredSizes();
+    void pictureBounds_data();
+    void pictureBounds();
+    void ordinaryBundlesPass_data();
+    void ordinaryBundlesPass();
 };
 
 void TestRccCheck::wellFormedBundles_data()
@@ -186,18 +204,21 @@ void TestRccCheck::declaredSizes_data()
     const quint32 bound = quint32(maxBundleFileSize);
 
     QTest::newRow("what Qt's compiler wrote") << zlib << QString();
-    QTest::newRow("a file declaring 2047 MiB") << bundleDeclaring(0x7ff00000u) << "inflates to 2146435072 bytes";
+    QTest::newRow("a file declaring 2047 MiB") << bundleDeclaring(0x7ff00000u) << "holds 2146435072 bytes";
     QTest::newRow("a file declaring the bound") << declaring(zlib, "long.txt", bound) << QString();
-    QTest::newRow("a file declaring one byte more") << declaring(zlib, "long.txt", bound + 1) << "inflates to";
-    QTest::newRow("two files declaring the bound each")
-        << declaring(declaring(zlib, "long.txt", bound), "a.txt", bound) << QString();
+    QTest::newRow("a file declaring one byte more") << declaring(zlib, "long.txt", bound + 1) << "holds 33554433 bytes";
+    // b.txt and c.txt stay stored: six and five bytes.
+    QTest::newRow("two files declaring the total with the stored ones")
+        << declaring(declaring(zlib, "long.txt", bound), "a.txt", bound - 11) << QString();
+    QTest::newRow("two files declaring the bound each, stored ones beside them")
+        << declaring(declaring(zlib, "long.txt", bound), "a.txt", bound) << "the files hold more than 67108864 bytes";
     QTest::newRow("three files within the bound, past it together")
         << declaring(declaring(declaring(zlib, "long.txt", bound), "a.txt", bound), "b.txt", 1)
-        << "the compressed files inflate to more than";
+        << "the files hold more than";
     QTest::newRow("a zstd frame declaring 2 GiB") << zstdHeader(QByteArray::fromHex("28b52ffd"
                                                                                     "e0"
                                                                                     "0000008000000000"))
-                                                  << "inflates to 2147483648 bytes";
+                                                  << "holds 2147483648 bytes";
     QTest::newRow("a zstd frame declaring no size") << zstdHeader(QByteArray::fromHex("28b52ffd"
                                                                                       "00"
                                                                                       "58"))
@@ -213,5 +234,142 @@ void TestRccCheck::declaredSizes()
     QVERIFY2(why.contains(problem), qPrintable(why));
 }
 
-QTEST_GUILESS_MAIN(TestRccCheck)
+void TestRccCheck::pictureBounds_data()
+{
+    QTest::addColumn<QByteArray>("bundle");
+    QTest::addColumn<QString>("problem");
+
+    const QByteArray huge = transparentPng(8000, 8000);
+    const QStringList stored{"--no-compress"};
+    // 64 million pixels, 256 MB once decoded, in a bundle of less than a kilobyte.
+    const QByteArray small = compiledBundle({{"huge.png", huge}});
+    QVERIFY2(!small.isEmpty() && small.size() < 1024, qPrintable(QString::number(small.size())));
+    QTest::newRow("an 8000 x 8000 PNG, compressed") << small << "is a picture of 64000000 pixels";
+    QTest::newRow("an 8000 x 8000 PNG, stored") << compiledBundle({{"huge.png", huge}}, stored) << "64000000 pixels";
+    QTest::newRow("an 8000 x 8000 PNG, compressed by zstd")
+        << compiledBundle({{"huge.png", huge}}, {"--compress-algo", "zstd"}) << "64000000 pixels";
+    QTest::newRow("an 8000 x 8000 PNG named as text") << compiledBundle({{"huge.txt", huge}}) << "64000000 pixels";
+    QTest::newRow("an 8000 x 8000 PNG named as a drawing") << compiledBundle({{"huge.svg", huge}}) << "64000000 pixels";
+
+    const QByteArray largest = transparentPng(4096, 4096);
+    QTest::newRow("a picture of the bound") << compiledBundle({{"a.png", largest}}) << QString();
+    QTest::newRow("a picture one row past it")
+        << compiledBundle({{"a.png", transparentPng(4096, 4097)}}) << "is a picture of 16781312 pixels";
+    const QByteArray twelve = transparentPng(4096, 3000);
+    QTest::newRow("two pictures of 12 million pixels")
+        << compiledBundle({{"a.png", twelve}, {"b.png", twelve}}) << QString();
+    QTest::newRow("three pictures of 12 million pixels")
+        << compiledBundle({{"a.png", twelve}, {"b.png", twelve}, {"sub/c.jpg", twelve}})
+        << "the pictures hold more than 33554432 pixels";
+
+    QTest::newRow("a drawing of 100000 x 100000 by default")
+        << compiledBundle({{"d.svg", svgDrawing(100000, 100000)}}) << "is a picture of 10000000000 pixels";
+    QTest::newRow("that drawing named as a PNG")
+        << compiledBundle({{"d.png", svgDrawing(100000, 100000)}}) << "10000000000 pixels";
+    QTest::newRow("that drawing compressed by gzip")
+        << compiledBundle({{"d.svgz", gzipped(svgDrawing(100000, 100000))}}) << "10000000000 pixels";
+    // Qt's SVG reader looks for the drawing in the first bytes, but draws one it finds later when the name
+    // says it is a drawing.
+    const QByteArray late = QByteArray(300, ' ') + svgDrawing(9000, 9000);
+    QTest::newRow("a drawing after 300 spaces") << compiledBundle({{"d.svg", late}}) << "81000000 pixels";
+    QTest::newRow("that text named otherwise") << compiledBundle({{"d.txt", late}}) << QString();
+    QTest::newRow("an X bitmap named as text") << compiledBundle(
+        {{"x.txt", "#define a_width 5000\n#define a_height 5000\nstatic char a_bits[] = {\n0x00 };\n"}})
+                                               << "25000000 pixels";
+    QTest::newRow("an ordinary drawing") << compiledBundle({{"d.svg", svgDrawing(48, 48)}}) << QString();
+    // Qt parses a whole drawing to learn its size; a gzip stream it takes for a compressed drawing.
+    const QByteArray long1 = QByteArray(1 << 20, ' ') + svgDrawing(48, 48);
+    QTest::newRow("a drawing of 1 MiB") << compiledBundle({{"d.svg", long1}}) << QString();
+    QTest::newRow("three of them") << compiledBundle({{"a.svg", long1}, {"b.svg", long1}, {"c.svgz", gzipped(long1)}})
+                                   << "the drawings hold more than 2097152 bytes";
+    QTest::newRow("a gzip stream of 40 MiB") << compiledBundle({{"d.dat", gzipped(QByteArray(40 << 20, ' '))}})
+                                             << "the drawings hold more than 2097152 bytes";
+
+    QTest::newRow("a GIF whose screen is larger than its frame")
+        << compiledBundle({{"a.gif", gifAnimation(5000, 5000, 1, 1, 1)}}) << "is a picture of 25000000 pixels";
+    QTest::newRow("a GIF of 10 frames of 1500 x 1500")
+        << compiledBundle({{"a.gif", gifAnimation(1500, 1500, 1500, 1500, 10)}}) << "is a picture of 22500000 pixels";
+    QTest::newRow("an ordinary animation")
+        << compiledBundle({{"a.gif", gifAnimation(64, 64, 64, 64, 30)}}) << QString();
+    QTest::newRow("an icon whose 16 x 16 image is a 5000 x 5000 PNG")
+        << compiledBundle({{"a.ico", iconHoldingPng(transparentPng(5000, 5000))}}) << "25000000 pixels";
+    QByteArray icon;
+    QBuffer iconBuffer(&icon);
+    QVERIFY(iconBuffer.open(QIODevice::WriteOnly) && QImage(48, 48, QImage::Format_ARGB32).save(&iconBuffer, "ico"));
+    QTest::newRow("an icon as Qt writes it") << compiledBundle({{"a.ico", icon}}) << QString();
+
+    // Qt's readers take these for pictures, but read no size from them.
+    const QList<QPair<QString, QByteArray>> unsized{{"a.png", pngSignature + QByteArray(100, 'x')},
+                                                    {"a.gif", "GIF89a"},
+                                                    {"a.jpg", QByteArray("\xff\xd8\xff\xe0") + QByteArray(40, 'x')},
+                                                    {"a.bmp", "BM" + QByteArray(60, 'x')},
+                                                    {"a.ppm", "P6\n#\n"},
+                                                    {"a.xpm", "/* XPM */\nstatic char* x[] = {\n\"junk\"};\n"}};
+    for (const auto& file : unsized)
+        QTest::newRow(qPrintable(file.first + " whose header gives no size"))
+            << compiledBundle({file}) << "is a picture whose size its header does not give";
+    QTest::newRow("XML that is no drawing")
+        << compiledBundle({{"data.xml", "<?xml version=\"1.0\"?><data/>\n"}}) << QString();
+
+    QTest::newRow("a stored file of 40 MiB")
+        << compiledBundle({{"big.bin", QByteArray(40 << 20, 'x')}}, stored) << "holds 41943040 bytes";
+    QTest::newRow("a stored file of the bound")
+        << compiledBundle({{"big.bin", QByteArray(32 << 20, 'x')}}, stored) << QString();
+    const QByteArray third(24 << 20, 'x');
+    QTest::newRow("three stored files of 24 MiB")
+        << compiledBundle({{"a.bin", third}, {"b.bin", third}, {"c.bin", third}}, stored)
+        << "the files hold more than 67108864 bytes";
+}
+
+void TestRccCheck::pictureBounds()
+{
+    QFETCH(QByteArray, bundle);
+    QFETCH(QString, problem);
+    QVERIFY(!bundle.isEmpty());
+    QString why;
+    QCOMPARE(checkRccBundle(bundle, &why), problem.isEmpty());
+    QVERIFY2(why.contains(problem), qPrintable(why));
+}
+
+void TestRccCheck::ordinaryBundlesPass_data()
+{
+    QTest::addColumn<QByteArray>("bundle");
+
+    initPanelResources();
+    BundleFiles own;
+    QDirIterator it(":/", QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.startsWith(":/qt-project.org"))
+            own << qMakePair(path.mid(2), readFile(path));
+    }
+    QVERIFY(own.size() > 20);
+    QTest::newRow("the panel's own resources") << compiledBundle(own);
+    QTest::newRow("the panel's own resources, stored") << compiledBundle(own, {"--no-compress"});
+
+    // Every bundle of Qt's examples that the resource compiler makes from what the package installs.
+    const QString examples = QLibraryInfo::location(QLibraryInfo::ExamplesPath);
+    QDirIterator qrcs(examples, {"*.qrc"}, QDir::Files, QDirIterator::Subdirectories);
+    QTemporaryDir out;
+    int made = 0;
+    while (qrcs.hasNext()) {
+        const QString qrc = qrcs.next();
+        const QString rcc = out.filePath(QString("%1.rcc").arg(made));
+        if (runRcc({qrc}, rcc)) {
+            QTest::newRow(qPrintable(QDir(examples).relativeFilePath(qrc))) << readFile(rcc);
+            ++made;
+        }
+    }
+    QVERIFY2(made > 20, qPrintable(examples));
+}
+
+void TestRccCheck::ordinaryBundlesPass()
+{
+    QFETCH(QByteArray, bundle);
+    QVERIFY(!bundle.isEmpty());
+    QString why;
+    QVERIFY2(checkRccBundle(bundle, &why), qPrintable(why));
+}
+
+QTEST_MAIN(TestRccCheck)
 #include "tst_rcc_check.moc"

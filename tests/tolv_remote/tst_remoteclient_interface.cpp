@@ -3,10 +3,12 @@
 #include "BoxWatch.h"
 #include "CheckBundles.h"
 #include "FormText.h"
+#include "PictureFiles.h"
 #include "SessionFixture.h"
 #include "ZV_base.h"
 
 #include <QLabel>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -31,6 +33,7 @@ private slots:
     void formThatCannotBeShownLeavesTheLastGoodOne_data();
     void formThatCannotBeShownLeavesTheLastGoodOne();
     void newFormIsCachedOnlyOnceShown();
+    void refusedBundleIsNeitherCachedNorKept_data();
     void refusedBundleIsNeitherCachedNorKept();
     void cachedInterfaceThatNoLongerPassesIsForgotten();
 
@@ -124,25 +127,44 @@ void TestRemoteClientInterface::newFormIsCachedOnlyOnceShown()
     QCOMPARE(firstPaint.cached, PeerServer::sampleForm());
 }
 
+void TestRemoteClientInterface::refusedBundleIsNeitherCachedNorKept_data()
+{
+    QTest::addColumn<QByteArray>("bundle");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("a compressed file declaring 2047 MiB") << bundleDeclaring(0x7ff00000u) << ":/long.txt";
+    QTest::newRow("an 8000 x 8000 picture in less than a kilobyte")
+        << compiledBundle({{"huge.png", transparentPng(8000, 8000)}}) << ":/huge.png";
+    QTest::newRow("a stored file of 40 MiB")
+        << compiledBundle({{"big.png", transparentPng(16, 16) + QByteArray(40 << 20, '\0')}}, {"--no-compress"})
+        << ":/big.png";
+}
+
 void TestRemoteClientInterface::refusedBundleIsNeitherCachedNorKept()
 {
+    QFETCH(QByteArray, bundle);
+    QFETCH(QString, picture);
+    QVERIFY(!bundle.isEmpty());
     Server server;
     QVERIFY(server.started);
     Panel panel;
     QVERIFY(showForm(panel, server));
     const QByteArray cachedBundle = readFile(cacheFile("form_rcc"));
     QVERIFY(!cachedBundle.isEmpty());
+    const QString runtimeFile = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/zvk_tmp.rcc";
+    QCOMPARE(readFile(runtimeFile), PeerServer::sampleBundle());
+    const FileStamp runtimeStamp(runtimeFile);
 
-    // A bundle whose compressed file declares 2047 MiB, then a form that shows that file as a picture.
-    server->sendTo(0, PeerServer::packet(TypeRccData, bundleDeclaring(0x7ff00000u)));
+    // The bundle, then a form that shows its file as a picture.
+    server->sendTo(0, PeerServer::packet(TypeRccData, bundle));
     server->sendTo(0,
-                   PeerServer::packet(TypeUiData,
-                                      qCompress(form(item("QLabel", "picture",
-                                                          "<property name=\"pixmap\"><pixmap>"
-                                                          ":/long.txt</pixmap></property>")))));
+                   PeerServer::packet(
+                       TypeUiData,
+                       qCompress(form(item("QLabel", "picture",
+                                           "<property name=\"pixmap\"><pixmap>" + picture + "</pixmap></property>")))));
     QTRY_VERIFY_WITH_TIMEOUT(panel.window.findChild<QLabel*>("picture"), 20000);
     QVERIFY(panel.window.findChild<QLabel*>("picture")->pixmap(Qt::ReturnByValue).isNull());
     QCOMPARE(readFile(cacheFile("form_rcc")), cachedBundle);
+    QVERIFY(FileStamp(runtimeFile) == runtimeStamp);
 
     // The next connection reports the last good bundle as the panel's.
     panel.client.disconnectRequest();

@@ -1,3 +1,4 @@
+#include "PictureFiles.h"
 #include "ZV_uncompress.h"
 
 #include <QtEndian>
@@ -23,7 +24,8 @@ QByteArray text(int size)
 
 } // namespace
 
-// The received form is inflated as qUncompress does, but never past a limit.
+// The received form is inflated as qUncompress does, but never past a limit; a gzip stream is measured
+// without being kept.
 class TestZVUncompress : public QObject {
     Q_OBJECT
 private slots:
@@ -31,6 +33,8 @@ private slots:
     void readsWhatQtWrites();
     void refused_data();
     void refused();
+    void gzipSizes_data();
+    void gzipSizes();
 };
 
 void TestZVUncompress::readsWhatQtWrites_data()
@@ -82,6 +86,35 @@ void TestZVUncompress::refused()
     UncompressResult result = UncompressResult::Ok;
     QCOMPARE(boundedUncompress(data, 1 << 20, &result), QByteArray());
     QCOMPARE(result, expected);
+}
+
+void TestZVUncompress::gzipSizes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<qint64>("size");
+    const QByteArray member = gzipped(text(100000));
+    QTest::newRow("one member") << member << qint64(1 << 20) << qint64(100000);
+    QTest::newRow("two members, read one after the other") << member + member << qint64(1 << 20) << qint64(200000);
+    QTest::newRow("cut short") << member.left(member.size() / 2) << qint64(1 << 20) << qint64(-1);
+    QTest::newRow("exactly the limit") << member << qint64(100000) << qint64(100000);
+    QTest::newRow("past the limit") << member << qint64(99999) << qint64(100000);
+    QTest::newRow("64 MiB, stopped at the limit")
+        << gzipped(QByteArray(64 << 20, ' ')) << qint64(1 << 20) << qint64((1 << 20) + 1);
+    QTest::newRow("not gzip") << text(1000) << qint64(1 << 20) << qint64(0);
+}
+
+void TestZVUncompress::gzipSizes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(qint64, limit);
+    QFETCH(qint64, size);
+    const qint64 measured = gzipInflatedSize(data, limit);
+    // A stream cut short counts what it gave before it broke off.
+    if (size < 0)
+        QVERIFY(measured > 0 && measured < 100000);
+    else
+        QCOMPARE(measured, size);
 }
 
 QTEST_GUILESS_MAIN(TestZVUncompress)
