@@ -7,8 +7,9 @@
 
 // The bounds of the known servers: discovery answers come from whoever is on the network, and the list is
 // stored and read again at every start. The list keeps the most recently heard servers; a description is
-// cut to its bound, the cut shown by a closing ellipsis; a record that is still larger than its bound (no
-// real server's comes near it) is not listed.
+// cut to its bound, the cut shown by a closing ellipsis; a record that is still larger than its bound is
+// not listed (a real server's with a description at the bound and a 253-character host name for its
+// address takes some 1.6 KB).
 constexpr int maxListedServers = 64;
 constexpr int maxServerDescription = 256;
 constexpr int maxListedRecordBytes = 2048;

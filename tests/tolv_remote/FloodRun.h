@@ -194,6 +194,8 @@ struct FloodRun {
             run.complete = QTest::qWaitFor([&] { return sequence.size() >= diffs; }, waitMs) && sequence == expected;
             break;
         }
+        case Flood::DiscoveryAnswers:
+        case Flood::DiscoveryAnswersAutoConnect: break; // taken by discovered() above
         }
         if (!run.complete)
             run.failure = "the flood was not applied whole and in order";
@@ -218,6 +220,11 @@ private:
         Panel panel;
         panel.window.resize(800, 480);
         panel.window.show();
+        // Showing the window for the first time is one step that takes what it takes.
+        if (!QTest::qWaitForWindowExposed(&panel.window)) {
+            failure = "the window was not shown";
+            return *this;
+        }
         panel.autoConnectVisible()->setChecked(autoConnect);
         auto listed = [&] {
             QList<PacketServerInfo> servers;

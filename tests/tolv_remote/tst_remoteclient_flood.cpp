@@ -77,8 +77,9 @@ void TestRemoteClientFlood::discoveryFloodKeepsThePanelTurningAndTheListBounded(
     // Whatever the records hold, the list stays within its bounds.
     QVERIFY2(run.settingsBytes < maxListedServers * maxListedRecordBytes,
              qPrintable(QString::number(run.settingsBytes)));
-    // The Qt thread runs several times slower under a sanitizer.
-    const qint64 longestGapMs = sanitizerBuild ? 1500 : 300;
+    // A sanitizer's allocator alone holds the Qt thread for a second at times: there the check tells only
+    // a freeze.
+    const qint64 longestGapMs = sanitizerBuild ? 5000 : 300;
     QVERIFY2(run.longestGapMs <= longestGapMs, qPrintable(QString::number(run.longestGapMs)));
 }
 
