@@ -144,9 +144,12 @@ void confineBrowser(QTextBrowser* browser)
         browser->clear();
     }
     browser->setOpenExternalLinks(false);
-    browser->setOpenLinks(false);
-    QObject::connect(browser, &QTextBrowser::anchorClicked, browser,
-                     [browser](const QUrl& link) { followInsideBundle(browser, link); });
+    // A browser the form lets follow links follows them here, where one outside the bundle can be refused.
+    if (browser->openLinks()) {
+        browser->setOpenLinks(false);
+        QObject::connect(browser, &QTextBrowser::anchorClicked, browser,
+                         [browser](const QUrl& link) { followInsideBundle(browser, link); });
+    }
     QStringList paths = browser->searchPaths();
     paths.erase(std::remove_if(paths.begin(), paths.end(), [](const QString& path) { return !isBundlePath(path); }),
                 paths.end());

@@ -201,15 +201,13 @@ struct TreeComparison {
 };
 
 // The properties of a form's widgets and actions that name something outside the bundle, which the panel
-// leaves out or confines where Qt's builder loads it: a picture given by a file path, and (until the
-// confinement keeps links) a label's link to a page outside the bundle. By "object.property", with the
+// leaves out where Qt's builder loads it: a picture given by a file path. By "object.property", with the
 // reason.
 QMap<QString, QString> namingOutside(const QByteArray& form)
 {
     QMap<QString, QString> outside;
     QXmlStreamReader reader(form);
     QStringList owners, properties, elements;
-    const QRegularExpression link("href\\s*=\\s*\"([^\"]*)\"");
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -228,10 +226,6 @@ QMap<QString, QString> namingOutside(const QByteArray& form)
             if ((element == "pixmap" || element == "iconset" || element == "normaloff") && !text.startsWith(':')
                 && text != ".")
                 outside.insert(key, "the form names the picture file " + text);
-            const QRegularExpressionMatch href = link.match(text);
-            if (element == "string" && href.hasMatch() && !href.captured(1).startsWith("qrc:")
-                && !href.captured(1).startsWith('#'))
-                outside.insert(key, "the form links to the page " + href.captured(1));
         } else if (token == QXmlStreamReader::EndElement) {
             owners.removeLast();
             properties.removeLast();
@@ -557,6 +551,9 @@ void TestZVKUiLoader::designerFormsAsQtBuildsThem()
     for (const Difference& difference : qAsConst(comparison.values)) {
         const QString key = difference.object + "." + difference.property;
         QString reason = outside.value(key);
+        // Its links are still followed, by the panel, which refuses those that leave the bundle.
+        if (difference.property == "openLinks" && difference.detail.contains(":QTextBrowser.openLinks:"))
+            reason = "the panel follows a text browser's links itself";
         if (comparison.pluginParents.contains(difference.object) && difference.computed && !difference.inner)
             reason = "it is computed, also from a child that only a Designer plugin makes";
         for (auto it = outside.cbegin(); difference.inner && reason.isEmpty() && it != outside.cend(); ++it) {
