@@ -263,7 +263,9 @@ void ZVMainWindow::connected(PacketServerInfo server)
 void ZVMainWindow::serverDetected(PacketServerInfo server)
 {
     addServer(server);
-    if (ui->checkAutoConnectBroadcast->isChecked())
+    // A name would be looked up on this thread, for as long as the resolver takes: any machine on the
+    // network may answer discovery, so only a numeric address is dialled without the operator.
+    if (ui->checkAutoConnectBroadcast->isChecked() && !PIEthernet::Address(server.address).isNull())
         emit connectRequest(server.address.toQString(), false);
 }
 

@@ -428,7 +428,7 @@ void TestZVMainWindowServers::hostileSettingsFileGivesEmptyDefaults()
 void TestZVMainWindowServers::visibleServerSwitch_data()
 {
     QTest::addColumn<bool>("on");
-    QTest::newRow("on: every reply asks") << true;
+    QTest::newRow("on: every reply with an address asks") << true;
     QTest::newRow("off: none does") << false;
 }
 
@@ -441,7 +441,8 @@ void TestZVMainWindowServers::visibleServerSwitch()
     w.serverDetected(serverRecord("Hall", "10.0.0.5"));
     w.serverDetected(serverRecord("Garage", "10.0.0.6"));
     w.serverDetected(serverRecord("Hall", "10.0.0.5")); // already listed, still asked for
-    QCOMPARE(list(w)->count(), 2);
+    w.serverDetected(serverRecord("Named", "server.invalid")); // listed, but no name is looked up unasked
+    QCOMPARE(list(w)->count(), 3);
     if (!on) {
         QCOMPARE(connects.count(), 0);
         return;
