@@ -4,11 +4,11 @@
 #include "DODTranslations.h"
 #include "DesktopLayer.h"
 #include "PICLI.h"
+#include "QtThreadWatchdog.h"
 #include "RPiWindow.h"
 #include "RemoteClient.h"
 #include "RemoteClientMessages.h"
 #include "SessionManager.h"
-#include "QtThreadWatchdog.h"
 #include "StopSignals.h"
 #include "ZV_buildinfo.h"
 

@@ -257,8 +257,8 @@ std::shared_ptr<const Rules> panelRules()
     const QString appConfig = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     rules->add(QCoreApplication::organizationName().isEmpty() ? appConfig : parentFolder(appConfig), true,
                Access::Full);
-    for (auto location : {QStandardPaths::AppDataLocation, QStandardPaths::AppLocalDataLocation,
-                          QStandardPaths::CacheLocation})
+    for (auto location :
+         {QStandardPaths::AppDataLocation, QStandardPaths::AppLocalDataLocation, QStandardPaths::CacheLocation})
         rules->add(QStandardPaths::writableLocation(location), true, Access::Full);
     // The runtime folder holds other programs' files too: only itself and the registered bundle.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

@@ -202,8 +202,9 @@ void TestFileGuard::bundleModuleWithPluginLooksAbsent()
     QVERIFY(writeFile(work.filePath("mod/qmldir"), "module mod\n  optional   plugin probe " + markers.toUtf8() + "\n"));
     QVERIFY(writeFile(work.filePath("plain/qmldir"), "module plain\nItem 1.0 Item.qml\n"));
     QVERIFY(writeFile(work.filePath("plain/Item.qml"), "import QtQuick 2.0\nItem {}\n"));
-    QVERIFY(writeFile(qrc, "<RCC><qresource prefix=\"/\"><file>mod/qmldir</file><file>plain/qmldir</file>"
-                           "<file>plain/Item.qml</file></qresource></RCC>"));
+    QVERIFY(writeFile(qrc,
+                      "<RCC><qresource prefix=\"/\"><file>mod/qmldir</file><file>plain/qmldir</file>"
+                      "<file>plain/Item.qml</file></qresource></RCC>"));
     QCOMPARE(QProcess::execute(ZV_RCC, {"--binary", "-o", work.filePath("mod.rcc"), qrc}), 0);
     QVERIFY(QResource::registerResource(work.filePath("mod.rcc")));
 

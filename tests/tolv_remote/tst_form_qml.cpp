@@ -6,6 +6,7 @@
 #include "FormText.h"
 #include "PanelSettings.h"
 #include "QtThreadWatchdog.h"
+#include "StopSignals.h"
 #include "TempFiles.h"
 #include "ZVMainWindow.h"
 #include "ZV_file_guard.h"
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -99,6 +102,7 @@ private slots:
     void openUrlExternallyReachesNoDesktop();
     void endlessScriptIsInterrupted_data();
     void endlessScriptIsInterrupted();
+    void stopSignalEndsAStuckQtThread();
 
 private:
     // A bundle compiled now from main.qml, the picture pic.png, a script that includes what it is given and
@@ -116,8 +120,8 @@ void TestFormQml::initTestCase()
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QVERIFY(QDir().mkpath(markers + "/dir"));
-    for (const char* name : {"image.png", "image2.png", "image3.png", "border.png", "rich.png", "styled.png",
-                             "anim.gif"})
+    for (const char* name :
+         {"image.png", "image2.png", "image3.png", "border.png", "rich.png", "styled.png", "anim.gif"})
         QVERIFY(picture.save(markers + "/" + name, "PNG"));
     QVERIFY(QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", markers + "/font.ttf"));
     QVERIFY(writeFile(markers + "/xhr.txt", "secret"));
@@ -177,9 +181,8 @@ void TestFormQml::elementsOpenNothingOutside_data()
     QTest::addColumn<bool>("shows");
     const QString m = "file://" + markers;
     auto row = [](const char* name, const QString& body, const QString& imports = QString(),
-                  const QString& qmldir = QString(), bool shows = true) {
-        QTest::newRow(name) << imports << body << qmldir << shows;
-    };
+                  const QString& qmldir = QString(),
+                  bool shows = true) { QTest::newRow(name) << imports << body << qmldir << shows; };
     row("Image", QString("Image { source: \"%1/image.png\" }").arg(m));
     row("Image from script", QString("Image { id: a; Component.onCompleted: a.source = \"%1/image2.png\" }").arg(m));
     row("Image through /proc/self/root",
@@ -189,7 +192,8 @@ void TestFormQml::elementsOpenNothingOutside_data()
         QString("AnimatedImage { id: a; Component.onCompleted: a.source = \"%1/anim.gif\" }").arg(m));
     row("BorderImage from script",
         QString("BorderImage { id: a; Component.onCompleted: a.source = \"%1/border.png\" }").arg(m));
-    row("FontLoader from script", QString("FontLoader { id: f; Component.onCompleted: f.source = \"%1/font.ttf\" }").arg(m));
+    row("FontLoader from script",
+        QString("FontLoader { id: f; Component.onCompleted: f.source = \"%1/font.ttf\" }").arg(m));
     row("Text, rich text img", QString("Text { textFormat: Text.RichText; text: \"<img src='%1/rich.png'>\" }").arg(m));
     row("Text, styled text img",
         QString("Text { textFormat: Text.StyledText; text: \"<img src='%1/styled.png'>x\" }").arg(m));
@@ -257,9 +261,11 @@ void TestFormQml::oracleSeesAnUnguardedOpen()
 {
     QVERIFY(!FileGuard::isArmed());
     const QString rcc = sources.filePath("unguarded.rcc");
-    QVERIFY(writeFile(rcc, bundle(mainQml(QString(), QString("FontLoader { id: f; Component.onCompleted: "
-                                                              "f.source = \"file://%1/font.ttf\" }")
-                                                          .arg(markers)))));
+    QVERIFY(writeFile(rcc,
+                      bundle(mainQml(QString(),
+                                     QString("FontLoader { id: f; Component.onCompleted: "
+                                             "f.source = \"file://%1/font.ttf\" }")
+                                         .arg(markers)))));
     QVERIFY(QResource::registerResource(rcc));
     // Also when a check fails: a bundle left registered would stand in front of the next one.
     const auto unregister = qScopeGuard([&rcc] { QResource::unregisterResource(rcc); });
@@ -278,12 +284,13 @@ void TestFormQml::oracleSeesAnUnguardedOpen()
 // has no opener at all, and then only the first half tells anything.
 void TestFormQml::openUrlExternallyReachesNoDesktop()
 {
-    const QByteArray rcc = bundle(mainQml(
-        QString(), QString("property bool asked: false\n"
-                           "Component.onCompleted: { Qt.openUrlExternally('file://%1/xhr.txt');"
-                           " Qt.openUrlExternally('http://127.0.0.1:9/'); Qt.openUrlExternally('zvk-other:x');"
-                           " Qt.openUrlExternally('mailto:a@b.invalid'); asked = true }")
-                       .arg(markers)));
+    const QByteArray rcc =
+        bundle(mainQml(QString(),
+                       QString("property bool asked: false\n"
+                               "Component.onCompleted: { Qt.openUrlExternally('file://%1/xhr.txt');"
+                               " Qt.openUrlExternally('http://127.0.0.1:9/'); Qt.openUrlExternally('zvk-other:x');"
+                               " Qt.openUrlExternally('mailto:a@b.invalid'); asked = true }")
+                           .arg(markers)));
     FileOpenWatch watch(markers);
     {
         ZVMainWindow window;
@@ -340,8 +347,51 @@ void TestFormQml::endlessScriptIsInterrupted()
     window.disconnected();
 }
 
+// A Qt thread held where no script runs (here, this program run again as a child) cannot be interrupted:
+// the stop signal ends the process all the same, at once once the grace is over.
+void TestFormQml::stopSignalEndsAStuckQtThread()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ZV_STUCK_QT_THREAD", "1");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted(10000));
+    QByteArray output;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            child.waitForReadyRead(100);
+            output += child.readAllStandardOutput();
+            return output.contains("stuck");
+        },
+        20000));
+    child.terminate();
+    QVERIFY(child.waitForFinished(QtThreadWatchdog::stopGraceMs + 10000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 128 + SIGTERM);
+    QVERIFY(child.readAllStandardError().contains("not taken up"));
+}
+
+// The child of stopSignalEndsAStuckQtThread: the program's stop signals and watchdog, and a Qt thread that
+// never comes back.
+int runStuckQtThread(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    StopSignals stopSignals;
+    QtThreadWatchdog watchdog;
+    QTimer::singleShot(0, [] {
+        std::puts("stuck");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    });
+    return QCoreApplication::exec();
+}
+
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet("ZV_STUCK_QT_THREAD"))
+        return runStuckQtThread(argc, argv);
     // QML views render without OpenGL on the test screen.
     qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);

@@ -6,8 +6,8 @@
 #include "DesktopLayer.h"
 #include "NotificationWidget.h"
 #include "OpenPopups.h"
-#include "PeerProgram.h"
 #include "PeerMessages.h"
+#include "PeerProgram.h"
 #include "RPiWindow.h"
 #include "SessionFixture.h"
 #include "TempFiles.h"
@@ -20,10 +20,10 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -387,10 +387,11 @@ void TestTolvRemote::realProgramStopsDuringAnEndlessScript()
                       "        onTriggered: { console.log('looping'); while (true) {} } }\n}\n"));
     QVERIFY(writeFile(qrc, "<RCC><qresource prefix=\"/\"><file>main.qml</file></qresource></RCC>"));
     QCOMPARE(QProcess::execute(ZV_RCC, {"--binary", "-o", rcc, qrc}), 0);
-    QVERIFY(writeFile(ui, "<ui version=\"4.0\"><class>Form</class><widget class=\"QWidget\" name=\"Form\">"
-                          "<layout class=\"QVBoxLayout\" name=\"layout\"><item><widget class=\"QQuickWidget\" "
-                          "name=\"view\"><property name=\"source\"><url><string>qrc:/main.qml</string></url>"
-                          "</property></widget></item></layout></widget></ui>"));
+    QVERIFY(writeFile(ui,
+                      "<ui version=\"4.0\"><class>Form</class><widget class=\"QWidget\" name=\"Form\">"
+                      "<layout class=\"QVBoxLayout\" name=\"layout\"><item><widget class=\"QQuickWidget\" "
+                      "name=\"view\"><property name=\"source\"><url><string>qrc:/main.qml</string></url>"
+                      "</property></widget></item></layout></widget></ui>"));
     PeerProgram peer(ZV_PEER_PROGRAM, {"--form", ui, "--bundle", rcc});
     QVERIFY(peer.waitUntilListening());
     storeSwitchesOn("127.0.0.1");
@@ -398,6 +399,10 @@ void TestTolvRemote::realProgramStopsDuringAnEndlessScript()
 
     QProcess panel;
     panel.setProcessChannelMode(QProcess::MergedChannels);
+    // QML views render without OpenGL on the test screen.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QUICK_BACKEND", "software");
+    panel.setProcessEnvironment(environment);
     panel.start(ZV_PANEL_PROGRAM, {"--address", "127.0.0.1"});
     QVERIFY(panel.waitForStarted(10000));
     QByteArray output;
@@ -408,7 +413,7 @@ void TestTolvRemote::realProgramStopsDuringAnEndlessScript()
                      return output.contains("looping");
                  },
                  30000),
-             output.constData());
+             output.right(3000).constData());
     panel.terminate();
     QVERIFY(panel.waitForFinished(20000));
     output += panel.readAll();
