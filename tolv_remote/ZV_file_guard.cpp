@@ -270,6 +270,9 @@ std::shared_ptr<const Rules> panelRules()
                              QCoreApplication::applicationDirPath()),
                true, Access::Full);
     rules->add(QDir::currentPath() + "/tolv.conf", false, Access::ReadOnly);
+    // Where the user's folders are, the download folder among them.
+    rules->add(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/user-dirs.dirs", false,
+               Access::ReadOnly);
 
     for (auto location : {QLibraryInfo::ArchDataPath, QLibraryInfo::DataPath, QLibraryInfo::PluginsPath,
                           QLibraryInfo::ImportsPath, QLibraryInfo::Qml2ImportsPath, QLibraryInfo::TranslationsPath})
