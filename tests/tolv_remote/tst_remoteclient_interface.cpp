@@ -126,6 +126,8 @@ void TestRemoteClientInterface::newFormIsCachedOnlyOnceShown()
 
 void TestRemoteClientInterface::refusedBundleIsNeitherCachedNorKept()
 {
+    // Made before a form is shown: the window's file guard then keeps the test's folders out of reach.
+    const QByteArray declaring = bundleDeclaring(0x7ff00000u);
     Server server;
     QVERIFY(server.started);
     Panel panel;
@@ -134,7 +136,7 @@ void TestRemoteClientInterface::refusedBundleIsNeitherCachedNorKept()
     QVERIFY(!cachedBundle.isEmpty());
 
     // A bundle whose compressed file declares 2047 MiB, then a form that shows that file as a picture.
-    server->sendTo(0, PeerServer::packet(TypeRccData, bundleDeclaring(0x7ff00000u)));
+    server->sendTo(0, PeerServer::packet(TypeRccData, declaring));
     server->sendTo(0,
                    PeerServer::packet(TypeUiData,
                                       qCompress(form(item("QLabel", "picture",
