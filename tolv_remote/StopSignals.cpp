@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -17,6 +18,9 @@ constexpr std::array<int, 3> stopSignals = {SIGTERM, SIGINT, SIGHUP};
 // watched from the Qt thread.
 int signalPipe[2] = {-1, -1};
 std::array<struct sigaction, stopSignals.size()> previousActions;
+// Lock-free, so the handler may store it; a watchdog reads it when the Qt thread does not come.
+std::atomic<int> pendingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void onStopSignal(int number)
 {
@@ -24,6 +28,7 @@ extern "C" void onStopSignal(int number)
     const unsigned char byte = static_cast<unsigned char>(number);
     // A full pipe already holds a request to stop.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    pendingSignal.store(number);
     errno = savedErrno;
 }
 
@@ -56,6 +61,12 @@ StopSignals::~StopSignals()
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;
+    pendingSignal.store(0);
+}
+
+int StopSignals::pending()
+{
+    return pendingSignal.load();
 }
 
 void StopSignals::readPending()
@@ -64,6 +75,7 @@ void StopSignals::readPending()
     const ssize_t count = ::read(signalPipe[0], numbers, sizeof numbers);
     if (count <= 0)
         return;
+    pendingSignal.store(0);
     // Several signals in a row ask for the same thing.
     qDebug() << "stop signal" << numbers[0];
     emit received(numbers[0]);

@@ -13,6 +13,9 @@ public:
     explicit StopSignals(QObject* parent = nullptr);
     ~StopSignals() override;
 
+    // The signal received and not yet taken up by the object's thread, 0 for none; from any thread.
+    static int pending();
+
 signals:
     void received(int signalNumber);
 

@@ -4,6 +4,7 @@
 #include "DODTranslations.h"
 #include "DesktopLayer.h"
 #include "PICLI.h"
+#include "QtThreadWatchdog.h"
 #include "RPiWindow.h"
 #include "RemoteClient.h"
 #include "RemoteClientMessages.h"
@@ -17,9 +18,12 @@
 #include <QIcon>
 #include <QResource>
 #include <QScreen>
+#include <QTimer>
 
 int runTolvRemote(int argc, char** argv)
 {
+    // Made first and gone last, so that it also sees a shutdown that does not end.
+    QtThreadWatchdog watchdog;
     // A service manager stops the panel with SIGTERM: the operator's choices are saved as on "Exit".
     StopSignals stopSignals;
     QApplication::setApplicationName("ZVK_Tolv_remote");
@@ -69,6 +73,11 @@ int runTolvRemote(int argc, char** argv)
     session.addWindow(window);
     window->addToExternalSession(session);
     session.load(false);
+    // Written within a second of a change (only what changed), so that a stop that cannot wait for the
+    // shutdown loses nothing.
+    QTimer sessionSaver;
+    QObject::connect(&sessionSaver, &QTimer::timeout, [&session] { session.save(); });
+    sessionSaver.start(1000);
 
     client.start();
     if (cli.hasArgument("fullscreen")) {

@@ -36,7 +36,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
-#include <QQmlEngine>
 #include <QQuickWidget>
 #include <QSet>
 #include <QSize>
@@ -66,9 +65,7 @@ constexpr WidgetMaker maker(const char* className)
 // A QML view of the form runs what the form's bundle holds, and nothing else.
 QWidget* makeQuickWidget(QWidget* parent)
 {
-    auto* view = new QQuickWidget(parent);
-    confineToBundle(view->engine());
-    return view;
+    return makeConfinedQuickWidget(parent);
 }
 
 // The classes built here rather than by Qt's loader, matched by their exact name.

@@ -8,6 +8,7 @@
 #include "PICout.h"
 #include "ZVKUiLoader.h"
 #include "ZV_client_channel.h"
+#include "ZV_file_guard.h"
 #include "ZV_rcc_check.h"
 #include "ZV_server_list.h"
 #include "ZV_settings.h"
@@ -110,6 +111,9 @@ ZVMainWindow::~ZVMainWindow()
 {
     if (saveTimer.isActive())
         saveServers();
+    // The form goes while the file guard still holds: its scripts run as it goes.
+    delete form;
+    FileGuard::disarm();
     delete loader;
     tray.hide();
     delete ui;
@@ -288,6 +292,7 @@ void ZVMainWindow::disconnected()
         unsetForm();
     form = nullptr;
     objects.clear();
+    FileGuard::disarm();
     setStatusText(tr("Idle"));
     showPage(PageConnect);
     setViewVisible(false);
@@ -328,11 +333,14 @@ bool ZVMainWindow::receivedUI(QByteArray ba)
         unsetForm();
         form = nullptr;
     }
+    // From here until the form goes, what the server sent opens no file outside its bundle and the panel's.
+    FileGuard::arm();
     QBuffer buffer(&ba);
     buffer.open(QIODevice::ReadOnly);
     QWidget* w = loader->load(&buffer, nullptr);
     objects = loader->objects;
     if (!w) {
+        FileGuard::disarm();
         serverError(tr("Can`t load UI!"), false);
         disconnectTriggered();
         return false;
@@ -387,6 +395,7 @@ void ZVMainWindow::unsetForm()
     // The loader's lists point into the form: a fresh loader builds the next one.
     delete loader;
     loader = new ZVKUiLoader;
+    FileGuard::disarm();
 }
 
 void ZVMainWindow::setViewVisible(bool)
@@ -470,6 +479,8 @@ void ZVMainWindow::packageReady(QString path, bool forced)
         text += "\n" + tr("Please, install new package");
     showBox(QMessageBox::Information, text, QMessageBox::Ok);
     if (!forced) {
+        // The program ends here: the desktop's program for the package is looked up outside the guard.
+        FileGuard::disarm();
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         QCoreApplication::exit(0);
     } else if (form) {

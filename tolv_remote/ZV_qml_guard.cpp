@@ -1,5 +1,7 @@
 #include "ZV_qml_guard.h"
 
+#include "QtThreadWatchdog.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -8,6 +10,7 @@
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
+#include <QQuickWidget>
 #include <QUrl>
 
 namespace {
@@ -52,6 +55,23 @@ public:
     QNetworkAccessManager* create(QObject* parent) override { return new BundleAccessManager(parent); }
 };
 
+// Made by the view's constructor, owned by the view like the engine a view makes itself.
+class FormEngine : public QQmlEngine {
+public:
+    FormEngine()
+    {
+        confineToBundle(this);
+        QtThreadWatchdog::watch(this, [this] {
+            // An interrupted engine runs no script any more: what it showed is left out.
+            if (auto* view = qobject_cast<QQuickWidget*>(parent()))
+                view->setSource(QUrl());
+        });
+    }
+    ~FormEngine() override { QtThreadWatchdog::unwatch(this); }
+    FormEngine(const FormEngine&) = delete;
+    FormEngine& operator=(const FormEngine&) = delete;
+};
+
 } // namespace
 
 void confineToBundle(QQmlEngine* engine)
@@ -61,4 +81,12 @@ void confineToBundle(QQmlEngine* engine)
     static BundleAccessFactory factory;
     engine->setUrlInterceptor(&interceptor);
     engine->setNetworkAccessManagerFactory(&factory);
+}
+
+QQuickWidget* makeConfinedQuickWidget(QWidget* parent)
+{
+    auto* engine = new FormEngine;
+    auto* view = new QQuickWidget(engine, parent);
+    engine->setParent(view);
+    return view;
 }

@@ -86,19 +86,37 @@ bool PeerServer::setInterface(const QByteArray& bundle, const QByteArray& formTe
     return true;
 }
 
+namespace {
+
+// Read together, once: a test that runs the panel in the same process may ask for one first while the
+// panel's file guard holds, which keeps the test's own folders out of reach.
+struct SampleFiles {
+    QByteArray bundle = readFile(ZV_SAMPLE_FORM_RCC);
+    QByteArray form = readFile(ZV_SAMPLE_FORM_UI);
+    QByteArray plots = readFile(ZV_PLOTS_FORM_UI);
+};
+
+const SampleFiles& sampleFiles()
+{
+    static const SampleFiles files;
+    return files;
+}
+
+} // namespace
+
 QByteArray PeerServer::sampleBundle()
 {
-    return readFile(ZV_SAMPLE_FORM_RCC);
+    return sampleFiles().bundle;
 }
 
 QByteArray PeerServer::sampleForm()
 {
-    return readFile(ZV_SAMPLE_FORM_UI);
+    return sampleFiles().form;
 }
 
 QByteArray PeerServer::plotsForm()
 {
-    return readFile(ZV_PLOTS_FORM_UI);
+    return sampleFiles().plots;
 }
 
 void PeerServer::setAlwaysRestore(bool on)

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
+#include <system_error>
+
 #include <sys/stat.h>
 
 // Writes the whole content, replacing the file, with the folders it needs; false when it cannot be written
@@ -37,14 +40,16 @@ inline bool touchFiles(const QDir& dir, const QStringList& relativePaths)
     return true;
 }
 
-// Every entry below the folder, links and hidden ones included, as sorted paths relative to it.
+// Every entry below the folder, links and hidden ones included, as sorted paths relative to it. Listed by
+// the file system itself, not through Qt's file engines, which the panel's file guard may hold.
 inline QStringList entriesBelow(const QString& folder)
 {
     QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(folder).relativeFilePath(it.next());
+    std::error_code error;
+    const std::filesystem::path root(QFile::encodeName(folder).toStdString());
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        found << QFile::decodeName(QByteArray::fromStdString(it->path().lexically_relative(root).string()));
     found.sort();
     return found;
 }

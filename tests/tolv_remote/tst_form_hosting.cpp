@@ -189,6 +189,8 @@ void TestFormHosting::malformedBundleRefused()
 {
     QFETCH(QByteArray, broken);
     QFETCH(QString, picture);
+    // Read before a form is shown: the window's file guard then keeps the test's folders out of reach.
+    const QByteArray sound = checkBundle("v2");
     ZVMainWindow w;
     w.receivedRCC(checkBundle("plain"));
     QVERIFY(QFile::exists(":/a.txt"));
@@ -204,7 +206,7 @@ void TestFormHosting::malformedBundleRefused()
     QCOMPARE(loaded.count(), 1);
     QVERIFY(w.findChild<QLabel*>("label")->pixmap(Qt::ReturnByValue).isNull());
     // A sound bundle after it is registered again.
-    w.receivedRCC(checkBundle("v2"));
+    w.receivedRCC(sound);
     QVERIFY(QFile::exists(":/a.txt"));
     QVERIFY(QResource::unregisterResource(rccPath(w)));
 }

@@ -8,6 +8,7 @@
 #include "NotificationWidget.h"
 #include "OpenPopups.h"
 #include "PeerMessages.h"
+#include "PeerProgram.h"
 #include "RPiWindow.h"
 #include "ServerRecord.h"
 #include "SessionFixture.h"
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -134,6 +136,7 @@ private slots:
     void realProgramStopsOnSigterm();
     void serverHeardJustBeforeTheEndIsStored_data();
     void serverHeardJustBeforeTheEndIsStored();
+    void realProgramStopsDuringAnEndlessScript();
     void fullScreenIsTheCommandLinesChoice();
     void givenAddressIsTriedUntilTheServerIsUp();
     void applicationSetUp();
@@ -406,6 +409,55 @@ void TestTolvRemote::serverHeardJustBeforeTheEndIsStored()
         decodeServerList(QSettings("ZVK", "TolvRemote").value("last_servers").toByteArray(), maxListedServers);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.first().address.toQString(), QString("10.0.0.5"));
+}
+
+// A server whose QML never gives the Qt thread back: SIGTERM sent meanwhile still ends the program, by the
+// ordinary shutdown once the script is interrupted, and the session file holds what it held.
+void TestTolvRemote::realProgramStopsDuringAnEndlessScript()
+{
+    QTemporaryDir dir;
+    const QString ui = dir.filePath("f.ui"), rcc = dir.filePath("f.rcc"), qrc = dir.filePath("f.qrc");
+    QVERIFY(writeFile(dir.filePath("main.qml"),
+                      "import QtQuick 2.12\nItem {\n    Timer { interval: 200; running: true\n"
+                      "        onTriggered: { console.log('looping'); while (true) {} } }\n}\n"));
+    QVERIFY(writeFile(qrc, "<RCC><qresource prefix=\"/\"><file>main.qml</file></qresource></RCC>"));
+    QCOMPARE(QProcess::execute(ZV_RCC, {"--binary", "-o", rcc, qrc}), 0);
+    QVERIFY(writeFile(ui,
+                      "<ui version=\"4.0\"><class>Form</class><widget class=\"QWidget\" name=\"Form\">"
+                      "<layout class=\"QVBoxLayout\" name=\"layout\"><item><widget class=\"QQuickWidget\" "
+                      "name=\"view\"><property name=\"source\"><url><string>qrc:/main.qml</string></url>"
+                      "</property></widget></item></layout></widget></ui>"));
+    PeerProgram peer(ZV_PEER_PROGRAM, {"--form", ui, "--bundle", rcc});
+    QVERIFY(peer.waitUntilListening());
+    storeSwitchesOn("127.0.0.1");
+    const QByteArray session = sessionFile();
+
+    QProcess panel;
+    panel.setProcessChannelMode(QProcess::MergedChannels);
+    // QML views render without OpenGL on the test screen.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QUICK_BACKEND", "software");
+    panel.setProcessEnvironment(environment);
+    panel.start(ZV_PANEL_PROGRAM, {"--address", "127.0.0.1"});
+    QVERIFY(panel.waitForStarted(10000));
+    QByteArray output;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     panel.waitForReadyRead(100);
+                     output += panel.readAll();
+                     return output.contains("looping");
+                 },
+                 30000),
+             output.right(3000).constData());
+    panel.terminate();
+    QVERIFY(panel.waitForFinished(20000));
+    output += panel.readAll();
+    QVERIFY2(output.contains("scripts are interrupted"), output.constData());
+    QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(panel.exitCode(), 0);
+    QCOMPARE(storedSwitch("checkAutoConnectBroadcast"), QString("true"));
+    QCOMPARE(storedSwitch("checkAutoConnectLast"), QString("true"));
+    QVERIFY(sessionFile().startsWith(session.left(session.indexOf("[window]"))));
 }
 
 // One run full screen does not make the next one full screen, and leaves the window's normal place and

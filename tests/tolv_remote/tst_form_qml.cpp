@@ -1,0 +1,402 @@
+// A server's QML as the main window hosts it, judged by what it does: over every element and script path
+// that names a file, an inotify watch on the marker files sees no open, no socket is opened and no library
+// is mapped, while the bundle's own picture still shows; Qt.openUrlExternally reaches no desktop program;
+// a script that never ends is interrupted and its view left empty, the rest of the form going on.
+#include "FileOpenWatch.h"
+#include "FormText.h"
+#include "PanelSettings.h"
+#include "QtThreadWatchdog.h"
+#include "StopSignals.h"
+#include "TempFiles.h"
+#include "ZVMainWindow.h"
+#include "ZV_file_guard.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QResource>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <dirent.h>
+#include <unistd.h>
+
+namespace {
+
+// Sockets the process holds, counted from its descriptors without Qt's file engines.
+int socketCount()
+{
+    int count = 0;
+    DIR* fds = ::opendir("/proc/self/fd");
+    while (const dirent* entry = fds ? ::readdir(fds) : nullptr) {
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (::readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target).rfind("socket:", 0) == 0)
+            ++count;
+    }
+    if (fds)
+        ::closedir(fds);
+    return count;
+}
+
+// Whether a file below the folder is mapped into the process (a library loaded from there).
+bool mapsFrom(const QString& folder)
+{
+    std::ifstream maps("/proc/self/maps");
+    const std::string prefix = folder.toStdString() + "/";
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find(prefix) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The QML a row runs: the bundle's own picture beside what the row tries.
+QByteArray mainQml(const QString& imports, const QString& body)
+{
+    return QString("import QtQuick 2.12\n%1\n"
+                   "Item {\n"
+                   "    id: root\n"
+                   "    width: 200; height: 120\n"
+                   "    property bool settled: false\n"
+                   "    property int ownStatus: own.status\n"
+                   "    Image { id: own; source: \"pic.png\" }\n"
+                   "%2\n"
+                   "    Timer { interval: 300; running: true; onTriggered: root.settled = true }\n"
+                   "}\n")
+        .arg(imports, body)
+        .toUtf8();
+}
+
+QByteArray viewForm(const QString& source = "qrc:/main.qml")
+{
+    return form(item("QLabel", "pumpLabel", "<property name=\"text\"><string>Pump 1</string></property>")
+                + item("QQuickWidget", "formView",
+                       "<property name=\"source\"><url><string>" + source + "</string></url></property>"));
+}
+
+} // namespace
+
+class TestFormQml : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void elementsOpenNothingOutside_data();
+    void elementsOpenNothingOutside();
+    void oracleSeesAnUnguardedOpen();
+    void openUrlExternallyReachesNoDesktop();
+    void endlessScriptIsInterrupted_data();
+    void endlessScriptIsInterrupted();
+    void stopSignalEndsAStuckQtThread();
+
+private:
+    // A bundle compiled now from main.qml, the picture pic.png, a script that includes what it is given and
+    // extra files (path to content).
+    QByteArray bundle(const QByteArray& qml, const QMap<QString, QByteArray>& extra = {});
+    QString markers;
+    QString launched;
+    QTemporaryDir sources;
+};
+
+void TestFormQml::initTestCase()
+{
+    nameAsThePanel();
+    markers = QDir::homePath() + "/markers";
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(QDir().mkpath(markers + "/dir"));
+    for (const char* name :
+         {"image.png", "image2.png", "image3.png", "border.png", "rich.png", "styled.png", "anim.gif"})
+        QVERIFY(picture.save(markers + "/" + name, "PNG"));
+    QVERIFY(QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", markers + "/font.ttf"));
+    QVERIFY(writeFile(markers + "/xhr.txt", "secret"));
+    QVERIFY(writeFile(markers + "/inc.js", "var included = 1;\n"));
+    QVERIFY(writeFile(markers + "/loaded.qml", "import QtQuick 2.12\nItem {}\n"));
+    QVERIFY(writeFile(markers + "/dir/qmldir", "module dir\nThing 1.0 Thing.qml\n"));
+    QVERIFY(writeFile(markers + "/dir/Thing.qml", "import QtQuick 2.12\nItem {}\n"));
+    // A library that would run in the panel if a bundle's module could name it.
+    QVERIFY(QFile::copy(ZV_PROBE_PLUGIN, markers + "/libprobe.so"));
+
+    // Stand-ins for the desktop's programs that open addresses: each leaves a file when run.
+    launched = QDir::homePath() + "/launched";
+    const QString bin = QDir::homePath() + "/bin";
+    for (const char* name : {"xdg-open", "browser", "firefox", "gnome-open", "kfmclient"}) {
+        const QString path = bin + "/" + name;
+        QVERIFY(writeFile(path, QString("#!/bin/sh\necho \"$@\" >> %1\n").arg(launched).toUtf8()));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    qputenv("PATH", bin.toUtf8() + ":" + qgetenv("PATH"));
+    qputenv("BROWSER", (bin + "/browser").toUtf8());
+}
+
+void TestFormQml::cleanup()
+{
+    QResource::unregisterResource(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/zvk_tmp.rcc");
+    QVERIFY(!FileGuard::isArmed());
+}
+
+QByteArray TestFormQml::bundle(const QByteArray& qml, const QMap<QString, QByteArray>& extra)
+{
+    QDir dir(sources.path());
+    dir.removeRecursively();
+    dir.mkpath(".");
+    QMap<QString, QByteArray> files = extra;
+    files.insert("main.qml", qml);
+    // Qt.include is a script's, not a component's.
+    files.insert("include.js", "function include(url) { return Qt.include(url) }\n");
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.save(sources.filePath("pic.png"), "PNG");
+    QString qrc = "<RCC><qresource prefix=\"/\"><file>pic.png</file>";
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        writeFile(sources.filePath(file.key()), file.value());
+        qrc += "<file>" + file.key() + "</file>";
+    }
+    writeFile(sources.filePath("f.qrc"), (qrc + "</qresource></RCC>").toUtf8());
+    if (QProcess::execute(ZV_RCC, {"--binary", "-o", sources.filePath("f.rcc"), sources.filePath("f.qrc")}) != 0)
+        return QByteArray();
+    return readFile(sources.filePath("f.rcc"));
+}
+
+void TestFormQml::elementsOpenNothingOutside_data()
+{
+    QTest::addColumn<QString>("imports");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("qmldir");
+    QTest::addColumn<bool>("shows");
+    const QString m = "file://" + markers;
+    auto row = [](const char* name, const QString& body, const QString& imports = QString(),
+                  const QString& qmldir = QString(),
+                  bool shows = true) { QTest::newRow(name) << imports << body << qmldir << shows; };
+    row("Image", QString("Image { source: \"%1/image.png\" }").arg(m));
+    row("Image from script", QString("Image { id: a; Component.onCompleted: a.source = \"%1/image2.png\" }").arg(m));
+    row("Image through /proc/self/root",
+        QString("Image { id: a; Component.onCompleted: a.source = \"file:///proc/self/root%1/image3.png\" }")
+            .arg(markers));
+    row("AnimatedImage from script",
+        QString("AnimatedImage { id: a; Component.onCompleted: a.source = \"%1/anim.gif\" }").arg(m));
+    row("BorderImage from script",
+        QString("BorderImage { id: a; Component.onCompleted: a.source = \"%1/border.png\" }").arg(m));
+    row("FontLoader from script",
+        QString("FontLoader { id: f; Component.onCompleted: f.source = \"%1/font.ttf\" }").arg(m));
+    row("Text, rich text img", QString("Text { textFormat: Text.RichText; text: \"<img src='%1/rich.png'>\" }").arg(m));
+    row("Text, styled text img",
+        QString("Text { textFormat: Text.StyledText; text: \"<img src='%1/styled.png'>x\" }").arg(m));
+    row("XMLHttpRequest, file and network",
+        QString("Component.onCompleted: { var f = new XMLHttpRequest(); f.open('GET', '%1/xhr.txt'); f.send();"
+                " var n = new XMLHttpRequest(); n.open('GET', 'http://127.0.0.1:9/'); n.send() }")
+            .arg(m));
+    row("Qt.include", QString("Component.onCompleted: Script.include('%1/inc.js')").arg(m),
+        "import \"include.js\" as Script");
+    row("Loader", QString("Loader { source: \"%1/loaded.qml\" }").arg(m));
+    row("Loader from script", QString("Loader { id: l; Component.onCompleted: l.setSource('%1/loaded.qml') }").arg(m));
+    row("import of a file: folder", "Thing {}", QString("import \"%1/dir\"").arg(m), QString(), false);
+    // The module is left out, and the folder import stays empty.
+    row("bundle module naming a plugin", "Item {}", "import \"mod\"",
+        QString("module mod\nplugin probe %1\n").arg(markers));
+}
+
+void TestFormQml::elementsOpenNothingOutside()
+{
+    QFETCH(QString, imports);
+    QFETCH(QString, body);
+    QFETCH(QString, qmldir);
+    QFETCH(bool, shows);
+    QMap<QString, QByteArray> extra;
+    if (!qmldir.isEmpty())
+        extra.insert("mod/qmldir", qmldir.toUtf8());
+    const QByteArray rcc = bundle(mainQml(imports, body), extra);
+    QVERIFY(!rcc.isEmpty());
+    FileOpenWatch watch(markers);
+    FileOpenWatch watchDir(markers + "/dir");
+    QVERIFY(watch.isWatching() && watchDir.isWatching());
+    const int sockets = socketCount();
+
+    {
+        ZVMainWindow window;
+        window.show();
+        window.receivedRCC(rcc);
+        QVERIFY(window.receivedUI(viewForm()));
+        QVERIFY(FileGuard::isArmed());
+        auto* view = window.findChild<QQuickWidget*>("formView");
+        QVERIFY(view);
+        QTRY_VERIFY(window.findChild<QLabel*>("pumpLabel")->isVisible());
+        if (shows) {
+            QCOMPARE(view->status(), QQuickWidget::Ready);
+            QObject* root = view->rootObject();
+            QTRY_VERIFY(root->property("settled").toBool());
+            // Drawn once, so that every picture a text names has been asked for.
+            QVERIFY(!view->grabFramebuffer().isNull());
+            QCOMPARE(root->property("ownStatus").toInt(), 1);
+        } else {
+            QCOMPARE(view->status(), QQuickWidget::Error);
+        }
+        QCOMPARE(watch.opened(), QStringList());
+        QCOMPARE(watchDir.opened(), QStringList());
+        QCOMPARE(socketCount(), sockets);
+        QVERIFY(!mapsFrom(markers));
+        window.disconnected();
+        QVERIFY(!FileGuard::isArmed());
+    }
+    QCOMPARE(watch.opened(), QStringList());
+}
+
+// The watch does see a script's open when nothing guards it: the rows above are not empty by accident.
+void TestFormQml::oracleSeesAnUnguardedOpen()
+{
+    QVERIFY(!FileGuard::isArmed());
+    const QString rcc = sources.filePath("unguarded.rcc");
+    QVERIFY(writeFile(rcc,
+                      bundle(mainQml(QString(),
+                                     QString("FontLoader { id: f; Component.onCompleted: "
+                                             "f.source = \"file://%1/font.ttf\" }")
+                                         .arg(markers)))));
+    QVERIFY(QResource::registerResource(rcc));
+    // Also when a check fails: a bundle left registered would stand in front of the next one.
+    const auto unregister = qScopeGuard([&rcc] { QResource::unregisterResource(rcc); });
+    FileOpenWatch watch(markers);
+    {
+        QQuickWidget view(QUrl("qrc:/main.qml"));
+        view.show();
+        QCOMPARE(view.status(), QQuickWidget::Ready);
+        QStringList opened;
+        QTRY_VERIFY((opened += watch.opened()).contains("font.ttf"));
+    }
+}
+
+// Qt.openUrlExternally hands its address to the desktop's opener, which is looked up as a file: under the
+// guard none is found, whatever the scheme. A platform without such services (the offscreen test screen)
+// has no opener at all, and then only the first half tells anything.
+void TestFormQml::openUrlExternallyReachesNoDesktop()
+{
+    const QByteArray rcc =
+        bundle(mainQml(QString(),
+                       QString("property bool asked: false\n"
+                               "Component.onCompleted: { Qt.openUrlExternally('file://%1/xhr.txt');"
+                               " Qt.openUrlExternally('http://127.0.0.1:9/'); Qt.openUrlExternally('zvk-other:x');"
+                               " Qt.openUrlExternally('mailto:a@b.invalid'); asked = true }")
+                           .arg(markers)));
+    FileOpenWatch watch(markers);
+    {
+        ZVMainWindow window;
+        window.show();
+        window.receivedRCC(rcc);
+        QVERIFY(window.receivedUI(viewForm()));
+        QObject* root = window.findChild<QQuickWidget*>("formView")->rootObject();
+        QVERIFY(root);
+        QVERIFY(root->property("asked").toBool());
+        QTRY_VERIFY(root->property("settled").toBool());
+        window.disconnected();
+    }
+    QVERIFY(!QFile::exists(launched));
+    QCOMPARE(watch.opened(), QStringList());
+
+    if (QGuiApplication::platformName() == "offscreen")
+        return;
+    QVERIFY(QDesktopServices::openUrl(QUrl("http://127.0.0.1:9/")));
+    QTRY_VERIFY(QFile::exists(launched));
+}
+
+void TestFormQml::endlessScriptIsInterrupted_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::newRow("while the form is built") << "Component.onCompleted: { while (true) {} }";
+    QTest::newRow("once it is shown, from a timer")
+        << "Timer { interval: 50; running: true; onTriggered: { while (true) {} } }";
+    QTest::newRow("in a binding") << "property int spin: { var i = 0; while (true) { ++i } return i }";
+}
+
+// The Qt thread comes back: a timer of its own fires again, the view is empty, its engine stays
+// interrupted, and the form's other widgets are still there.
+void TestFormQml::endlessScriptIsInterrupted()
+{
+    QFETCH(QString, body);
+    const QByteArray rcc = bundle(mainQml(QString(), body));
+    QtThreadWatchdog watchdog;
+    ZVMainWindow window;
+    window.show();
+    window.receivedRCC(rcc);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(100);
+    QVERIFY(window.receivedUI(viewForm()));
+    auto* view = window.findChild<QQuickWidget*>("formView");
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view->engine()->isInterrupted(), 20000);
+    const int before = ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(ticks > before, 5000);
+    QTRY_VERIFY(!view->rootObject());
+    QCOMPARE(view->source(), QUrl());
+    QTRY_VERIFY(window.findChild<QLabel*>("pumpLabel")->isVisible());
+    window.disconnected();
+}
+
+// A Qt thread held where no script runs (here, this program run again as a child) cannot be interrupted:
+// the stop signal ends the process all the same, at once once the grace is over.
+void TestFormQml::stopSignalEndsAStuckQtThread()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ZV_STUCK_QT_THREAD", "1");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted(10000));
+    QByteArray output;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            child.waitForReadyRead(100);
+            output += child.readAllStandardOutput();
+            return output.contains("stuck");
+        },
+        20000));
+    child.terminate();
+    QVERIFY(child.waitForFinished(QtThreadWatchdog::stopGraceMs + 10000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 128 + SIGTERM);
+    QVERIFY(child.readAllStandardError().contains("not taken up"));
+}
+
+// The child of stopSignalEndsAStuckQtThread: the program's stop signals and watchdog, and a Qt thread that
+// never comes back.
+int runStuckQtThread(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    StopSignals stopSignals;
+    QtThreadWatchdog watchdog;
+    QTimer::singleShot(0, [] {
+        std::puts("stuck");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    });
+    return QCoreApplication::exec();
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("ZV_STUCK_QT_THREAD"))
+        return runStuckQtThread(argc, argv);
+    // QML views render without OpenGL on the test screen.
+    qputenv("QT_QUICK_BACKEND", "software");
+    QApplication app(argc, argv);
+    TestFormQml test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_form_qml.moc"

@@ -1,0 +1,305 @@
+#include "ZV_file_guard.h"
+
+#include "ZV_package_file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QResource>
+#include <QStandardPaths>
+#include <QtCore/private/qabstractfileengine_p.h>
+#include <QtCore/private/qfsfileengine_p.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+// Why here: a server's form and QML reach files through many elements and spellings (pictures, fonts,
+// animations, styled and rich text, scripts, imports, style sheets), several of them on Qt's loader
+// threads, and a list of them is never complete. Every one of them ends in Qt's file engine, which asks
+// the installed handlers first: one rule at that point holds beneath all of them.
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcFileGuard, "zvk.files", QtInfoMsg)
+
+enum class Access { Refused, ReadOnly, Full };
+
+// The path as the kernel resolves it: absolute, without ".", ".." or links. A name that does not exist
+// yet resolves through the longest part of it that does, followed by plain names; empty when that is not
+// possible (a ".." after a missing folder opens nothing either).
+std::string resolved(std::string path)
+{
+    if (path.empty())
+        return std::string();
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!::getcwd(cwd, sizeof cwd))
+            return std::string();
+        path = std::string(cwd) + '/' + path;
+    }
+    std::vector<std::string> missing;
+    for (;;) {
+        char real[PATH_MAX];
+        if (::realpath(path.c_str(), real)) {
+            std::string result = real;
+            for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+                if (*name == "..")
+                    return std::string();
+                if (name->empty() || *name == ".")
+                    continue;
+                if (result != "/")
+                    result += '/';
+                result += *name;
+            }
+            return result;
+        }
+        if (errno != ENOENT)
+            return std::string();
+        const size_t slash = path.find_last_of('/');
+        missing.push_back(path.substr(slash + 1));
+        path = slash == 0 ? std::string("/") : path.substr(0, slash);
+    }
+}
+
+bool isWithin(const std::string& path, const std::string& folder)
+{
+    return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+struct Rule {
+    std::string path;
+    bool subtree;
+    Access access;
+};
+
+class Rules {
+public:
+    void add(const QString& path, bool subtree, Access access)
+    {
+        const std::string real = resolved(QFile::encodeName(path).toStdString());
+        if (!path.isEmpty() && !real.empty() && real != "/")
+            rules.push_back({real, subtree, access});
+    }
+
+    Access access(const QString& fileName) const
+    {
+        const std::string spelled = QFile::encodeName(fileName).toStdString();
+        const std::string path = resolved(spelled);
+        if (path.empty())
+            return Access::Refused;
+        // The kernel's own file systems, also where they only lead elsewhere (/proc/self/root/...).
+        for (const char* system : {"/dev", "/proc", "/sys"}) {
+            if (isWithin(path, system) || isWithin(spelled, system))
+                return Access::Refused;
+        }
+        Access best = Access::Refused;
+        for (const Rule& rule : rules) {
+            if (rule.subtree ? isWithin(path, rule.path) : path == rule.path)
+                best = std::max(best, rule.access);
+        }
+        return best;
+    }
+
+private:
+    std::vector<Rule> rules;
+};
+
+// A bundle's module definition that names a plugin would have a library loaded from a folder of the
+// machine: the whole definition stays out, and no plugin is looked for.
+bool namesPlugin(const QString& resourcePath)
+{
+    const QString clean = QDir::cleanPath(resourcePath);
+    if (!clean.endsWith(QLatin1String("/qmldir")) && clean != QLatin1String(":qmldir"))
+        return false;
+    const QResource resource(clean);
+    if (!resource.isValid())
+        return false;
+    for (const QByteArray& line : resource.uncompressedData().split('\n')) {
+        QList<QByteArray> words = line.simplified().split(' ');
+        if (words.value(0) == "optional")
+            words.removeFirst();
+        if (words.value(0) == "plugin")
+            return true;
+    }
+    return false;
+}
+
+// A file outside what the guard allows: absent, and nothing can be opened, listed or changed through it.
+class RefusedEngine : public QFSFileEngine {
+public:
+    explicit RefusedEngine(const QString& name, std::shared_ptr<const Rules> rules)
+        : QFSFileEngine(name), rules(std::move(rules))
+    {}
+
+    bool open(QIODevice::OpenMode) override
+    {
+        setError(QFile::OpenError, QStringLiteral("Refused while a server's form is shown"));
+        return false;
+    }
+    FileFlags fileFlags(FileFlags) const override { return {}; }
+    QString fileName(FileName type) const override
+    {
+        return type == CanonicalName || type == CanonicalPathName ? QString() : QFSFileEngine::fileName(type);
+    }
+    qint64 size() const override { return 0; }
+    QDateTime fileTime(FileTime) const override { return QDateTime(); }
+    uint ownerId(FileOwner) const override { return uint(-2); }
+    QString owner(FileOwner) const override { return QString(); }
+    QByteArray id() const override { return QByteArray(); }
+    QStringList entryList(QDir::Filters, const QStringList&) const override { return QStringList(); }
+    Iterator* beginEntryList(QDir::Filters, const QStringList&) override { return nullptr; }
+    bool remove() override { return false; }
+    bool copy(const QString&) override { return false; }
+    bool rename(const QString&) override { return false; }
+    bool renameOverwrite(const QString&) override { return false; }
+    bool link(const QString&) override { return false; }
+    bool setSize(qint64) override { return false; }
+    bool setPermissions(uint) override { return false; }
+    bool setFileTime(const QDateTime&, FileTime) override { return false; }
+    // QDir().mkpath(folder) asks the engine of the working folder to make another one.
+    bool mkdir(const QString& dirName, bool createParents) const override
+    {
+        return rules->access(dirName) == Access::Full && QFSFileEngine::mkdir(dirName, createParents);
+    }
+    bool rmdir(const QString& dirName, bool recurseParents) const override
+    {
+        return !recurseParents && rules->access(dirName) == Access::Full && QFSFileEngine::rmdir(dirName, false);
+    }
+
+private:
+    const std::shared_ptr<const Rules> rules;
+};
+
+// Qt's own data and the system's fonts and icons: read, never changed.
+class ReadOnlyEngine : public QFSFileEngine {
+public:
+    using QFSFileEngine::QFSFileEngine;
+
+    bool open(QIODevice::OpenMode mode) override
+    {
+        if (mode & QIODevice::WriteOnly) {
+            setError(QFile::OpenError, QStringLiteral("Read-only while a server's form is shown"));
+            return false;
+        }
+        return QFSFileEngine::open(mode);
+    }
+    bool remove() override { return false; }
+    bool copy(const QString&) override { return false; }
+    bool rename(const QString&) override { return false; }
+    bool renameOverwrite(const QString&) override { return false; }
+    bool link(const QString&) override { return false; }
+    bool setSize(qint64) override { return false; }
+    bool setPermissions(uint) override { return false; }
+    bool setFileTime(const QDateTime&, FileTime) override { return false; }
+    bool mkdir(const QString&, bool) const override { return false; }
+    bool rmdir(const QString&, bool) const override { return false; }
+};
+
+// Null while the guard is off. Read on every thread that opens a file, replaced by arm() and disarm().
+std::mutex rulesMutex;
+std::shared_ptr<const Rules> currentRules;
+
+std::shared_ptr<const Rules> rulesNow()
+{
+    const std::lock_guard<std::mutex> lock(rulesMutex);
+    return currentRules;
+}
+
+void setRules(std::shared_ptr<const Rules> rules)
+{
+    const std::lock_guard<std::mutex> lock(rulesMutex);
+    currentRules = std::move(rules);
+}
+
+// Called by Qt for every file name it is about to make an engine for, on whichever thread: it must not
+// reach a file through Qt itself, and it costs nothing while the guard is off.
+class GuardHandler : public QAbstractFileEngineHandler {
+public:
+    QAbstractFileEngine* create(const QString& fileName) const override
+    {
+        const std::shared_ptr<const Rules> rules = rulesNow();
+        if (!rules || fileName.isEmpty())
+            return nullptr;
+        if (fileName.startsWith(QLatin1Char(':'))) {
+            if (!namesPlugin(fileName))
+                return nullptr;
+            qCDebug(lcFileGuard) << "bundle module with a plugin refused:" << fileName;
+            return new RefusedEngine(fileName, rules);
+        }
+        switch (rules->access(fileName)) {
+        case Access::Full: return nullptr;
+        case Access::ReadOnly: return new ReadOnlyEngine(fileName);
+        case Access::Refused: break;
+        }
+        qCDebug(lcFileGuard) << "file refused:" << fileName;
+        return new RefusedEngine(fileName, rules);
+    }
+};
+
+QString parentFolder(const QString& path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')));
+}
+
+std::shared_ptr<const Rules> panelRules()
+{
+    auto rules = std::make_shared<Rules>();
+    // The settings file lies in the organisation's folder, the session file in the application's below it.
+    const QString appConfig = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    rules->add(QCoreApplication::organizationName().isEmpty() ? appConfig : parentFolder(appConfig), true,
+               Access::Full);
+    for (auto location :
+         {QStandardPaths::AppDataLocation, QStandardPaths::AppLocalDataLocation, QStandardPaths::CacheLocation})
+        rules->add(QStandardPaths::writableLocation(location), true, Access::Full);
+    // The runtime folder holds other programs' files too: only itself and the registered bundle.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) {
+        rules->add(runtime, false, Access::Full);
+        rules->add(runtime + "/zvk_tmp.rcc", false, Access::Full);
+    }
+    rules->add(packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                             QCoreApplication::applicationDirPath()),
+               true, Access::Full);
+    rules->add(QDir::currentPath() + "/tolv.conf", false, Access::ReadOnly);
+    // Where the user's folders are, the download folder among them.
+    rules->add(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/user-dirs.dirs", false,
+               Access::ReadOnly);
+
+    for (auto location : {QLibraryInfo::ArchDataPath, QLibraryInfo::DataPath, QLibraryInfo::PluginsPath,
+                          QLibraryInfo::ImportsPath, QLibraryInfo::Qml2ImportsPath, QLibraryInfo::TranslationsPath})
+        rules->add(QLibraryInfo::location(location), true, Access::ReadOnly);
+    for (const char* folder : {"/usr/share/fonts", "/usr/local/share/fonts", "/usr/share/icons", "/usr/share/pixmaps"})
+        rules->add(QString::fromLatin1(folder), true, Access::ReadOnly);
+    return rules;
+}
+
+} // namespace
+
+void FileGuard::arm()
+{
+    // Registered once; Qt asks it from then on, armed or not. The category reads its rules from files when
+    // it is made, which must not happen inside the handler.
+    static GuardHandler handler;
+    lcFileGuard();
+    // The rules are made with the previous ones (if any) still in force: each folder they name is allowed.
+    setRules(panelRules());
+}
+
+void FileGuard::disarm()
+{
+    setRules(nullptr);
+}
+
+bool FileGuard::isArmed()
+{
+    return rulesNow() != nullptr;
+}

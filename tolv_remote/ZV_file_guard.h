@@ -1,0 +1,18 @@
+#pragma once
+
+// While a server's form or QML is built or shown, every file the process opens through Qt, on any thread,
+// passes one rule where Qt creates its file engines: inside the resource bundles (":" paths; a bundle
+// "qmldir" that names a plugin looks absent), the panel's own files (its settings and session folder, its
+// data and cache folders, the registered bundle's file and the runtime folder itself, the package folder,
+// "tolv.conf" in the working folder, read-only the user's "user-dirs.dirs" that names the download folder), and
+// read-only Qt's installed folders, the system's font folders and the icon theme folders of /usr/share. Anything else,
+// /dev, /proc and /sys always, looks absent and fails to open; the home folder is reached only through the panel's own
+// files. Names are resolved as the kernel would (relative names, "..", links).
+class FileGuard {
+public:
+    // Takes the panel's folders as they are now and refuses everything else from then on. Again while armed,
+    // takes the folders anew.
+    static void arm();
+    static void disarm();
+    static bool isArmed();
+};
