@@ -133,52 +133,6 @@ bool namesPlugin(const QString& resourcePath)
     return false;
 }
 
-// A file outside what the guard allows: absent, and nothing can be opened, listed or changed through it.
-class RefusedEngine : public QFSFileEngine {
-public:
-    explicit RefusedEngine(const QString& name, std::shared_ptr<const Rules> rules)
-        : QFSFileEngine(name), rules(std::move(rules))
-    {}
-
-    bool open(QIODevice::OpenMode) override
-    {
-        setError(QFile::OpenError, QStringLiteral("Refused while a server's form is shown"));
-        return false;
-    }
-    FileFlags fileFlags(FileFlags) const override { return {}; }
-    QString fileName(FileName type) const override
-    {
-        return type == CanonicalName || type == CanonicalPathName ? QString() : QFSFileEngine::fileName(type);
-    }
-    qint64 size() const override { return 0; }
-    QDateTime fileTime(FileTime) const override { return QDateTime(); }
-    uint ownerId(FileOwner) const override { return uint(-2); }
-    QString owner(FileOwner) const override { return QString(); }
-    QByteArray id() const override { return QByteArray(); }
-    QStringList entryList(QDir::Filters, const QStringList&) const override { return QStringList(); }
-    Iterator* beginEntryList(QDir::Filters, const QStringList&) override { return nullptr; }
-    bool remove() override { return false; }
-    bool copy(const QString&) override { return false; }
-    bool rename(const QString&) override { return false; }
-    bool renameOverwrite(const QString&) override { return false; }
-    bool link(const QString&) override { return false; }
-    bool setSize(qint64) override { return false; }
-    bool setPermissions(uint) override { return false; }
-    bool setFileTime(const QDateTime&, FileTime) override { return false; }
-    // QDir().mkpath(folder) asks the engine of the working folder to make another one.
-    bool mkdir(const QString& dirName, bool createParents) const override
-    {
-        return rules->access(dirName) == Access::Full && QFSFileEngine::mkdir(dirName, createParents);
-    }
-    bool rmdir(const QString& dirName, bool recurseParents) const override
-    {
-        return !recurseParents && rules->access(dirName) == Access::Full && QFSFileEngine::rmdir(dirName, false);
-    }
-
-private:
-    const std::shared_ptr<const Rules> rules;
-};
-
 // Qt's own data and the system's fonts and icons: read, never changed.
 class ReadOnlyEngine : public QFSFileEngine {
 public:
@@ -202,6 +156,44 @@ public:
     bool setFileTime(const QDateTime&, FileTime) override { return false; }
     bool mkdir(const QString&, bool) const override { return false; }
     bool rmdir(const QString&, bool) const override { return false; }
+};
+
+// A file outside what the guard allows: absent, and nothing can be opened, listed or changed through it.
+class RefusedEngine : public ReadOnlyEngine {
+public:
+    explicit RefusedEngine(const QString& name, std::shared_ptr<const Rules> rules)
+        : ReadOnlyEngine(name), rules(std::move(rules))
+    {}
+
+    bool open(QIODevice::OpenMode) override
+    {
+        setError(QFile::OpenError, QStringLiteral("Refused while a server's form is shown"));
+        return false;
+    }
+    FileFlags fileFlags(FileFlags) const override { return {}; }
+    QString fileName(FileName type) const override
+    {
+        return type == CanonicalName || type == CanonicalPathName ? QString() : QFSFileEngine::fileName(type);
+    }
+    qint64 size() const override { return 0; }
+    QDateTime fileTime(FileTime) const override { return QDateTime(); }
+    uint ownerId(FileOwner) const override { return uint(-2); }
+    QString owner(FileOwner) const override { return QString(); }
+    QByteArray id() const override { return QByteArray(); }
+    QStringList entryList(QDir::Filters, const QStringList&) const override { return QStringList(); }
+    Iterator* beginEntryList(QDir::Filters, const QStringList&) override { return nullptr; }
+    // QDir().mkpath(folder) asks the engine of the working folder to make another one.
+    bool mkdir(const QString& dirName, bool createParents) const override
+    {
+        return rules->access(dirName) == Access::Full && QFSFileEngine::mkdir(dirName, createParents);
+    }
+    bool rmdir(const QString& dirName, bool recurseParents) const override
+    {
+        return !recurseParents && rules->access(dirName) == Access::Full && QFSFileEngine::rmdir(dirName, false);
+    }
+
+private:
+    const std::shared_ptr<const Rules> rules;
 };
 
 // Null while the guard is off. Read on every thread that opens a file, replaced by arm() and disarm().
