@@ -16,3 +16,25 @@ public:
     static void disarm();
     static bool isArmed();
 };
+
+// Holds the guard armed while it lives, for what a server sent that Qt reads outside a shown form (a
+// drawing names pictures of its own, which Qt loads while it reads the drawing's size); an armed guard is
+// left as it is.
+class FileGuardScope {
+public:
+    FileGuardScope() : armedHere(!FileGuard::isArmed())
+    {
+        if (armedHere)
+            FileGuard::arm();
+    }
+    ~FileGuardScope()
+    {
+        if (armedHere)
+            FileGuard::disarm();
+    }
+    FileGuardScope(const FileGuardScope&) = delete;
+    FileGuardScope& operator=(const FileGuardScope&) = delete;
+
+private:
+    const bool armedHere;
+};

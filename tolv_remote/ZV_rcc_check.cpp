@@ -1,4 +1,5 @@
 #include "ZV_rcc_check.h"
+#include "ZV_file_guard.h"
 #include "ZV_picture_size.h"
 
 #include <QtEndian>
@@ -129,6 +130,8 @@ bool checkRccBundle(const QByteArray& bundle, QString* problem)
     if (!(in.read16(tree + 4) & directoryFlag))
         return refuse(problem, "the root is not a directory");
 
+    // Qt loads the pictures a drawing names while it reads the drawing's size.
+    const FileGuardScope guard;
     // Children always come after their directory, so one pass in node order sees every reached node.
     std::vector<bool> reached(size_t(nodeCount), false);
     reached[0] = true;

@@ -2,15 +2,20 @@
 // whose header, tree, names or data point outside themselves, whose files hold or declare more than the
 // bounds, or whose pictures decode to more pixels than the bounds, are refused for the reason that applies.
 #include "CheckBundles.h"
+#include "FileOpenWatch.h"
 #include "PictureFiles.h"
+#include "ZV_file_guard.h"
 #include "ZV_rcc_check.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QResource>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The panel's own bundles, compiled into the panel and into this test.
@@ -37,6 +42,8 @@ private slots:
     void pictureBounds();
     void ordinaryBundlesPass_data();
     void ordinaryBundlesPass();
+    void drawingsReadNothingTheyName_data();
+    void drawingsReadNothingTheyName();
 };
 
 void TestRccCheck::wellFormedBundles_data()
@@ -369,6 +376,49 @@ void TestRccCheck::ordinaryBundlesPass()
     QVERIFY(!bundle.isEmpty());
     QString why;
     QVERIFY2(checkRccBundle(bundle, &why), qPrintable(why));
+}
+
+void TestRccCheck::drawingsReadNothingTheyName_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("a path") << "%1/marker.png";
+    QTest::newRow("a relative path") << "marker.png";
+}
+
+// Qt loads the pictures a drawing names while it reads the drawing's size, before any form is shown.
+void TestRccCheck::drawingsReadNothingTheyName()
+{
+    QFETCH(QString, reference);
+    QTemporaryDir markers;
+    QVERIFY(markers.isValid());
+    QImage marker(4, 4, QImage::Format_RGB32);
+    marker.fill(Qt::red);
+    QVERIFY(marker.save(markers.filePath("marker.png")));
+    const QByteArray drawing = QString("<svg xmlns='http://www.w3.org/2000/svg' "
+                                       "xmlns:xlink='http://www.w3.org/1999/xlink' width='48' height='48'>"
+                                       "<image width='48' height='48' xlink:href='%1'/></svg>")
+                                   .arg(reference.arg(markers.path()))
+                                   .toUtf8();
+    const QByteArray bundle = compiledBundle({{"d.svg", drawing}});
+    QVERIFY(!bundle.isEmpty());
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(markers.path()));
+    FileOpenWatch watch(markers.path());
+    QVERIFY(watch.isWatching());
+    QVERIFY(checkRccBundle(bundle));
+    const QStringList opened = watch.opened();
+    QVERIFY(QDir::setCurrent(working));
+    QCOMPARE(opened, QStringList());
+    QVERIFY(!FileGuard::isArmed());
+    // The watch sees the drawing's picture read where nothing holds Qt back.
+    QFile copy(markers.filePath("d.svg"));
+    QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(drawing) == drawing.size());
+    copy.close();
+    watch.opened();
+    QVERIFY(QDir::setCurrent(markers.path()));
+    QVERIFY(QImageReader(copy.fileName()).size().isValid());
+    QVERIFY(QDir::setCurrent(working));
+    QVERIFY(watch.opened().contains("marker.png"));
 }
 
 QTEST_MAIN(TestRccCheck)
