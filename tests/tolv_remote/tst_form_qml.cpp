@@ -5,6 +5,7 @@
 #include "FileOpenWatch.h"
 #include "FormText.h"
 #include "PanelSettings.h"
+#include "ProcessOutput.h"
 #include "QtThreadWatchdog.h"
 #include "StopSignals.h"
 #include "TempFiles.h"
@@ -358,13 +359,7 @@ void TestFormQml::stopSignalEndsAStuckQtThread()
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForStarted(10000));
     QByteArray output;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            child.waitForReadyRead(100);
-            output += child.readAllStandardOutput();
-            return output.contains("stuck");
-        },
-        20000));
+    QVERIFY(waitForOutput(child, "stuck", 20000, output));
     child.terminate();
     QVERIFY(child.waitForFinished(QtThreadWatchdog::stopGraceMs + 10000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);

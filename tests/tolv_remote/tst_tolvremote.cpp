@@ -9,6 +9,7 @@
 #include "OpenPopups.h"
 #include "PeerMessages.h"
 #include "PeerProgram.h"
+#include "ProcessOutput.h"
 #include "RPiWindow.h"
 #include "ServerRecord.h"
 #include "SessionFixture.h"
@@ -364,13 +365,7 @@ void TestTolvRemote::realProgramStopsOnSigterm()
     QVERIFY(panel.waitForStarted(10000));
     // Written after the stop signals are taken over, and before the event loop runs.
     QByteArray output;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            panel.waitForReadyRead(100);
-            output += panel.readAll();
-            return output.contains("package location");
-        },
-        20000));
+    QVERIFY(waitForOutput(panel, "package location", 20000, output));
     // Nothing is written yet: what the file holds below, the shutdown wrote.
     QVERIFY(!QFile::exists(DOD::userPath(0, "session")));
     panel.terminate();
@@ -441,14 +436,7 @@ void TestTolvRemote::realProgramStopsDuringAnEndlessScript()
     panel.start(ZV_PANEL_PROGRAM, {"--address", "127.0.0.1"});
     QVERIFY(panel.waitForStarted(10000));
     QByteArray output;
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     panel.waitForReadyRead(100);
-                     output += panel.readAll();
-                     return output.contains("looping");
-                 },
-                 30000),
-             output.right(3000).constData());
+    QVERIFY2(waitForOutput(panel, "looping", 30000, output), output.right(3000).constData());
     panel.terminate();
     QVERIFY(panel.waitForFinished(20000));
     output += panel.readAll();
