@@ -48,9 +48,8 @@ struct FormProperty {
     QHash<QString, QString> leaves;
     // The texts of its string values: strings, byte strings, the strings of a list or of an address.
     QStringList texts;
-    // How many of those the last value element holds, and their characters.
+    // How many of those the last value element holds.
     int lastTexts = 0;
-    qint64 lastTextLength = 0;
     bool holdsAddress = false;
     // Left out whatever it sets: it holds a picture or icon outside the bundle, or an element that Qt's
     // builder does not take as a value.
@@ -195,6 +194,14 @@ struct Declarations {
     }
 };
 
+// Texts are kept as far as their bound and a character more: whether a text passes the bound, and what it
+// begins with, is all that is judged of it.
+void appendJudged(QString& text, const QStringRef& more)
+{
+    if (text.size() <= maxTextLength)
+        text += more.left(maxTextLength + 1 - text.size());
+}
+
 // Reads the whole form once, refusing it as soon as it passes a bound, before anything deeper is read.
 FormScan scanForm(const QByteArray& form)
 {
@@ -229,7 +236,6 @@ FormScan scanForm(const QByteArray& form)
                 property.value.clear();
                 property.leaves.clear();
                 property.lastTexts = 0;
-                property.lastTextLength = 0;
                 property.leftOut = property.leftOut || !isValueKind(name);
             } else if (holder >= 0 && isHolder(grandparent)) {
                 scan.properties[size_t(holder)].leaves.insert(name.toLower(), QString());
@@ -283,11 +289,11 @@ FormScan scanForm(const QByteArray& form)
             if ((element.reference != Reference::None
                  && (element.reference != Reference::IconText || !reader.isWhitespace()))
                 || element.carriesText)
-                element.text += reader.text();
+                appendJudged(element.text, reader.text());
             if (open.size() >= 2 && isHolder(open[open.size() - 2].name))
-                scan.properties[size_t(element.holder)].value += reader.text();
+                appendJudged(scan.properties[size_t(element.holder)].value, reader.text());
             else if (open.size() >= 3 && isHolder(open[open.size() - 3].name))
-                scan.properties[size_t(element.holder)].leaves[element.name.toLower()] += reader.text();
+                appendJudged(scan.properties[size_t(element.holder)].leaves[element.name.toLower()], reader.text());
             declarations.characters(open, reader.text());
             break;
         }
@@ -320,7 +326,6 @@ FormScan scanForm(const QByteArray& form)
                 property.texts.append(element.text);
                 property.holdsAddress = property.holdsAddress || named(open[open.size() - 2].name, "url");
                 ++property.lastTexts;
-                property.lastTextLength += element.text.size();
             }
             declarations.end(open);
             open.pop_back();
@@ -516,10 +521,19 @@ void boundGiven(const FormProperty& given, int ordinal, const QMetaObject* meta,
 {
     const int type = target.isValid() ? target.userType() : typeOfKind(given.kind);
     const ValueCost cost = valueCost(meta, given.name.toUtf8(), type);
+    const QVariant value = givenValue(given);
+    BoundVerdict verdict = BoundVerdict::Kept;
+    // A text given for a value of another type is read whole by Qt's builder before it is converted.
+    if (cost != ValueCost::ShownText && cost != ValueCost::WholeText) {
+        boundedValue(ValueCost::WholeText, value, &verdict);
+        if (verdict == BoundVerdict::Refused) {
+            plan.dropped.insert(ordinal);
+            return;
+        }
+    }
     if (cost == ValueCost::Free)
         return;
-    BoundVerdict verdict = BoundVerdict::Kept;
-    const QVariant bounded = boundedValue(cost, givenValue(given), &verdict);
+    const QVariant bounded = boundedValue(cost, value, &verdict);
     if (verdict == BoundVerdict::Refused)
         plan.dropped.insert(ordinal);
     else if (verdict == BoundVerdict::Clamped && cost == ValueCost::ShownText)
@@ -844,7 +858,10 @@ QByteArray rewriteForm(const QByteArray& form, const FormPlan& plan, const QSet<
             break;
         }
         case QXmlStreamReader::Characters:
-            if (!holders.empty() && holders.back().depth == open.size())
+            // A text to be cut is kept only as far as it is written.
+            if (!holders.empty() && holders.back().depth == open.size() && holders.back().rule.cut)
+                appendJudged(holders.back().text, reader.text());
+            else if (!holders.empty() && holders.back().depth == open.size())
                 holders.back().text += reader.text();
             else
                 writer.writeCurrentToken(reader);

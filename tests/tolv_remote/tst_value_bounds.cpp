@@ -357,6 +357,9 @@ void TestValueBounds::formValuesAsBuilt_data()
         QSize(16777215, 16777215));
     row("a font's point size", "QLabel", set("font", "<font><pointsize>16000</pointsize></font>"), "font", font);
     row("a table's rows", "QTableWidget", set("rowCount", number(INT_MAX)), "rowCount", maxItemCount);
+    row("a table's rows given as a text", "QTableWidget", set("rowCount", "<string>2147483647</string>"), "rowCount",
+        maxItemCount);
+    row("a width given as a long text", "QLabel", set("minimumWidth", text(tenMi)), "minimumWidth", 0);
     row("a slider's range", "QSlider", set("maximum", number(INT_MAX)), "maximum", maxDrawnRangeEnd);
     row("a dial's range at the top of an int", "QDial", set("minimum", number(INT_MAX)), "minimum", maxDrawnRangeEnd);
     row("a spin box's range", "QSpinBox", set("maximum", number(INT_MAX)), "maximum", INT_MAX);
