@@ -5,6 +5,7 @@
 // reads).
 
 #include <QFont>
+#include <QHash>
 #include <QMetaType>
 #include <QPoint>
 #include <QPointF>
@@ -60,8 +61,8 @@ inline QString pointElement(const char* tag, qint64 x, qint64 y)
 
 } // namespace extreme_detail
 
-// The extreme values of a property's type; none for a type that is not a size, count, number or text.
-inline QVector<ExtremeValue> extremeValues(int type)
+// The extreme values of a type; none for a type that is not a size, count, number or text.
+inline QVector<ExtremeValue> makeExtremeValues(int type)
 {
     using namespace extreme_detail;
     const QVector<qint64> integers = {INT_MAX, 100000, -100000, INT_MIN};
@@ -153,4 +154,12 @@ inline QVector<ExtremeValue> extremeValues(int type)
     default: break;
     }
     return values;
+}
+
+// The extreme values of a property's type, shared: the texts among them are tens of MiB.
+inline QVector<ExtremeValue> extremeValues(int type)
+{
+    static QHash<int, QVector<ExtremeValue>> made;
+    const auto found = made.constFind(type);
+    return found != made.cend() ? *found : *made.insert(type, makeExtremeValues(type));
 }

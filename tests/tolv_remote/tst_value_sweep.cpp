@@ -168,6 +168,7 @@ int runChild(int argc, char** argv, const QString& className, int from)
         std::fflush(stdout);
     }
     std::printf("done\n");
+    std::fflush(stdout);
     return 0;
 }
 
