@@ -733,8 +733,9 @@ struct TextHolder {
 };
 
 // The attributes of a layout or of a layout's item as Qt's builder is to read them: a grid makes every row
-// and column up to an item's place and span, so those are held to the count bound, and a grid's minimum row
-// heights and column widths to the pixel bound. False when they stay as they are.
+// and column up to an item's place and span, so those are held to the count bound (and a place to zero and
+// above), and a grid's minimum row heights and column widths to the pixel bound. False when they stay as
+// they are.
 bool boundAttributes(const QString& element, const QXmlStreamAttributes& given, QXmlStreamAttributes* bounded)
 {
     const bool item = named(element, "item"), layout = named(element, "layout");
@@ -744,13 +745,15 @@ bool boundAttributes(const QString& element, const QXmlStreamAttributes& given, 
     for (const QXmlStreamAttribute& attribute : given) {
         const QStringRef name = attribute.name();
         QString value = attribute.value().toString();
-        if (item
-            && (name == QLatin1String("row") || name == QLatin1String("column") || name == QLatin1String("rowspan")
-                || name == QLatin1String("colspan"))) {
+        const bool place = name == QLatin1String("row") || name == QLatin1String("column");
+        if (item && (place || name == QLatin1String("rowspan") || name == QLatin1String("colspan"))) {
             BoundVerdict verdict = BoundVerdict::Kept;
             const QVariant count = boundedValue(ValueCost::ItemCount, value.toInt(), &verdict);
             if (verdict == BoundVerdict::Clamped)
                 value = count.toString();
+            // A span below zero reaches to the grid's edge; a place there would index before the grid.
+            else if (place && count.toInt() < 0)
+                value = QStringLiteral("0");
         } else if (layout
                    && (name == QLatin1String("rowminimumheight") || name == QLatin1String("columnminimumwidth"))) {
             QStringList extents = value.split(QLatin1Char(','));

@@ -436,6 +436,8 @@ void TestValueBounds::layoutPlacesAndTableCells_data()
     QTest::newRow("a grid span to the end of an int")
         << grid("row=\"0\" column=\"0\" rowspan=\"2147483647\"") << maxItemCount << 1;
     QTest::newRow("a grid of two rows") << grid("row=\"1\" column=\"0\"") << 2 << 1;
+    QTest::newRow("a grid place before the grid") << grid("row=\"-917834956\" column=\"-3\" rowspan=\"-2\"") << 1 << 1;
+    QTest::newRow("a span to the grid's edge") << grid("row=\"1\" column=\"0\" rowspan=\"-1\"") << 2 << 1;
 }
 
 void TestValueBounds::layoutPlacesAndTableCells()
