@@ -519,6 +519,13 @@ QHash<QString, QString> elementsOf(const QString& kind, const QVariant& value)
 void boundGiven(const FormProperty& given, int ordinal, const QMetaObject* meta, const QMetaProperty& target,
                 FormPlan& plan)
 {
+    // A font's family, a colour's or a size's part: texts all the same, which Qt's builder reads whole.
+    for (const QString& leaf : given.leaves) {
+        if (leaf.size() > maxTextLength) {
+            plan.dropped.insert(ordinal);
+            return;
+        }
+    }
     const int type = target.isValid() ? target.userType() : typeOfKind(given.kind);
     const ValueCost cost = valueCost(meta, given.name.toUtf8(), type);
     const QVariant value = givenValue(given);

@@ -360,6 +360,9 @@ void TestValueBounds::formValuesAsBuilt_data()
     row("a table's rows given as a text", "QTableWidget", set("rowCount", "<string>2147483647</string>"), "rowCount",
         maxItemCount);
     row("a width given as a long text", "QLabel", set("minimumWidth", text(tenMi)), "minimumWidth", 0);
+    row("a font of a long family", "QLabel",
+        set("font", "<font><family>" + tenMi + "</family><pointsize>20</pointsize></font>"), "font",
+        QApplication::font());
     row("a slider's range", "QSlider", set("maximum", number(INT_MAX)), "maximum", maxDrawnRangeEnd);
     row("a dial's range at the top of an int", "QDial", set("minimum", number(INT_MAX)), "minimum", maxDrawnRangeEnd);
     row("a spin box's range", "QSpinBox", set("maximum", number(INT_MAX)), "maximum", INT_MAX);
