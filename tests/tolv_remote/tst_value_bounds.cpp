@@ -465,7 +465,9 @@ void TestValueBounds::layoutPlacesAndTableCells()
         QCOMPARE(grid->rowCount(), rows);
         QCOMPARE(grid->columnCount(), columns);
         QCOMPARE(grid->rowMinimumHeight(0), 4096);
-        QCOMPARE(grid->rowMinimumHeight(1), rows > 1 ? 5 : 0);
+        // Qt reads a row past the grid's without a check.
+        if (rows > 1)
+            QCOMPARE(grid->rowMinimumHeight(1), 5);
     }
     // The window asks for no more than the bound, whatever the form's parts ask for.
     QVERIFY(window.height() <= 4096 + 200);
