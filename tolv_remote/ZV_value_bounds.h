@@ -19,8 +19,8 @@ struct QMetaObject;
 constexpr int maxDevicePixelExtent = 4096;
 // A font's size: a glyph no taller than a 1024-pixel screen (768 points at 96 dots per inch).
 constexpr int maxFontDevicePixels = 1024;
-// Rows, columns, items, pages, sections and the texts of a list that a widget makes: as many as a form's
-// elements (maxFormElements) could fill.
+// Rows, columns, items, pages, sections and places in a grid that a widget makes: as many as a form's elements
+// (maxFormElements) could fill.
 constexpr int maxItemCount = 100000;
 // The cells of one table, rows times columns: a million, 8 MiB of the table's cell slots.
 constexpr qint64 maxTableCells = 1000000;
