@@ -26,6 +26,7 @@
 #include "ZVKThermometer.h"
 #include "ZV_form_guard.h"
 #include "ZV_qml_guard.h"
+#include "ZV_value_bounds.h"
 #include "ZV_widget_guard.h"
 
 #include <QApplication>
@@ -139,9 +140,11 @@ const QMetaObject* qtWidgetClass(const QString& className)
     return meta;
 }
 
+// Scaled to the display, and held to the bound of sizes once more: a size within it before may not be after.
 QSize scaled(const QSize& size, double scale)
 {
-    return QSize(qRound(size.width() * scale), qRound(size.height() * scale));
+    return boundedValue(ValueCost::PixelExtent, QSize(qRound(size.width() * scale), qRound(size.height() * scale)))
+        .toSize();
 }
 
 } // namespace
@@ -216,6 +219,14 @@ QWidget* ZVKUiLoader::createWidget(const QString& className, QWidget* parent, co
     if (widget && (objects.isEmpty() || objects.last() != widget))
         objects.append(widget);
     return widget;
+}
+
+QStringList ZVKUiLoader::ownClassNames()
+{
+    QStringList names;
+    for (const WidgetMaker& maker : widgetMakers)
+        names << QLatin1String(maker.className);
+    return names;
 }
 
 void ZVKUiLoader::adjust(QWidget* widget)

@@ -28,6 +28,8 @@ public:
     QWidget* load(QIODevice* device, QWidget* parentWidget = nullptr);
     QWidget* createWidget(const QString& className, QWidget* parent = nullptr,
                           const QString& name = QString()) override;
+    // The classes made here rather than by Qt's loader.
+    static QStringList ownClassNames();
     // Marks a placed form with the dynamic property "__adjusted__".
     void adjust(QWidget* widget);
 

@@ -193,6 +193,19 @@ QVariant confinedText(const QObject* object, const QMetaProperty& property, cons
     return value;
 }
 
+// A diff's value in the property's own type, held to what honouring it costs; invalid when refused, or when
+// it cannot be had in that type (Qt would not write it either). Bounded before a text is confined: confining
+// reads a rich text whole.
+QVariant boundedDiffValue(ValueCost cost, const QMetaProperty& property, const QVariant& value)
+{
+    if (cost == ValueCost::Free)
+        return value;
+    QVariant typed = value;
+    if (!typed.convert(property.userType()))
+        return QVariant();
+    return boundedValue(cost, typed);
+}
+
 bool isDragValue(const QString& propertyName)
 {
     return propertyName.contains(QLatin1String("value"), Qt::CaseInsensitive)
@@ -405,8 +418,10 @@ const ZVUISync::ClassInfo& ZVUISync::classInfo(const QMetaObject* meta)
         property.name = name.toLatin1();
         property.hash = stringHash(name);
         const int index = meta->indexOfProperty(property.name.constData());
-        if (index >= 0)
+        if (index >= 0) {
             property.property = meta->property(index);
+            property.cost = valueCost(meta, property.name, property.property.userType());
+        }
         property.isDragValue = info.isThrottled && isDragValue(name);
         info.propertyByHash.insert(property.hash, info.properties.size());
         info.properties.append(property);
@@ -522,7 +537,10 @@ void ZVUISync::applyObjectProperties(const ObjectProperties& entry)
             object->setProperty(property.name.constData(), pair.second);
             continue;
         }
-        const QVariant value = confinedText(object, property.property, pair.second);
+        const QVariant bounded = boundedDiffValue(property.cost, property.property, pair.second);
+        if (pair.second.isValid() && !bounded.isValid())
+            continue;
+        const QVariant value = confinedText(object, property.property, bounded);
         if (!isAcceptedValue(property.property, value))
             continue;
         property.property.write(object, value);
@@ -534,6 +552,8 @@ void ZVUISync::applyObjectProperties(const ObjectProperties& entry)
         if (!holds(object, *written.at(i).first, written.at(i).second))
             written.at(i).first->write(object, written.at(i).second);
     }
+    if (!written.isEmpty())
+        boundValueCombinations(object);
 }
 
 bool ZVUISync::isDragged(QObject* object) const

@@ -17,6 +17,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include "ZV_value_bounds.h"
+
 class QTimerEvent;
 
 // Keeps the widgets of a shown form in step with the server's copy of the same form: forwards operator
@@ -117,6 +119,7 @@ private:
         unsigned int hash = 0;
         QMetaProperty property;
         bool isDragValue = false; // the operator's drag keeps it
+        ValueCost cost = ValueCost::Free; // what honouring a value costs (ZV_value_bounds.h)
     };
     // A forwarded signal of a class, by its method index.
     struct ForwardedSignal {

@@ -1,4 +1,5 @@
 #include "ZV_bundle_text.h"
+#include "ZV_value_bounds.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -403,16 +404,20 @@ bool isUnquotedBundlePath(QString string)
 }
 
 // Whether the declaration (or rule head) of tokens [first, last) would load something outside the bundle
-// or set a widget's property: those reach round the rules and checks of the properties themselves.
+// or set a widget's property: those reach round the rules and checks of the properties themselves. So does
+// a length past the bounds of sizes and fonts.
 bool isOffending(const QString& text, const std::vector<SheetToken>& tokens, size_t first, size_t last)
 {
     QString words;
+    // The declaration's words without its strings and comments.
+    QString declaration;
     bool imports = false;
     for (size_t i = first; i < last; ++i) {
         const SheetToken& token = tokens[i];
         if (token.kind == SheetToken::String)
             continue;
         const QString word = lexem(text, token);
+        declaration += token.kind == SheetToken::Blank ? QStringLiteral(" ") : word;
         // Names that end in "url" are taken as url() too: Qt may cut a name shorter than the scanner here.
         if (token.kind == SheetToken::Function && word.chopped(1).endsWith(QLatin1String("url"), Qt::CaseInsensitive)
             && !isBundlePath(urlAddress(text, tokens, i)))
@@ -422,7 +427,7 @@ bool isOffending(const QString& text, const std::vector<SheetToken>& tokens, siz
             imports = true;
         words += word;
     }
-    if (words.contains(QLatin1String("qproperty-"), Qt::CaseInsensitive))
+    if (words.contains(QLatin1String("qproperty-"), Qt::CaseInsensitive) || exceedsStyleBounds(declaration))
         return true;
     for (size_t i = first; imports && i < last; ++i) {
         if (tokens[i].kind == SheetToken::String && !isUnquotedBundlePath(lexem(text, tokens[i])))

@@ -27,6 +27,7 @@ QString confineText(const QString& text, Qt::TextFormat format);
 bool confineDocument(QTextDocument* document);
 
 // A widget style sheet, read with its escapes decoded as Qt reads it: a declaration whose url() lies outside
-// the bundle, or one that sets a widget's property (qproperty-), is left out alone, as written; the rest of
-// the sheet stays as it is. A sheet escaping a character beyond 16 bits comes back empty.
+// the bundle, one that sets a widget's property (qproperty-), or one that sets a length past the bounds of
+// sizes and fonts (ZV_value_bounds.h) is left out alone, as written; the rest of the sheet stays as it is. A sheet
+// escaping a character beyond 16 bits comes back empty.
 QString confineStyleSheet(const QString& sheet);

@@ -26,11 +26,16 @@ struct GuardedForm {
 using WidgetClassLookup = std::function<const QMetaObject*(const QString& className)>;
 
 // Checks a form's text against the bounds before Qt reads it, and writes it anew so that building it reads
-// no file of the panel's and names no address outside the interface's bundle. Each property and attribute
-// is judged by what Qt's builder makes of it, whatever element spells its value: one that holds an element
-// the builder does not take as a value, a picture, icon or address outside the bundle, an icon theme name
-// holding a path, or a search path outside the bundle is left out; the texts of the rest are confined to
-// the bundle by what the property shows them as (rich text, a style sheet). An enumeration property given
+// no file of the panel's, names no address outside the interface's bundle and costs no more than its values'
+// bounds allow. Each property and attribute is judged by what Qt's builder makes of it, whatever element
+// spells its value: one that holds an element the builder does not take as a value, a picture, icon or
+// address outside the bundle, an icon theme name holding a path, or a search path outside the bundle is left
+// out (of an icon, a state outside the bundle goes alone, as Qt's builder loads each state on its own); the
+// texts of the rest are confined to the bundle by what the property shows them as (rich text, a style
+// sheet). Every value is held to what honouring it costs (ZV_value_bounds.h), by the type and meaning of the
+// property the class Qt's builder makes declares: clamped, or left out when a part of it would mean
+// something else; so are the places and spans of a layout's items, and a table widget's rows times columns.
+// A table whose header elements alone pass the bound of cells is refused. An enumeration property given
 // a value its enumeration lacks is left out, as Qt would hand the setter a value of no enumerator. Custom
 // widget classes are resolved through their declared bases, as Qt's builder makes them, and a form whose
 // declarations go round in a circle is refused: Qt's builder would recurse without end.

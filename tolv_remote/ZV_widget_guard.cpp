@@ -1,15 +1,20 @@
 #include "ZV_widget_guard.h"
 
 #include "ZV_bundle_text.h"
+#include "ZV_value_bounds.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMetaProperty>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTextBrowser>
 #include <QToolBox>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 
 #include <algorithm>
@@ -74,10 +79,68 @@ void confineProperties(QObject* object)
     }
 }
 
-void confineModelTips(QAbstractItemModel* model, const QModelIndex& parent = QModelIndex())
+// The tips of an item that Qt's item widgets keep.
+template <typename Item>
+void confineItemTips(Item* item, int column)
 {
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        for (int column = 0; column < model->columnCount(parent); ++column) {
+    for (const int role : tipRoles) {
+        const QVariant tip = item->data(column, role);
+        if (tip.userType() == QMetaType::QString)
+            confineTip(tip.toString(), [&](const QString& confined) { item->setData(column, role, confined); });
+    }
+}
+
+// A table widget's items and headers: only the cells the form gave an item hold a tip; the counts are within
+// the bound of cells.
+void confineTableTips(QTableWidget* table)
+{
+    const auto confine = [](QTableWidgetItem* item) {
+        for (const int role : tipRoles) {
+            const QVariant tip = item ? item->data(role) : QVariant();
+            if (tip.userType() == QMetaType::QString)
+                confineTip(tip.toString(), [&](const QString& confined) { item->setData(role, confined); });
+        }
+    };
+    for (int row = 0; row < table->rowCount(); ++row) {
+        confine(table->verticalHeaderItem(row));
+        for (int column = 0; column < table->columnCount(); ++column)
+            confine(table->item(row, column));
+    }
+    for (int column = 0; column < table->columnCount(); ++column)
+        confine(table->horizontalHeaderItem(column));
+}
+
+// A tree widget's items, each over the columns it holds data in: a tree of many items and many columns
+// holds data in few of its cells.
+void confineTreeTips(QTreeWidget* tree)
+{
+    QTreeWidgetItem* header = tree->headerItem();
+    for (int column = 0; header && column < header->columnCount(); ++column)
+        confineItemTips(header, column);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        for (int column = 0; column < (*it)->columnCount(); ++column)
+            confineItemTips(*it, column);
+    }
+}
+
+void confineListTips(QListWidget* list)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        for (const int role : tipRoles) {
+            const QVariant tip = item->data(role);
+            if (tip.userType() == QMetaType::QString)
+                confineTip(tip.toString(), [&](const QString& confined) { item->setData(role, confined); });
+        }
+    }
+}
+
+// Any other model, cell by cell, up to as many cells as a form can give a table: beyond them a form has
+// given no item.
+void confineModelTips(QAbstractItemModel* model, qint64& budget, const QModelIndex& parent = QModelIndex())
+{
+    for (int row = 0; row < model->rowCount(parent) && budget > 0; ++row) {
+        for (int column = 0; column < model->columnCount(parent) && budget-- > 0; ++column) {
             const QModelIndex index = model->index(row, column, parent);
             for (const int role : tipRoles) {
                 const QVariant tip = model->data(index, role);
@@ -85,15 +148,15 @@ void confineModelTips(QAbstractItemModel* model, const QModelIndex& parent = QMo
                     confineTip(tip.toString(), [&](const QString& confined) { model->setData(index, confined, role); });
             }
             if (column == 0 && model->hasChildren(index))
-                confineModelTips(model, index);
+                confineModelTips(model, budget, index);
         }
     }
 }
 
 void confineHeaderTips(QAbstractItemModel* model)
 {
-    const std::pair<Qt::Orientation, int> headers[] = {{Qt::Horizontal, model->columnCount()},
-                                                       {Qt::Vertical, model->rowCount()}};
+    const std::pair<Qt::Orientation, int> headers[] = {{Qt::Horizontal, qMin(model->columnCount(), maxItemCount)},
+                                                       {Qt::Vertical, qMin(model->rowCount(), maxItemCount)}};
     for (const auto& [orientation, count] : headers) {
         for (int section = 0; section < count; ++section) {
             for (const int role : tipRoles) {
@@ -104,6 +167,24 @@ void confineHeaderTips(QAbstractItemModel* model)
                     });
             }
         }
+    }
+}
+
+void confineViewTips(QObject* object)
+{
+    if (auto* table = qobject_cast<QTableWidget*>(object)) {
+        confineTableTips(table);
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(object)) {
+        confineTreeTips(tree);
+    } else if (auto* list = qobject_cast<QListWidget*>(object)) {
+        confineListTips(list);
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(object); view && view->model()) {
+        qint64 budget = maxTableCells;
+        confineModelTips(view->model(), budget);
+        confineHeaderTips(view->model());
+    } else if (auto* combo = qobject_cast<QComboBox*>(object)) {
+        qint64 budget = maxTableCells;
+        confineModelTips(combo->model(), budget);
     }
 }
 
@@ -169,12 +250,8 @@ void confineObject(QObject* object)
     confineTabTips(object);
     if (auto* edit = qobject_cast<QTextEdit*>(object))
         confineDocument(edit->document());
-    if (auto* view = qobject_cast<QAbstractItemView*>(object); view && view->model()) {
-        confineModelTips(view->model());
-        confineHeaderTips(view->model());
-    } else if (auto* combo = qobject_cast<QComboBox*>(object)) {
-        confineModelTips(combo->model());
-    }
+    confineViewTips(object);
+    boundValueCombinations(object);
 }
 
 } // namespace
@@ -183,6 +260,7 @@ void confineWidgetTree(QWidget* form)
 {
     if (!form)
         return;
+    boundFormExtent(form);
     confineObject(form);
     const QList<QObject*> objects = form->findChildren<QObject*>();
     for (QObject* object : objects)

@@ -6,6 +6,7 @@
 // file crashes the run.
 #include "FileOpenWatch.h"
 #include "FuzzApplication.h"
+#include "FuzzChoices.h"
 #include "ShownForm.h"
 #include "ZVKUiLoader.h"
 
@@ -23,25 +24,6 @@
 namespace {
 
 QTemporaryDir* markers = nullptr;
-
-// Hands out the input's bytes one choice at a time; zeros once they are used up.
-class Choices {
-public:
-    Choices(const uint8_t* data, size_t size) : data(data), size(size) {}
-    int next(int count) { return at < size ? data[at++] % count : 0; }
-    QString raw(int length)
-    {
-        QByteArray bytes;
-        while (length-- > 0 && at < size)
-            bytes += char(data[at++]);
-        return QString::fromUtf8(bytes);
-    }
-
-private:
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-};
 
 const char* const classes[] = {"QLabel",    "IconedLabel", "QTextEdit", "QTextBrowser", "QPushButton", "QToolButton",
                                "ZVKButton", "ZVKSlider",   "ZVKLight",  "QQuickWidget", "QGroupBox",   "QWidget"};

@@ -69,8 +69,14 @@ QStringList ZVKGraphic::variables() const
 void ZVKGraphic::setVariables(const QStringList& list)
 {
     m_entries.clear();
-    setGraphicsCount(list.size(), true);
-    for (int i = 0; i < list.size(); ++i) {
+    // Names past the base's curves would have no curve to be drawn in.
+    const int count = qMin(int(list.size()), int(maxGraphics));
+    setGraphicsCount(count, true);
+    // The legend is rebuilt and the plot drawn once for all names, not once for each: either takes as long
+    // as there are curves.
+    const bool immediate = isImmediateUpdate();
+    setImmediateUpdate(false);
+    for (int i = 0; i < count; ++i) {
         const QString& item = list.at(i);
         QString name = item, title = item;
         const int equals = item.indexOf(QLatin1Char('='));
@@ -79,11 +85,12 @@ void ZVKGraphic::setVariables(const QStringList& list)
             title = item.mid(equals + 1).trimmed();
         }
         setGraphicName(title, i);
-        updateLegend(true);
-        if (isImmediateUpdate())
-            update(false);
         m_entries.append(qMakePair(name, title));
     }
+    setImmediateUpdate(immediate);
+    updateLegend(true);
+    if (immediate)
+        update(false);
     placeSpinner();
 }
 

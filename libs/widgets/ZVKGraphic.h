@@ -25,7 +25,8 @@ public:
     // Every entry as "name=title"; an entry without a title reads as "name=name".
     QStringList variables() const;
     // Replaces the curves. An entry is split at its first "=" (both sides trimmed) unless that "=" is its
-    // first character; otherwise the whole entry, untrimmed, is name and title.
+    // first character; otherwise the whole entry, untrimmed, is name and title. Entries past maxGraphics,
+    // which would have no curve, are left out.
     void setVariables(const QStringList& list);
     // The names in curve order, a name listed twice kept twice.
     QStringList variableNames() const;

@@ -452,11 +452,13 @@ void ZVKSlider::drawBar()
 
     if (!m_titleInsideBar)
         return;
-    const double margin = qMin(w, h) * (1 - m_titleSize) / 2;
+    // titleSize comes with server forms: a caption larger than the bar, which costs as its glyphs grow, is
+    // drawn as large as the bar.
+    const double share = qBound(0.0, m_titleSize, 1.0);
+    const double margin = qMin(w, h) * (1 - share) / 2;
     const QRectF box(margin, margin, w - 2 * margin, h - 2 * margin);
-    // titleSize comes with server forms; one far outside 0..1 gives no font size.
     const double textHeight = h - 2 * margin;
-    if (!(textHeight >= 1 && textHeight < INT_MAX))
+    if (!(textHeight >= 1))
         return;
     QFont font = painter.font();
     font.setPixelSize(int(textHeight));

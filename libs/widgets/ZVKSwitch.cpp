@@ -87,7 +87,9 @@ ZVKSwitch::ZVKSwitch(QWidget* parent) : QAbstractButton(parent)
 
 QSize ZVKSwitch::sizeHint() const
 {
-    const int h = int(fontHeight() * m_scale * 1.25);
+    // scale comes with server forms: a hint past the largest widget, or below nothing, is held there.
+    const double height = fontHeight() * m_scale * 1.25;
+    const int h = height > 0 ? int(qMin(height, double(QWIDGETSIZE_MAX / 3))) : 0;
     return m_orientation == Qt::Horizontal ? QSize(3 * h, h + 4) : QSize(h + 4, 3 * h);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -148,7 +149,7 @@ void ZVKThermometer::resizeEvent(QResizeEvent*)
     m_shape = bulb.united(top).united(tube);
 }
 
-void ZVKThermometer::paintEvent(QPaintEvent*)
+void ZVKThermometer::paintEvent(QPaintEvent* e)
 {
     const Geometry g = geometry();
     const float r = g.bulbRadius;
@@ -182,7 +183,7 @@ void ZVKThermometer::paintEvent(QPaintEvent*)
 
         p.setClipping(false);
         p.translate(0, -r);
-        drawScale(p, g);
+        drawScale(p, g, e->rect());
         p.translate(0, r);
     }
 
@@ -198,7 +199,7 @@ QColor ZVKThermometer::ink() const
 }
 
 // Ticks from the scale's lower end (at the origin) upward: numbers every 10, medium ticks every 5.
-void ZVKThermometer::drawScale(QPainter& p, const Geometry& g)
+void ZVKThermometer::drawScale(QPainter& p, const Geometry& g, const QRect& exposed)
 {
     const float w = g.tubeHalfWidth;
     const float length = g.scaleLength;
@@ -217,8 +218,14 @@ void ZVKThermometer::drawScale(QPainter& p, const Geometry& g)
     double unit = 1;
     while ((last - first) / unit > 4 * length)
         unit *= 10;
-    const double start = std::ceil(first / unit) * unit;
-    const int count = int(std::floor((last - start) / unit)) + 1;
+    // The scale's values at the exposed rows, a number's height to spare above and below: a tall widget
+    // draws what it shows, not its whole length.
+    const double scaleTop = g.origin.y() - g.bulbRadius - length;
+    const double rowToValue = span / length;
+    const double low = qMax(first, m_gradMaximum - (exposed.bottom() + digitHeight - scaleTop) * rowToValue);
+    const double high = qMin(last, m_gradMaximum - (exposed.top() - digitHeight - scaleTop) * rowToValue);
+    const double start = std::ceil(low / unit) * unit;
+    const int count = high < start ? 0 : int(std::floor((high - start) / unit)) + 1;
     for (int j = 0; j < count; ++j) {
         const double i = start + j * unit;
         const int y = int(-(i - m_gradMinimum) / span * length);

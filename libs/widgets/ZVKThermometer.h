@@ -76,7 +76,8 @@ private:
 
     Geometry geometry() const;
     void updateColor();
-    void drawScale(QPainter& p, const Geometry& g);
+    // Only the ticks within the exposed rows of the widget are drawn.
+    void drawScale(QPainter& p, const Geometry& g, const QRect& exposed);
     // Outline, ticks and numbers.
     QColor ink() const;
 

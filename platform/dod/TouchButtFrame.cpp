@@ -23,7 +23,7 @@ void TouchButtFrame::setButtonTexts(const QStringList& texts)
 {
     qDeleteAll(buttons);
     buttons.clear();
-    for (const QString& text : texts) {
+    for (const QString& text : texts.mid(0, maxButtons)) {
         auto* b = new TouchButton(text, this);
         const int index = buttons.size();
         b->setCheckable(m_exclusive);

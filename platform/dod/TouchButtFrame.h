@@ -15,10 +15,14 @@ class TouchButtFrame : public QFrame {
     Q_PROPERTY(int checkedIndex READ checkedIndex WRITE setCheckedIndex NOTIFY checkedIndexChanged)
 
 public:
+    // A row of more would give each button less than 16 pixels of a 4096-pixel screen, less than a finger
+    // can hit.
+    static constexpr int maxButtons = 256;
+
     explicit TouchButtFrame(QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Horizontal);
 
     QStringList buttonTexts() const;
-    // Replaces the buttons; nothing is checked afterwards.
+    // Replaces the buttons, one for each of the first maxButtons texts; nothing is checked afterwards.
     void setButtonTexts(const QStringList& texts);
     Qt::Orientation orientation() const { return m_orientation; }
     void setOrientation(Qt::Orientation orientation);

@@ -417,6 +417,14 @@ void TestDodWidgets::touchButtonsAndFrame()
 
     frame.setOrientation(Qt::Vertical);
     QTRY_VERIFY(frame.button(1)->y() > frame.button(0)->y());
+
+    // A button for each of the first maxButtons texts of a list of any length.
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many << QString::number(i);
+    frame.setButtonTexts(many);
+    QCOMPARE(frame.count(), TouchButtFrame::maxButtons);
+    QCOMPARE(frame.buttonTexts(), many.mid(0, TouchButtFrame::maxButtons));
 }
 
 void TestDodWidgets::touchSliderJumpsToTheFinger()

@@ -1,6 +1,7 @@
 // The form loader on forms written here and on Designer forms this project did not write: which classes it
 // makes itself, what it records, how it indexes plots, and that it builds other forms as Qt's loader does.
 #include "CheckBundles.h"
+#include "FormComparison.h"
 #include "FormText.h"
 #include "PlainFormLoader.h"
 #include "ZVKGraphic.h"
@@ -42,15 +43,6 @@ QString plot(const QString& name, const QStringList& variables)
     return item("ZVKGraphic", name, "<property name=\"variables\"><stringlist>" + strings + "</stringlist></property>");
 }
 
-// Class and object name of each child, in order.
-QString childList(const QObjectList& children)
-{
-    QStringList list;
-    for (const QObject* o : children)
-        list << QString(o->metaObject()->className()) + ":" + o->objectName();
-    return list.join(' ');
-}
-
 QStringList namesOf(const QList<QObject*>& objects)
 {
     QStringList names;
@@ -84,121 +76,6 @@ QStringList exampleForms()
     forms.sort();
     return forms;
 }
-
-// A value of a property that differs between two builds of a form: the object's name (for an unnamed inner
-// object such as a label's text control, its nearest named owner's, and then inner is true), the property's,
-// and whether the property is computed (cannot be written).
-struct Difference {
-    QString object;
-    bool inner;
-    QByteArray property;
-    QString detail;
-    bool computed;
-};
-
-QList<int> placeOf(const QModelIndex& index)
-{
-    QList<int> place;
-    for (QModelIndex at = index; at.isValid(); at = at.parent())
-        place << at.row() << at.column();
-    return place;
-}
-
-QList<QList<int>> placesOf(const QItemSelection& selection)
-{
-    QList<QList<int>> places;
-    for (const QItemSelectionRange& range : selection)
-        places << (placeOf(range.topLeft()) + placeOf(range.bottomRight()));
-    return places;
-}
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    if (a.userType() != b.userType())
-        return false;
-    // Pictures and cursors have no equality of their own: they are compared by what they show.
-    switch (a.userType()) {
-    case QMetaType::QPixmap: return a.value<QPixmap>().toImage() == b.value<QPixmap>().toImage();
-    case QMetaType::QIcon: {
-        const QIcon x = a.value<QIcon>(), y = b.value<QIcon>();
-        return x.isNull() == y.isNull() && x.name() == y.name() && x.pixmap(16).toImage() == y.pixmap(16).toImage();
-    }
-    case QMetaType::QCursor: return a.value<QCursor>().shape() == b.value<QCursor>().shape();
-    default: break;
-    }
-    // Indexes and selections are equal only within one model: they are compared by place.
-    if (a.userType() == qMetaTypeId<QModelIndex>())
-        return placeOf(a.value<QModelIndex>()) == placeOf(b.value<QModelIndex>());
-    if (a.userType() == qMetaTypeId<QItemSelection>())
-        return placesOf(a.value<QItemSelection>()) == placesOf(b.value<QItemSelection>());
-    if (a.userType() == qMetaTypeId<QModelIndexList>()) {
-        QList<QList<int>> x, y;
-        for (const QModelIndex& index : a.value<QModelIndexList>())
-            x << placeOf(index);
-        for (const QModelIndex& index : b.value<QModelIndexList>())
-            y << placeOf(index);
-        return x == y;
-    }
-    return a == b;
-}
-
-QString shown(const QVariant& value)
-{
-    QString text;
-    QDebug(&text).nospace() << value;
-    return text.left(200);
-}
-
-// Compares two builds of a form object by object: class, object name and children in order (a difference
-// there is noted in structure and ends the walk below it), and every readable property value but pointers
-// to other objects. Objects of Qt's build whose class only a Designer plugin of the machine makes, which the
-// panel never loads, are noted in pluginMade and left out of the comparison.
-struct TreeComparison {
-    QSet<QString> pluginClasses;
-    QStringList structure, pluginMade;
-    // The named objects that a plugin's object was left out of.
-    QSet<QString> pluginParents;
-    QList<Difference> values;
-
-    void compare(QObject* mine, QObject* qts, const QString& path = QString(), const QString& owner = QString())
-    {
-        const QString here = path + "/" + mine->objectName() + ":" + mine->metaObject()->className();
-        if (QByteArray(mine->metaObject()->className()) != qts->metaObject()->className()
-            || mine->objectName() != qts->objectName()) {
-            structure << here + " against " + qts->objectName() + ":" + qts->metaObject()->className();
-            return;
-        }
-        const bool inner = mine->objectName().isEmpty();
-        const QString object = inner ? owner : mine->objectName();
-        const QMetaObject* meta = mine->metaObject();
-        for (int i = 0; i < meta->propertyCount(); ++i) {
-            const QMetaProperty property = meta->property(i);
-            if (!property.isReadable() || QByteArray(property.typeName()).endsWith('*'))
-                continue;
-            const QVariant a = property.read(mine), b = property.read(qts);
-            if (!sameValue(a, b))
-                values.append({object, inner, property.name(),
-                               QString("%1.%2: %3 against %4").arg(here, property.name(), shown(a), shown(b)),
-                               !property.isWritable()});
-        }
-        const QObjectList mineChildren = mine->children();
-        QObjectList qtsChildren;
-        for (QObject* child : qts->children()) {
-            if (pluginClasses.contains(child->metaObject()->className())) {
-                pluginMade << here + "/" + child->objectName() + ":" + child->metaObject()->className();
-                pluginParents << object;
-            } else
-                qtsChildren << child;
-        }
-        const QString mineList = childList(mineChildren), qtsList = childList(qtsChildren);
-        if (mineList != qtsList) {
-            structure << here + ": " + mineList + " against " + qtsList;
-            return;
-        }
-        for (int i = 0; i < mineChildren.size(); ++i)
-            compare(mineChildren.at(i), qtsChildren.at(i), here, object);
-    }
-};
 
 // The properties of a form's widgets and actions that name something outside the bundle, which the panel
 // leaves out where Qt's builder loads it: a picture given by a file path. By "object.property", with the
@@ -556,6 +433,8 @@ void TestZVKUiLoader::designerFormsAsQtBuildsThem()
             reason = "the panel follows a text browser's links itself";
         if (comparison.pluginParents.contains(difference.object) && difference.computed && !difference.inner)
             reason = "it is computed, also from a child that only a Designer plugin makes";
+        if (isFormExtentBound(difference, mine.get()))
+            reason = "the form asks its window for no more than a few screens";
         for (auto it = outside.cbegin(); difference.inner && reason.isEmpty() && it != outside.cend(); ++it) {
             if (it.key().startsWith(difference.object + "."))
                 reason = it.value() + " for its owner";
@@ -629,8 +508,10 @@ void TestZVKUiLoader::valuesAsQtsBuilderSetsThem()
     comparison.compare(mine.get(), qts.get());
     QCOMPARE(comparison.structure, QStringList());
     QStringList details;
-    for (const Difference& difference : qAsConst(comparison.values))
-        details << difference.detail;
+    for (const Difference& difference : qAsConst(comparison.values)) {
+        if (!isFormExtentBound(difference, mine.get()))
+            details << difference.detail;
+    }
     QVERIFY2(details.isEmpty(), qPrintable(details.join('\n')));
 }
 

@@ -56,6 +56,10 @@ void TestZVKUiLoaderScale::iconSizes_data()
     };
     row(96, "16x16 at scale 1", "QToolButton", "16x16", QSize(16, 16));
     row(96, "a default at scale 1", "QTabWidget", "", defaultIconSize("QTabWidget"));
+    // Held to the bound of sizes before it is scaled, and again after.
+    row(96, "16000x16000 at scale 1", "QToolButton", "16000x16000", QSize(4096, 4096));
+    row(120, "a size near the bound at scale 1.25", "QToolButton", "4000x100", QSize(4096, 125));
+    row(144, "16000x16000 at scale 1.5", "ZVKButton", "16000x16000", QSize(4096, 4096));
     row(120, "16x16 at scale 1.25", "QToolButton", "16x16", QSize(20, 20));
     row(120, "10x10 at scale 1.25, halves round up", "QListWidget", "10x10", QSize(13, 13));
     row(120, "the system's button", "ZVKButton", "32x24", QSize(40, 30));

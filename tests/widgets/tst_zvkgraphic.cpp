@@ -6,6 +6,7 @@
 #include "ShownWidget.h"
 #include "ZVKGraphic.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMetaProperty>
 #include <QPaintEvent>
@@ -83,6 +84,7 @@ private slots:
     void variablesTable_data();
     void variablesTable();
     void variablesProperty();
+    void variablesPastTheCurves();
     void resetShowsTheSpinnerUntilEveryVariableIsDone();
     void completion_data();
     void completion();
@@ -196,6 +198,25 @@ void TestZVKGraphic::variablesProperty()
         methods << QString(meta->method(i).methodSignature());
     QCOMPARE(methods, QStringList({"canvasPaint(QPainter*)"}));
     QCOMPARE(meta->method(meta->methodOffset()).access(), QMetaMethod::Private);
+}
+
+// A plot has at most maxGraphics curves: the names past them are left out, and a server's list of any
+// length is taken in one pass.
+void TestZVKGraphic::variablesPastTheCurves()
+{
+    QStringList entries;
+    for (int i = 0; i < 90000; ++i)
+        entries << QString("v%1=Variable %1").arg(i);
+    ZVKGraphic plot;
+    plot.show();
+    QElapsedTimer held;
+    held.start();
+    plot.setVariables(entries);
+    QVERIFY2(held.elapsed() < 1000, qPrintable(QString::number(held.elapsed())));
+    QCOMPARE(plot.graphicsCount(), int(Graphic::maxGraphics));
+    QCOMPARE(plot.variableNames().size(), int(Graphic::maxGraphics));
+    QCOMPARE(plot.variableNames().last(), QString("v%1").arg(Graphic::maxGraphics - 1));
+    QCOMPARE(plot.graphicName(Graphic::maxGraphics - 1), QString("Variable %1").arg(Graphic::maxGraphics - 1));
 }
 
 void TestZVKGraphic::resetShowsTheSpinnerUntilEveryVariableIsDone()

@@ -576,7 +576,9 @@ void TestZVKSlider::captionOfAnyTitleSize_data()
     QTest::addColumn<bool>("drawn");
     QTest::newRow("half the bar") << 0.5 << true;
     QTest::newRow("whole bar") << 1.0 << true;
-    QTest::newRow("larger than any font") << 1e30 << false;
+    // A caption larger than the bar is drawn as large as the bar, whatever it costs to draw larger.
+    QTest::newRow("a thousand times the bar") << 1000.0 << true;
+    QTest::newRow("larger than any font") << 1e30 << true;
     QTest::newRow("nothing left for the text") << -1e30 << false;
     QTest::newRow("not a number") << qQNaN() << false;
 }

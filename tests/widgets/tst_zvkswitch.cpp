@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <climits>
+
 namespace {
 
 // Press at from, cross the start-drag distance with one move, then move by the given offset, release.
@@ -54,6 +56,8 @@ private slots:
     void knobStaysWithinTheBar_data();
     void knobStaysWithinTheBar();
     void sizeHints();
+    void sizeHintOfAnyScale_data();
+    void sizeHintOfAnyScale();
     void colourSum_data();
     void colourSum();
     void colourScale_data();
@@ -365,6 +369,26 @@ void TestZVKSwitch::sizeHints()
         QCOMPARE(fresh.sizeHint(), QSize(90, 34));
     }
     QApplication::setFont(saved);
+}
+
+void TestZVKSwitch::sizeHintOfAnyScale_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("height");
+    QTest::newRow("past the largest widget") << 1e300 << QWIDGETSIZE_MAX / 3;
+    QTest::newRow("the largest int") << double(INT_MAX) << QWIDGETSIZE_MAX / 3;
+    QTest::newRow("below nothing") << -double(INT_MAX) << 0;
+    QTest::newRow("not a number") << qQNaN() << 0;
+}
+
+// scale comes with server forms: the size hint is a size a widget can take, whatever it is.
+void TestZVKSwitch::sizeHintOfAnyScale()
+{
+    QFETCH(double, scale);
+    QFETCH(int, height);
+    ZVKSwitch s;
+    s.setScale(scale);
+    QCOMPARE(s.sizeHint(), QSize(3 * height, height + 4));
 }
 
 void TestZVKSwitch::colourSum_data()

@@ -2,6 +2,7 @@
 #include "ShownWidget.h"
 #include "ZVKThermometer.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QtTest>
@@ -54,6 +55,9 @@ private slots:
     void ticks();
     void anyScaleDrawsInBoundedTime_data();
     void anyScaleDrawsInBoundedTime();
+    void exposedRowsDrawnAsInTheWhole_data();
+    void exposedRowsDrawnAsInTheWhole();
+    void tallThermometerDrawsTheRowsShown();
 };
 
 void TestZVKThermometer::newThermometer()
@@ -323,6 +327,50 @@ void TestZVKThermometer::anyScaleDrawsInBoundedTime()
         QVERIFY(runs > 0 && runs <= -numbers);
     else
         QCOMPARE(runs, numbers);
+}
+
+void TestZVKThermometer::exposedRowsDrawnAsInTheWhole_data()
+{
+    QTest::addColumn<double>("gradMaximum");
+    QTest::addColumn<QRect>("exposed");
+    QTest::newRow("hundreds, a band in the middle") << 500.0 << QRect(0, 300, 400, 40);
+    QTest::newRow("hundreds, the top") << 500.0 << QRect(0, 0, 400, 25);
+    QTest::newRow("hundreds, the bottom of the scale") << 500.0 << QRect(0, 990, 400, 30);
+    QTest::newRow("hundreds, one row") << 500.0 << QRect(100, 611, 200, 1);
+    QTest::newRow("a billion, a band") << 1e9 << QRect(0, 517, 400, 60);
+}
+
+// Only the ticks of the exposed rows are drawn, and those as they are in a paint of the whole.
+void TestZVKThermometer::exposedRowsDrawnAsInTheWhole()
+{
+    QFETCH(double, gradMaximum);
+    QFETCH(QRect, exposed);
+    ZVKThermometer t;
+    t.resize(400, 1200);
+    t.setGradMaximum(gradMaximum);
+    t.setGradMinimum(-gradMaximum);
+    const QImage whole = t.grab().toImage();
+    // Rendered with the exposed rectangle's corner at the image's.
+    QImage part(exposed.size(), whole.format());
+    t.render(&part, QPoint(), QRegion(exposed));
+    QCOMPARE(part, whole.copy(exposed));
+}
+
+// A thermometer as tall as a widget can be, on a scale of a billion each way, draws the rows it shows.
+void TestZVKThermometer::tallThermometerDrawsTheRowsShown()
+{
+    ZVKThermometer t;
+    t.resize(400, QWIDGETSIZE_MAX);
+    t.setGradMaximum(1e9);
+    t.setGradMinimum(-1e9);
+    QImage rows(400, 200, QImage::Format_ARGB32_Premultiplied);
+    rows.fill(Qt::white);
+    QElapsedTimer held;
+    held.start();
+    t.render(&rows, QPoint(), QRegion(0, QWIDGETSIZE_MAX / 2, 400, 200));
+    QVERIFY2(held.elapsed() < 1000, qPrintable(QString::number(held.elapsed())));
+    // The tube is 200 pixels wide here; every tick reaches from its left edge at x 100.
+    QVERIFY(darkRuns(rows, 110, 0, 199, 60) > 0);
 }
 
 QTEST_MAIN(TestZVKThermometer)
