@@ -11,6 +11,7 @@
 #include "ZV_keystore.h"
 #include "ZV_packages.h"
 #include "ZV_structs.h"
+#include "ZV_test_access.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -136,6 +137,8 @@ private slots:
     void objectEvent(QByteArray data);
 
 private:
+    friend struct ZVTestAccess<RemoteClient>;
+
     // The update answer the controller waits for; the server's answers are taken only in their step.
     enum class PackageStep : int { None, Name, Package };
     // What the session waits for before the interface (or the update) comes. Each of the server's answers
