@@ -10,12 +10,13 @@
 // checker's arguments, and the checker reads them back.
 struct FormTrial {
     // Writable private memory (the kernel's data limit: heap, anonymous mappings, thread stacks; not the
-    // mapped libraries nor address space only reserved). The checker needs under 72 MiB for a large honest
-    // form (4000 widgets, a 1000-row table, a 72-point font, a text of 20,000 characters) or the sample form
-    // with its QML view; the limit leaves room for a bundle's pictures at their bound (32 million pixels, 128
-    // MiB decoded), and a board of 1 GiB still holds the panel and its system beside a checker at the limit.
+    // mapped libraries nor address space only reserved). The checker needs some 70 MiB for the sample form
+    // with its QML view, and less for a large honest form (3000 widgets on tabs, a 1000-row table, a
+    // 72-point font, a text of 20,000 characters); the limit leaves room for a bundle's pictures at their
+    // bound (32 million pixels, 128 MiB decoded), and a board of 1 GiB still holds the panel and its system
+    // beside a checker at the limit.
     static constexpr int defaultDataMiB = 384;
-    // Processor time, all threads together. That large form builds, shows and paints in 0.6 s on a desktop
+    // Processor time, all threads together. That large form builds, shows and paints in 0.4 s on a desktop
     // core and in a few seconds on a slow board's; one that takes longer would hold the panel's screen for as
     // long.
     static constexpr int defaultCpuSeconds = 10;
