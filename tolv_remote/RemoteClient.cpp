@@ -628,10 +628,14 @@ void RemoteClient::formReceived(const QByteArray& compressed)
     const QByteArray digest = FormVerdicts::digestOf(
         ui, bundlePath.isEmpty() ? FormVerdicts::digestOfBytes(QByteArray()) : windowBundleDigest);
     // A form that does not decompress fails without a trial; one that passed before is shown at once.
-    if (ui.isEmpty() || verdicts.hasPassed(digest)) {
+    if (ui.isEmpty() || verdicts.hasPassed(digest))
         showReceivedForm(ui, digest);
-        return;
-    }
+    else
+        tryForm(ui, digest, bundlePath);
+}
+
+void RemoteClient::tryForm(const QByteArray& ui, const QByteArray& digest, const QString& bundlePath)
+{
     // The packets behind the form wait: none is handled before the form is shown or refused, and while too
     // many wait the connection is not read. The step under way, if any, waits as well.
     formOnTrial = ui;

@@ -168,6 +168,8 @@ private:
     void bundleRestored();
     void formReceived(const QByteArray& compressed);
     void formRestored();
+    // Hands the form to the form checker, on the registered bundle at that path (none when empty).
+    void tryForm(const QByteArray& ui, const QByteArray& digest, const QString& bundlePath);
     // Builds and shows a received form; once shown it is cached, and its digest kept as passed.
     void showReceivedForm(const QByteArray& ui, const QByteArray& digest);
     void formChecked(FormCheck::Verdict verdict, const QString& reason);

@@ -6,17 +6,22 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZV_ADDRESS_SANITIZER 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZV_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZV_ADDRESS_SANITIZER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZV_SANITIZER 1
 #endif
 #endif
 
-#ifdef ZV_ADDRESS_SANITIZER
-// Read by the sanitizer before main; the environment's options still come on top.
+#ifdef ZV_SANITIZER
+// Read by the sanitizer before main; the environment's options still come on top. Only the one built in is
+// called.
 extern "C" const char* __asan_default_options()
+{
+    return "hard_rss_limit_mb=2048";
+}
+extern "C" const char* __tsan_default_options()
 {
     return "hard_rss_limit_mb=2048";
 }
@@ -48,7 +53,7 @@ bool closeInheritedDescriptors()
 bool limitProcess(int dataMiB, int cpuSeconds, int wallSeconds)
 {
     bool ok = setLimit(RLIMIT_CORE, 0, 0);
-#ifndef ZV_ADDRESS_SANITIZER
+#ifndef ZV_SANITIZER
     const rlim_t data = rlim_t(dataMiB) << 20;
     ok = ok && setLimit(RLIMIT_DATA, data, data);
 #else

@@ -9,8 +9,8 @@ bool closeInheritedDescriptors();
 
 // Sets the limits for good, hard limits too, so that nothing run later may raise them: at most dataMiB of
 // writable private memory, cpuSeconds of processor time (a signal, then a kill a second later), wallSeconds
-// from now (a signal), and no core file. A build with AddressSanitizer, which reserves terabytes for its
-// shadow memory, has its resident set bounded instead (hard_rss_limit_mb, at a fixed bound).
+// from now (a signal), and no core file. A build with a sanitizer, which reserves terabytes of writable
+// address space for its shadow memory, has its resident set bounded instead (hard_rss_limit_mb, at 2 GiB).
 bool limitProcess(int dataMiB, int cpuSeconds, int wallSeconds);
 
 // The checker is killed when the panel ends, at whatever point of a trial.
