@@ -23,11 +23,14 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStandardPaths>
 
 // The cache entries: the form and the resource bundle.
 const QString sTypeUI = QStringLiteral("ui");
 const QString sTypeRCC = QStringLiteral("rcc");
+// Beside them, the digests of the forms that passed the form checker.
+const QString sTypeVerdicts = QStringLiteral("verdicts");
 
 namespace {
 
@@ -88,9 +91,11 @@ RemoteClient::RemoteClient(ZVMainWindow* window)
     QObject::connect(window, &ZVMainWindow::formLoaded, this, &RemoteClient::setForm);
     QObject::connect(window, &ZVMainWindow::keyProbe, this, qOverload<QString>(&RemoteClient::keyProbe));
     QObject::connect(window, &ZVMainWindow::exited, this, &RemoteClient::exited);
+    QObject::connect(&checker, &FormCheck::finished, this, &RemoteClient::formChecked);
 
     uiData = restoreData(sTypeUI);
     rccData = restoreData(sTypeRCC);
+    verdicts = FormVerdicts::decode(restoreData(sTypeVerdicts, FormVerdicts::maxEncodedSize));
 }
 
 RemoteClient::~RemoteClient()
@@ -106,6 +111,7 @@ void RemoteClient::connect(const PIString& address, bool force)
         return;
     if (force) {
         enterStep(Step::None);
+        dropFormOnTrial();
         channel.tcpStop();
         graphicsChannel.tcpStop();
     }
@@ -164,10 +170,10 @@ const PIByteArray& RemoteClient::key()
     return cacheKey;
 }
 
-QByteArray RemoteClient::restoreData(const QString& type)
+QByteArray RemoteClient::restoreData(const QString& type, qint64 maxSize)
 {
     QFile file(cachePath(type));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly) || (maxSize >= 0 && file.size() > maxSize)) {
         qDebug() << "Can`t open" << file.fileName() << "for read cache!";
         return QByteArray();
     }
@@ -227,6 +233,7 @@ void RemoteClient::tcpDisconnectedP()
         packageStep = PackageStep::None;
         return;
     }
+    dropFormOnTrial();
     channel.tcpStop();
     graphicsChannel.tcpStop();
     sync.reset();
@@ -240,6 +247,15 @@ void RemoteClient::tcpDisconnectedP()
 }
 
 void RemoteClient::tcpReceiveEvent(PIByteArray data)
+{
+    if (checker.isRunning() || !packetsBehindForm.empty()) {
+        packetsBehindForm.push_back(data);
+        return;
+    }
+    handlePacket(data);
+}
+
+void RemoteClient::handlePacket(const PIByteArray& data)
 {
     PacketReader in(data);
     if (!in.isOk())
@@ -394,6 +410,7 @@ void RemoteClient::connectRequest(QString ip, bool force)
 void RemoteClient::disconnectRequest()
 {
     enterStep(Step::None);
+    dropFormOnTrial();
     channel.tcpStop();
     graphicsChannel.tcpStop();
 }
@@ -474,6 +491,7 @@ void RemoteClient::packageReceived(const ZVPackages::Package& package)
 
 void RemoteClient::exited()
 {
+    dropFormOnTrial();
     interfaceLink.stopPumping();
     graphicsLink.stopPumping();
     stop();
@@ -567,13 +585,15 @@ void RemoteClient::bundleReceived(const QByteArray& bundle)
     // A bundle the check refuses is neither kept nor cached: the cache and its digest keep the last good
     // one. The window drops the bundle it had all the same, as the next form belongs to the new one.
     QString problem;
-    if (checkRccBundle(bundle, &problem)) {
+    const bool passed = checkRccBundle(bundle, &problem);
+    if (passed) {
         rccData = bundle;
         cacheData(rccData, sTypeRCC);
     } else {
         qDebug() << "recv rcc refused:" << problem;
     }
     window->receivedRCC(bundle);
+    setWindowBundle(passed ? bundle : QByteArray());
     setStatus(tr("Get RCC ok, wait"));
     qDebug() << "recv rcc" << bundle.size();
 }
@@ -588,6 +608,7 @@ void RemoteClient::bundleRestored()
         cacheData(rccData, sTypeRCC);
     }
     window->receivedRCC(rccData);
+    setWindowBundle(rccData);
     setStatus(tr("Restore RCC ok, wait"));
     qDebug() << "restore rcc" << rccData.size();
 }
@@ -601,13 +622,104 @@ void RemoteClient::formReceived(const QByteArray& compressed)
     const QByteArray ui = boundedUncompress(compressed, maxFormSize, &result);
     if (result == UncompressResult::TooLarge)
         qDebug() << "recv ui refused: larger than" << maxFormSize << "bytes";
+    const QString bundlePath = window->registeredBundlePath();
+    if (!bundlePath.isEmpty() && windowBundleDigest.isEmpty())
+        windowBundleDigest = FormVerdicts::digestOfBytes(windowBundle);
+    const QByteArray digest = FormVerdicts::digestOf(
+        ui, bundlePath.isEmpty() ? FormVerdicts::digestOfBytes(QByteArray()) : windowBundleDigest);
+    // A form that does not decompress fails without a trial; one that passed before is shown at once.
+    if (ui.isEmpty() || verdicts.hasPassed(digest))
+        showReceivedForm(ui, digest);
+    else
+        tryForm(ui, digest, bundlePath);
+}
+
+void RemoteClient::tryForm(const QByteArray& ui, const QByteArray& digest, const QString& bundlePath)
+{
+    // The packets behind the form wait: none is handled before the form is shown or refused, and while too
+    // many wait the connection is not read. The step under way, if any, waits as well.
+    formOnTrial = ui;
+    formOnTrialDigest = digest;
+    interfaceLink.setHeld(true);
+    if (stepTimer.isActive()) {
+        stepTimeLeft = stepTimer.remainingTime();
+        stepTimer.stop();
+    }
+    FormTrial trial = trialLimits;
+    trial.bundlePath = bundlePath;
+    trial.pageSize =
+        window->size().boundedTo(QSize(FormTrial::maxPageSide, FormTrial::maxPageSide)).expandedTo(QSize(1, 1));
+    trial.fontDpi = qBound(1, qRound(window->screen() ? window->screen()->logicalDotsPerInch() : 96.0), 1000);
+    qDebug() << "checking ui" << ui.size();
+    window->checkingInterface();
+    emit statusChanged(tr("Checking interface ..."));
+    checker.start(ui, trial);
+}
+
+void RemoteClient::setWindowBundle(const QByteArray& bundle)
+{
+    windowBundle = bundle;
+    windowBundleDigest = QByteArray();
+}
+
+void RemoteClient::showReceivedForm(const QByteArray& ui, const QByteArray& digest)
+{
     // The cache and its digest take a form once it has been built and shown: one that fails, or that
     // brings the panel down, is fetched again on the next connection rather than restored.
     if (window->receivedUI(ui)) {
         uiData = ui;
         cacheData(uiData, sTypeUI);
+        if (verdicts.addPassed(digest))
+            cacheData(verdicts.encode(), sTypeVerdicts);
     }
     qDebug() << "recv ui" << ui.size();
+}
+
+void RemoteClient::formChecked(FormCheck::Verdict verdict, const QString& reason)
+{
+    const QByteArray ui = std::exchange(formOnTrial, QByteArray());
+    const QByteArray digest = std::exchange(formOnTrialDigest, QByteArray());
+    if (stepTimeLeft >= 0)
+        stepTimer.start(stepTimeLeft);
+    stepTimeLeft = -1;
+    switch (verdict) {
+    case FormCheck::Verdict::Passed:
+        qDebug() << "ui passed the check";
+        showReceivedForm(ui, digest);
+        break;
+    case FormCheck::Verdict::Refused:
+        qDebug() << "ui refused by the check:" << reason;
+        window->formRefused();
+        break;
+    case FormCheck::Verdict::NotRun:
+        // Neither refused as a hostile form nor trusted unchecked: the operator is told, and the cached
+        // interface, shown before, still comes at the next connection.
+        qDebug() << "ui not checked:" << reason;
+        window->formNotChecked();
+        break;
+    }
+    releasePacketsBehindForm();
+}
+
+void RemoteClient::dropFormOnTrial()
+{
+    checker.cancel();
+    formOnTrial = QByteArray();
+    formOnTrialDigest = QByteArray();
+    packetsBehindForm.clear();
+    stepTimeLeft = -1;
+    interfaceLink.setHeld(false);
+}
+
+void RemoteClient::releasePacketsBehindForm()
+{
+    while (!checker.isRunning() && !packetsBehindForm.empty()) {
+        const PIByteArray next = packetsBehindForm.front();
+        packetsBehindForm.pop_front();
+        handlePacket(next);
+    }
+    if (!checker.isRunning())
+        interfaceLink.setHeld(false);
 }
 
 void RemoteClient::formRestored()
@@ -624,8 +736,11 @@ void RemoteClient::formRestored()
 void RemoteClient::enterStep(Step next)
 {
     step = next;
+    stepTimeLeft = -1;
     if (next == Step::None || next == Step::Operator)
         stepTimer.stop();
+    else if (checker.isRunning())
+        stepTimeLeft = stepTimer.interval();
     else
         stepTimer.start();
 }

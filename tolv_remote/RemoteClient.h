@@ -6,9 +6,12 @@
 #include "ZVUISync.h"
 #include "ZV_channel_bridge.h"
 #include "ZV_client_channel.h"
+#include "ZV_form_check.h"
+#include "ZV_form_verdicts.h"
 #include "ZV_keystore.h"
 #include "ZV_packages.h"
 #include "ZV_structs.h"
+#include "ZV_test_access.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -17,13 +20,16 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
+
 class ZVMainWindow;
 
 // The panel's session with one control server: it lists discovered servers, connects, identifies the
 // panel with the digests of its cached interface, checks the server's version, proves the access key,
 // restores or fetches the interface, forwards object events and applies property diffs, and tears the
 // session down when the connection drops. The channels raise their events on the base layer's threads;
-// each channel's bridge queues them and runs them one at a time on the Qt main thread.
+// each channel's bridge queues them and runs them one at a time on the Qt main thread. A form new to the
+// panel is tried by the form checker before the window builds it; meanwhile the packets behind it wait.
 class RemoteClient : public QObject, public PIObject {
     Q_OBJECT
 public:
@@ -60,8 +66,15 @@ public:
     // the process; the deciphered entry, a null array when its file cannot be opened and an empty one
     // when it does not decipher; and the entry's file replaced by the data enciphered under the key.
     static const PIByteArray& key();
-    static QByteArray restoreData(const QString& type);
+    // A file larger than maxSize (when given) reads as one that cannot be opened.
+    static QByteArray restoreData(const QString& type, qint64 maxSize = -1);
     static void cacheData(const QByteArray& data, const QString& type);
+
+    // The form checker, and the limits of its trials (their bundle, page and resolution are the window's at
+    // each trial), which a test may set; and the forms that passed, as kept in the interface cache's folder.
+    FormCheck& formCheck() { return checker; }
+    FormTrial& formTrial() { return trialLimits; }
+    const FormVerdicts& formVerdicts() const { return verdicts; }
 
     // Resets the shown form's plots and asks the server, on the graphics connection, for the form's
     // variables; nothing without a form, a graphics connection that has identified, or the form's objects.
@@ -124,6 +137,8 @@ private slots:
     void objectEvent(QByteArray data);
 
 private:
+    friend struct ZVTestAccess<RemoteClient>;
+
     // The update answer the controller waits for; the server's answers are taken only in their step.
     enum class PackageStep : int { None, Name, Package };
     // What the session waits for before the interface (or the update) comes. Each of the server's answers
@@ -153,6 +168,17 @@ private:
     void bundleRestored();
     void formReceived(const QByteArray& compressed);
     void formRestored();
+    // Hands the form to the form checker, on the registered bundle at that path (none when empty).
+    void tryForm(const QByteArray& ui, const QByteArray& digest, const QString& bundlePath);
+    // Builds and shows a received form; once shown it is cached, and its digest kept as passed.
+    void showReceivedForm(const QByteArray& ui, const QByteArray& digest);
+    void formChecked(FormCheck::Verdict verdict, const QString& reason);
+    // The session ends: the form on trial and the packets behind it go.
+    void dropFormOnTrial();
+    // Handles the packets that waited behind a form on trial, until another form goes on trial.
+    void releasePacketsBehindForm();
+    void handlePacket(const PIByteArray& data);
+    void setWindowBundle(const QByteArray& bundle);
     // Waits for the next answer with a fresh deadline; None and Operator wait without one.
     void enterStep(Step next);
     // The interface step's answer came: the transfer goes on without a deadline.
@@ -175,7 +201,21 @@ private:
     KeyStore keys;
     QByteArray rccData;
     QByteArray uiData;
+    // The bundle the window registered last, which the forms after it draw on (empty when it refused it), and
+    // its digest once a form needed it.
+    QByteArray windowBundle;
+    QByteArray windowBundleDigest;
     QSettings settings;
+    FormCheck checker;
+    FormTrial trialLimits;
+    FormVerdicts verdicts;
+    // The form the checker is trying, its digest, and the packets that came after it, in order. The bridge is
+    // held meanwhile, so at most what one of its pumps had taken waits here; the rest waits in its queue.
+    QByteArray formOnTrial;
+    QByteArray formOnTrialDigest;
+    std::deque<PIByteArray> packetsBehindForm;
+    // What was left of the step's deadline when a trial began; -1 when none runs.
+    int stepTimeLeft = -1;
     bool userPackageRequest = false;
     PackageStep packageStep = PackageStep::None;
     Step step = Step::None;

@@ -20,12 +20,8 @@
 #include <QScreen>
 #include <QTimer>
 
-int runTolvRemote(int argc, char** argv)
+void setUpPanelApplication()
 {
-    // Made first and gone last, so that it also sees a shutdown that does not end.
-    QtThreadWatchdog watchdog;
-    // A service manager stops the panel with SIGTERM: the operator's choices are saved as on "Exit".
-    StopSignals stopSignals;
     QApplication::setApplicationName("ZVK_Tolv_remote");
     QApplication::setOrganizationName("ZVK");
     QApplication::setApplicationVersion(ZV_VERSION);
@@ -45,6 +41,15 @@ int runTolvRemote(int argc, char** argv)
     }
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication::setWindowIcon(QIcon(":/icons/ZV_tolv_remote.png"));
+}
+
+int runTolvRemote(int argc, char** argv)
+{
+    // Made first and gone last, so that it also sees a shutdown that does not end.
+    QtThreadWatchdog watchdog;
+    // A service manager stops the panel with SIGTERM: the operator's choices are saved as on "Exit".
+    StopSignals stopSignals;
+    setUpPanelApplication();
     // The tray icon keeps the program running.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -9,6 +9,7 @@
 #include "ZVKUiLoader.h"
 #include "ZV_client_channel.h"
 #include "ZV_file_guard.h"
+#include "ZV_form_painting.h"
 #include "ZV_rcc_check.h"
 #include "ZV_server_list.h"
 #include "ZV_settings.h"
@@ -67,7 +68,7 @@ ZVMainWindow::ZVMainWindow(QWidget* parent) : QWidget(parent), ui(new Ui_ZVMainW
     restrictSettingsFile(settings);
     ui->setupUi(this);
     setObjectName("ZVMainWindow");
-    setStyleSheet("font: 12pt \"DejaVu Sans\";");
+    setStyleSheet(formStyleSheet());
     showPage(PageConnect);
 
     formSession.setFile(DOD::userPath(0, "session"));
@@ -304,6 +305,7 @@ void ZVMainWindow::receivedRCC(QByteArray rcc)
     if (!firstRcc)
         QResource::unregisterResource(rccFile.fileName());
     firstRcc = false;
+    bundleRegistered = false;
     // Qt's resource parser trusts every offset inside a bundle.
     QString problem;
     if (!checkRccBundle(rcc, &problem)) {
@@ -320,7 +322,7 @@ void ZVMainWindow::receivedRCC(QByteArray rcc)
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(rcc);
     if (file.commit())
-        QResource::registerResource(rccFile.fileName());
+        bundleRegistered = QResource::registerResource(rccFile.fileName());
     // Every widget that shows a picture of the bundle then shares the one copy Qt keeps decoded.
     QPixmapCache::setCacheLimit(pictureCacheKiB);
 }
@@ -341,8 +343,7 @@ bool ZVMainWindow::receivedUI(QByteArray ba)
     objects = loader->objects;
     if (!w) {
         FileGuard::disarm();
-        serverError(tr("Can`t load UI!"), false);
-        disconnectTriggered();
+        formRefused();
         return false;
     }
     form = w;
@@ -352,15 +353,49 @@ bool ZVMainWindow::receivedUI(QByteArray ba)
     emit formLoaded(form, objects);
     showPage(PageForm);
     setStatusText(tr("Connected to \"%1\" (%2)").arg(server.description.toQString(), server.address.toQString()));
-    // Shown, laid out and painted at once where the window shows (the layout shows a widget it takes only
-    // by a queued call), so that a form that brings the panel down when painted does so before it is
-    // reported shown, and cached.
-    if (isVisible()) {
-        QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        repaint();
-    }
+    // Where the window shows, a form that brings the panel down when painted does so before it is reported
+    // shown, and cached.
+    if (isVisible())
+        paintPlacedForm(this, w);
     return true;
+}
+
+void ZVMainWindow::checkingInterface()
+{
+    fetchingInterface = false;
+    setStatusText(tr("Checking interface ..."));
+}
+
+void ZVMainWindow::formRefused()
+{
+    dropFormAndDisconnect(tr("Can`t load UI!"));
+}
+
+void ZVMainWindow::formNotChecked()
+{
+    dropFormAndDisconnect(tr("Can`t check UI!\nThe form checker does not start."));
+}
+
+void ZVMainWindow::dropFormAndDisconnect(const QString& message)
+{
+    fetchingInterface = false;
+    setViewVisible(true);
+    if (form) {
+        unsetForm();
+        form = nullptr;
+    }
+    serverError(message, false);
+    disconnectTriggered();
+}
+
+QString ZVMainWindow::registeredBundlePath() const
+{
+    return bundleRegistered ? rccFile.fileName() : QString();
+}
+
+QString ZVMainWindow::formStyleSheet()
+{
+    return QStringLiteral("font: 12pt \"DejaVu Sans\";");
 }
 
 void ZVMainWindow::addToSession()

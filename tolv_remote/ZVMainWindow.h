@@ -45,6 +45,10 @@ public:
     ZVKUiLoader* formLoader() const { return loader; }
     // Saves the pages of the shown form's tab and stacked widgets; nothing without a form.
     void saveSession();
+    // The file of the bundle registered last; empty when the last one was refused or could not be registered.
+    QString registeredBundlePath() const;
+    // The window's own look, which a form placed on it takes on.
+    static QString formStyleSheet();
     // Connects to the address the panel was started with, and again after every lost connection until
     // the operator disconnects or chooses another server: a panel powered on before its server finds it.
     void connectToGivenAddress(const QString& address);
@@ -80,6 +84,13 @@ public slots:
     // Builds, places, reports and shows the form, painted where the window shows; true when it did. A form
     // that cannot be built ends the session.
     bool receivedUI(QByteArray ba);
+    // A new form is being tried by the form checker before it is built here.
+    void checkingInterface();
+    // The form that cannot be built, or that the checker refused: the box, and the session ends. A form
+    // shown before is dropped, as when a new one is built.
+    void formRefused();
+    // The form checker could not be run on a new form, which is then not built: the box, and the session ends.
+    void formNotChecked();
     // Registers the shown form's tab and stacked widgets with the form session and restores their pages.
     void addToSession();
     void keyRequest(PacketServerInfo server);
@@ -149,6 +160,7 @@ private:
     static constexpr int saveDelayMs = 1000;
 
     void dropLeastRecentlyHeard();
+    void dropFormAndDisconnect(const QString& message);
     void setStatusText(const QString& t);
     void showPage(Page page);
     // Whether a tray click hides the window rather than raising it; msSinceActivation < 0 for never.
@@ -188,6 +200,7 @@ private:
     ZVKUiLoader* loader;
     QElapsedTimer activationTimer;
     bool firstRcc = true;
+    bool bundleRegistered = false;
     bool downloading = false;
     // From the accepted key until the form is built: the status follows the interface's bytes.
     bool fetchingInterface = false;

@@ -1,9 +1,13 @@
 // The program's cold start and idle memory, each beside a bare Qt program that loads the same form and
 // bundle from disk (bench_bare_form), measured in the same run:
-//   - start: from launching the program with a fresh HOME (no settings, no interface cache) against the test
-//     server program, to its form shown ("recv ui" on its error output, written once the form is on its
-//     page and painted); the bare program from launch to its form shown ("shown"), and to the end of its
+//   - start: from launching the program against the test server program to its form shown ("recv ui" on its
+//     error output, written once the form is on its page and painted), with a fresh HOME (no settings, no
+//     interface cache: the form checker tries the form first) and with a HOME that keeps the verdict on the
+//     form but not the form (as after another server's form was shown: the form comes anew and is shown
+//     without a trial); the bare program from launch to its form shown ("shown"), and to the end of its
 //     first paint ("painted"), the panel's baseline. Medians of five rounds with their spread.
+//   - the form's own cost: from the bundle registered ("recv rcc"), which the form follows on the connection,
+//     to the form shown, with the trial and with the kept verdict.
 //   - memory: the resident size of both after one minute of idling, the panel connected with its form.
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_app
 #include "BenchSpread.h"
@@ -13,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,13 +37,16 @@ QString besideMe(const char* program)
 // A program started with a HOME of its own, whose output lines are read as they come.
 class Child {
 public:
-    Child(const QString& program, const QStringList& args, QProcess::ProcessChannel channel)
+    // In a fresh HOME unless one is given.
+    Child(const QString& program, const QStringList& args, QProcess::ProcessChannel channel,
+          const QString& givenHome = QString())
     {
+        const QString homePath = givenHome.isEmpty() ? home.path() : givenHome;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        env.insert("XDG_DATA_HOME", home.path() + "/data");
-        env.insert("XDG_CACHE_HOME", home.path() + "/cache");
+        env.insert("HOME", homePath);
+        env.insert("XDG_CONFIG_HOME", homePath + "/config");
+        env.insert("XDG_DATA_HOME", homePath + "/data");
+        env.insert("XDG_CACHE_HOME", homePath + "/cache");
         process.setProcessEnvironment(env);
         process.setReadChannel(channel);
         clock.start();
@@ -73,6 +81,14 @@ private:
     QElapsedTimer clock;
 };
 
+// The panel's interface cache in a HOME: the form and the bundle go, its verdicts stay.
+bool forgetInterface(const QString& home)
+{
+    const QString folder = home + "/data/ZVK/ZVK_Tolv_remote/";
+    return QFile::remove(folder + "form_ui") && QFile::remove(folder + "form_rcc")
+        && QFile::exists(folder + "form_verdicts");
+}
+
 void idle(int ms)
 {
     QEventLoop loop;
@@ -94,32 +110,59 @@ int main(int argc, char** argv)
     }
     const QStringList panelArgs{"--address", "127.0.0.1", "--fullscreen", "--no-cursor"};
 
-    std::vector<double> bareShown, barePainted, panel;
+    // A HOME whose panel has shown the form once, and so keeps its verdict.
+    QTemporaryDir keptHome;
+    {
+        Child child(besideMe("tolv_remote"), panelArgs, QProcess::StandardError, keptHome.path());
+        if (child.waitForMarker("recv ui", 30000) < 0) {
+            std::fprintf(stderr, "the panel never showed its form\n");
+            return 1;
+        }
+    }
+
+    std::vector<double> bareShown, barePainted, tried, kept, triedForm, keptForm;
+    // One launch of the panel until its form is shown: the times from launch and from the bundle.
+    const auto launchPanel = [&](const QString& home, std::vector<double>& start, std::vector<double>& form) {
+        Child child(besideMe("tolv_remote"), panelArgs, QProcess::StandardError, home);
+        const double bundle = child.waitForMarker("recv rcc", 30000);
+        const double shown = child.waitForMarker("recv ui", 30000);
+        start.push_back(shown);
+        form.push_back(bundle < 0 || shown < 0 ? -1 : shown - bundle);
+        return bundle >= 0 && shown >= 0;
+    };
     for (int i = 0; i < rounds; ++i) {
         {
             Child child(besideMe("bench_bare_form"), {}, QProcess::StandardOutput);
             bareShown.push_back(child.waitForMarker("shown", 30000));
             barePainted.push_back(child.waitForMarker("painted", 30000));
         }
-        {
-            Child child(besideMe("tolv_remote"), panelArgs, QProcess::StandardError);
-            panel.push_back(child.waitForMarker("recv ui", 30000));
+        if (bareShown.back() < 0 || barePainted.back() < 0) {
+            std::fprintf(stderr, "round %d: the bare form never showed\n", i);
+            return 1;
         }
-        if (bareShown.back() < 0 || barePainted.back() < 0 || panel.back() < 0) {
-            std::fprintf(stderr, "round %d: %s never showed\n", i, panel.back() < 0 ? "the form" : "the bare form");
+        if (!launchPanel(QString(), tried, triedForm) || !forgetInterface(keptHome.path())
+            || !launchPanel(keptHome.path(), kept, keptForm)) {
+            std::fprintf(stderr, "round %d: the panel's form never showed\n", i);
             return 1;
         }
     }
     const BenchSpread shown = BenchSpread::of(bareShown), painted = BenchSpread::of(barePainted),
-                      p = BenchSpread::of(panel);
+                      t = BenchSpread::of(tried), k = BenchSpread::of(kept), tf = BenchSpread::of(triedForm),
+                      kf = BenchSpread::of(keptForm);
     std::printf("cold start over %d rounds, in ms (median, lowest .. highest):\n", rounds);
-    std::printf("  bare program, the same form shown      %8.1f  (%.1f .. %.1f)\n", shown.median, shown.low,
+    std::printf("  bare program, the same form shown           %8.1f  (%.1f .. %.1f)\n", shown.median, shown.low,
                 shown.high);
-    std::printf("  bare program, the same form painted    %8.1f  (%.1f .. %.1f)\n", painted.median, painted.low,
+    std::printf("  bare program, the same form painted         %8.1f  (%.1f .. %.1f)\n", painted.median, painted.low,
                 painted.high);
     // The panel's marker comes once its form is painted, so the painted bare form is its baseline.
-    std::printf("  tolv_remote, connected, its form shown %8.1f  (%.1f .. %.1f)  %.2f x the bare form painted\n",
-                p.median, p.low, p.high, p.median / painted.median);
+    std::printf("  tolv_remote, form tried, then shown         %8.1f  (%.1f .. %.1f)  %.2f x the bare form painted\n",
+                t.median, t.low, t.high, t.median / painted.median);
+    std::printf("  tolv_remote, verdict kept, form shown       %8.1f  (%.1f .. %.1f)  %.2f x the bare form painted\n",
+                k.median, k.low, k.high, k.median / painted.median);
+    std::printf("the form from its arrival to shown, in ms:\n");
+    std::printf("  with the trial                              %8.1f  (%.1f .. %.1f)  %.2f x with the verdict kept\n",
+                tf.median, tf.low, tf.high, tf.median / kf.median);
+    std::printf("  with the verdict kept                       %8.1f  (%.1f .. %.1f)\n", kf.median, kf.low, kf.high);
     std::fflush(stdout);
 
     // Both idle side by side for a minute, the panel connected with its form shown.

@@ -49,6 +49,16 @@ inline QByteArray siblingForm(int count, const QString& className = "QLabel")
     return form(items);
 }
 
+// A form of one table of rows × columns cells, which Qt's builder makes all at once.
+inline QByteArray tableForm(int rows, int columns)
+{
+    return form(item("QTableWidget", "table",
+                     QString("<property name=\"rowCount\"><number>%1</number></property>"
+                             "<property name=\"columnCount\"><number>%2</number></property>")
+                         .arg(rows)
+                         .arg(columns)));
+}
+
 // Builds the form text with a form loader (ZVKUiLoader, or Qt's own); null when it cannot be built.
 template <typename Loader>
 QWidget* buildForm(Loader& loader, const QByteArray& text)

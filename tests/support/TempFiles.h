@@ -40,6 +40,20 @@ inline bool touchFiles(const QDir& dir, const QStringList& relativePaths)
     return true;
 }
 
+// The permission bits of the entry itself (a link is not followed); -1 when it cannot be looked at.
+inline int fileMode(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A shell script that only its owner may read, write and run; false when it cannot be written.
+inline bool writeScript(const QString& path, const QByteArray& body)
+{
+    return writeFile(path, "#!/bin/sh\n" + body)
+        && QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 // Every entry below the folder, links and hidden ones included, as sorted paths relative to it. Listed by
 // the file system itself, not through Qt's file engines, which the panel's file guard may hold.
 inline QStringList entriesBelow(const QString& folder)

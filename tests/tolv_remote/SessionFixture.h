@@ -138,7 +138,7 @@ inline KeyStore storedKeys()
 inline void clearPanelFiles()
 {
     clearPanelSettings();
-    for (const char* entry : {"form_ui", "form_rcc"}) {
+    for (const char* entry : {"form_ui", "form_rcc", "form_verdicts"}) {
         const QString path = DOD::userPath(1, entry);
         QFile::remove(path);
         QDir(path).removeRecursively();

@@ -30,17 +30,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include <sys/stat.h>
-
 namespace {
-
-int fileMode(const QString& path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
-}
 
 QString pages(int count)
 {

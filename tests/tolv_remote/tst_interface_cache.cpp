@@ -11,18 +11,10 @@
 #include <QSettings>
 #include <QtTest>
 
-#include <sys/stat.h>
-
 namespace {
 
 const QByteArray formXml = "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><class>Boiler</class>"
                            "<widget class=\"QWidget\" name=\"Boiler\"/></ui>\n";
-
-int fileMode(const QString& path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
 
 } // namespace
 

@@ -71,6 +71,10 @@
 &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Checking interface ...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RemoteClientMessages</name>
@@ -194,6 +198,15 @@ Call to administrator</source>
     </message>
     <message>
         <source>Connected to &quot;%1&quot; (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking interface ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Can`t check UI!
+The form checker does not start.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
