@@ -1,17 +1,40 @@
 #include "ZV_qml_guard.h"
 
 #include "QtThreadWatchdog.h"
+#include "ZV_form_application.h"
+#include "ZV_qml_modules.h"
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QLibraryInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QQmlAbstractUrlInterceptor>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickWidget>
+#include <QQuickWindow>
+#include <QResource>
+#include <QStyleHints>
+#include <QThread>
 #include <QUrl>
+#include <QtQml/private/qqmlglobal_p.h>
+#include <QtQml/private/qv4engine_p.h>
+#include <QtQml/private/qv4functionobject_p.h>
+#include <QtQml/private/qv4persistent_p.h>
+#include <QtQml/private/qv4scopedvalue_p.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include <malloc.h>
 
 namespace {
 
@@ -20,20 +43,48 @@ bool isBundled(const QUrl& url)
     return url.scheme() == QLatin1String("qrc");
 }
 
-// A file of Qt's installed QML modules, which the bundle's QML imports; links and ".." resolved first.
-bool isQtModuleFile(const QUrl& url)
+// A QML document, script or module definition of the bundle, judged by what it imports and makes; other
+// bundle files (pictures, fonts) pass as they are.
+bool isAllowedBundleFile(const QUrl& url, QQmlAbstractUrlInterceptor::DataType type)
 {
-    static const QString modules =
-        QDir(QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath)).canonicalPath() + QLatin1Char('/');
-    if (!url.isLocalFile() || modules.size() < 2)
-        return false;
-    return QFileInfo(url.toLocalFile()).canonicalFilePath().startsWith(modules);
+    if (type == QQmlAbstractUrlInterceptor::UrlString)
+        return true;
+    const QResource resource(QLatin1Char(':') + url.path());
+    if (!resource.isValid())
+        return true;
+    const QByteArray bytes = resource.uncompressedData();
+    QString problem;
+    bool allowed = true;
+    switch (type) {
+    case QQmlAbstractUrlInterceptor::QmlFile:
+        allowed = isAllowedQmlText(QString::fromUtf8(bytes), QmlText::Document, &problem);
+        break;
+    case QQmlAbstractUrlInterceptor::JavaScriptFile:
+        allowed = isAllowedQmlText(QString::fromUtf8(bytes),
+                                   url.path().endsWith(QLatin1String(".mjs")) ? QmlText::ScriptModule : QmlText::Script,
+                                   &problem);
+        break;
+    case QQmlAbstractUrlInterceptor::QmldirFile: allowed = isAllowedQmldir(bytes, &problem); break;
+    case QQmlAbstractUrlInterceptor::UrlString: break;
+    }
+    if (!allowed)
+        qWarning() << "QML of the bundle refused:" << url.toString() << problem;
+    return allowed;
 }
 
-// Called from the engine's loader threads as well: it keeps no state.
+// Called from the engine's loader threads as well: it keeps no state. Everything a form's QML loads by an
+// address comes here first: its documents, scripts and module definitions, pictures, loaded components.
 class BundleInterceptor : public QQmlAbstractUrlInterceptor {
 public:
-    QUrl intercept(const QUrl& url, DataType) override { return isBundled(url) || isQtModuleFile(url) ? url : QUrl(); }
+    QUrl intercept(const QUrl& url, DataType type) override
+    {
+        if (isBundled(url))
+            return isAllowedBundleFile(url, type) ? url : QUrl();
+        // Links and ".." resolved first.
+        if (url.isLocalFile() && isAllowedQtModuleFile(QFileInfo(url.toLocalFile()).canonicalFilePath()))
+            return url;
+        return QUrl();
+    }
 };
 
 class BundleAccessManager : public QNetworkAccessManager {
@@ -55,22 +106,163 @@ public:
     QNetworkAccessManager* create(QObject* parent) override { return new BundleAccessManager(parent); }
 };
 
+// What QML asks of the desktop through the global Qt object: the panel's names to read only, and no address
+// handed to a program of the desktop. The rest as Qt Quick answers it.
+class FormGuiProvider : public QQmlGuiProvider {
+public:
+    QObject* application(QObject* parent) override { return new FormApplicationInfo(parent); }
+    QObject* inputMethod() override { return keptByQt(QGuiApplication::inputMethod()); }
+    QObject* styleHints() override { return keptByQt(QGuiApplication::styleHints()); }
+    QStringList fontFamilies() override { return QFontDatabase().families(); }
+    bool openUrlExternally(QUrl& url) override
+    {
+        qWarning() << "a form's QML asked the desktop to open" << url.toString() << ": refused";
+        return false;
+    }
+    QString pluginName() const override { return QGuiApplication::platformName(); }
+
+private:
+    static QObject* keptByQt(QObject* object)
+    {
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+        return object;
+    }
+};
+
+class FormEngine;
+
+// The form engines alive, on the Qt thread, where they are made, used and deleted.
+std::vector<FormEngine*> formEngines;
+
+// Qt.createQmlObject of each form engine as the engine made it, called once the text has passed.
+std::map<QV4::ExecutionEngine*, QV4::PersistentValue> createQmlObjectOfEngine;
+
+// Text given to Qt.createQmlObject is compiled without an address, and so never reaches the interceptor:
+// it is judged here as a document of the bundle would be, and so is the address it names for itself.
+QV4::ReturnedValue checkedCreateQmlObject(const QV4::FunctionObject* function, const QV4::Value* thisObject,
+                                          const QV4::Value* argv, int argc)
+{
+    QV4::Scope scope(function);
+    QString problem;
+    if (argc > 0 && !isAllowedQmlText(argv[0].toQStringNoThrow(), QmlText::Document, &problem))
+        return scope.engine->throwError(QStringLiteral("Qt.createQmlObject(): ") + problem);
+    if (argc > 2) {
+        const QUrl url(argv[2].toQStringNoThrow());
+        if (!url.isRelative() && !isBundled(url))
+            return scope.engine->throwError(QStringLiteral("Qt.createQmlObject(): address outside the bundle"));
+    }
+    const auto original = createQmlObjectOfEngine.find(scope.engine);
+    if (original == createQmlObjectOfEngine.end())
+        return scope.engine->throwError(QStringLiteral("Qt.createQmlObject(): not available"));
+    QV4::ScopedFunctionObject create(scope, original->second.value());
+    return create->call(thisObject, argv, argc);
+}
+
+// The global object is frozen when the engine is made: the function goes straight into its slot.
+void checkCreateQmlObject(QQmlEngine* engine)
+{
+    QV4::ExecutionEngine* v4 = engine->handle();
+    QV4::Scope scope(v4);
+    QV4::ScopedString qtName(scope, v4->newString(QStringLiteral("Qt")));
+    QV4::ScopedObject qt(scope, v4->globalObject->get(qtName));
+    if (!qt)
+        return;
+    QV4::ScopedString name(scope, v4->newString(QStringLiteral("createQmlObject")));
+    const QV4::InternalClassEntry entry = qt->internalClass()->find(name->toPropertyKey());
+    if (entry.index == UINT_MAX)
+        return;
+    createQmlObjectOfEngine[v4] = QV4::PersistentValue(v4, qt->get(name));
+    QV4::ScopedFunctionObject checked(scope,
+                                      QV4::FunctionObject::createBuiltinFunction(v4, name, checkedCreateQmlObject, 3));
+    qt->setProperty(entry.index, QV4::Value::fromReturnedValue(checked.asReturnedValue()));
+}
+
+// A window that a form's QML shows loses its surface before it is ever mapped, and the engine that made it
+// lets its QML go.
+class WindowRefusal : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // Made by the view's constructor, owned by the view like the engine a view makes itself.
 class FormEngine : public QQmlEngine {
 public:
     FormEngine()
     {
         confineToBundle(this);
-        QtThreadWatchdog::watch(this, [this] {
+        formEngines.push_back(this);
+        QtThreadWatchdog::watch(this, [this](QtThreadWatchdog::Cause cause) {
             // An interrupted engine runs no script any more: what it showed is left out.
-            if (auto* view = qobject_cast<QQuickWidget*>(parent()))
-                view->setSource(QUrl());
+            if (cause == QtThreadWatchdog::Cause::Stalled)
+                emptyView();
+            else
+                release();
         });
     }
-    ~FormEngine() override { QtThreadWatchdog::unwatch(this); }
+    ~FormEngine() override
+    {
+        QtThreadWatchdog::unwatch(this);
+        createQmlObjectOfEngine.erase(handle());
+        formEngines.erase(std::find(formEngines.begin(), formEngines.end(), this));
+    }
     FormEngine(const FormEngine&) = delete;
     FormEngine& operator=(const FormEngine&) = delete;
+
+    static bool isFormEngine(QQmlEngine* engine)
+    {
+        return std::find(formEngines.begin(), formEngines.end(), engine) != formEngines.end();
+    }
+
+    void emptyView()
+    {
+        if (auto* view = qobject_cast<QQuickWidget*>(parent()))
+            view->setSource(QUrl());
+    }
+
+    // The view stays where it is, empty, and the engine goes with everything its scripts made: the
+    // allocator then gives the freed pages back to the system.
+    void release()
+    {
+        setInterrupted(true);
+        emptyView();
+        connect(this, &QObject::destroyed, [] { ::malloc_trim(0); });
+        deleteLater();
+    }
 };
+
+bool WindowRefusal::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Show)
+        return false;
+    auto* window = qobject_cast<QQuickWindow*>(watched);
+    auto* engine = window ? qmlEngine(window) : nullptr;
+    if (!engine || !FormEngine::isFormEngine(engine))
+        return false;
+    qWarning() << "a form's QML showed a window of its own: refused";
+    // Without its surface the window is not mapped when the show goes on.
+    window->destroy();
+    QMetaObject::invokeMethod(
+        engine, [engine] { static_cast<FormEngine*>(engine)->release(); }, Qt::QueuedConnection);
+    return false;
+}
+
+// Once per process, after Qt Quick has installed its own answers, which would replace these.
+void guardDesktop(FormEngine* engine)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QQmlComponent quick(engine);
+    quick.setData("import QtQuick 2.0\nQtObject {}\n", QUrl(QStringLiteral("qrc:/zvk-quick-check.qml")));
+    delete quick.create();
+    static FormGuiProvider provider;
+    QQml_setGuiProvider(&provider);
+    static WindowRefusal refusal;
+    QCoreApplication::instance()->installEventFilter(&refusal);
+}
 
 } // namespace
 
@@ -81,11 +273,16 @@ void confineToBundle(QQmlEngine* engine)
     static BundleAccessFactory factory;
     engine->setUrlInterceptor(&interceptor);
     engine->setNetworkAccessManagerFactory(&factory);
+    // Modules only where Qt installs them: not beside the program, not in a folder the environment names,
+    // not in the bundle under the name of one of Qt's.
+    engine->setImportPathList({QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath)});
+    checkCreateQmlObject(engine);
 }
 
 QQuickWidget* makeConfinedQuickWidget(QWidget* parent)
 {
     auto* engine = new FormEngine;
+    guardDesktop(engine);
     auto* view = new QQuickWidget(engine, parent);
     engine->setParent(view);
     return view;

@@ -207,9 +207,9 @@ void TestFormQml::elementsOpenNothingOutside_data()
     row("Loader", QString("Loader { source: \"%1/loaded.qml\" }").arg(m));
     row("Loader from script", QString("Loader { id: l; Component.onCompleted: l.setSource('%1/loaded.qml') }").arg(m));
     row("import of a file: folder", "Thing {}", QString("import \"%1/dir\"").arg(m), QString(), false);
-    // The module is left out, and the folder import stays empty.
+    // The module definition is refused, and the view with it.
     row("bundle module naming a plugin", "Item {}", "import \"mod\"",
-        QString("module mod\nplugin probe %1\n").arg(markers));
+        QString("module mod\nplugin probe %1\n").arg(markers), false);
 }
 
 void TestFormQml::elementsOpenNothingOutside()
