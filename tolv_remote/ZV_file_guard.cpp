@@ -1,12 +1,15 @@
 #include "ZV_file_guard.h"
 
+#include "DODPaths.h"
 #include "ZV_package_file.h"
+#include "ZV_qml_modules.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QResource>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QtCore/private/qabstractfileengine_p.h>
 #include <QtCore/private/qfsfileengine_p.h>
@@ -101,10 +104,17 @@ public:
             if (isWithin(path, system) || isWithin(spelled, system))
                 return Access::Refused;
         }
+        // The rule of the deepest folder decides, so that a folder can be refused inside an allowed one.
         Access best = Access::Refused;
+        size_t depth = 0;
         for (const Rule& rule : rules) {
-            if (rule.subtree ? isWithin(path, rule.path) : path == rule.path)
+            if (!(rule.subtree ? isWithin(path, rule.path) : path == rule.path))
+                continue;
+            if (rule.path.size() > depth)
+                best = rule.access;
+            else if (rule.path.size() == depth)
                 best = std::max(best, rule.access);
+            depth = std::max(depth, rule.path.size());
         }
         return best;
     }
@@ -237,27 +247,30 @@ public:
     }
 };
 
-QString parentFolder(const QString& path)
+// A file the panel writes, and the lock file and save files that Qt makes beside it.
+void addPanelFile(Rules& rules, const QString& path)
 {
-    return path.left(path.lastIndexOf(QLatin1Char('/')));
+    rules.add(path, false, Access::Full);
+    rules.add(path + ".lock", false, Access::Full);
 }
 
 std::shared_ptr<const Rules> panelRules()
 {
     auto rules = std::make_shared<Rules>();
-    // The settings file lies in the organisation's folder, the session file in the application's below it.
-    const QString appConfig = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    rules->add(QCoreApplication::organizationName().isEmpty() ? appConfig : parentFolder(appConfig), true,
-               Access::Full);
-    for (auto location :
-         {QStandardPaths::AppDataLocation, QStandardPaths::AppLocalDataLocation, QStandardPaths::CacheLocation})
-        rules->add(QStandardPaths::writableLocation(location), true, Access::Full);
+    // Only the panel's own files, not the folders they lie in: a form's QML reaches other files there
+    // through elements that read a path directly (a font, a drawing), and the folders are the places where
+    // the panel looks for what it trusts.
+    addPanelFile(*rules, QSettings(QCoreApplication::organizationName(), "TolvRemote").fileName());
+    addPanelFile(*rules, DOD::userPath(0, "session"));
+    for (const char* cached : {"form_ui", "form_rcc"})
+        addPanelFile(*rules, DOD::userPath(1, cached));
     // The runtime folder holds other programs' files too: only itself and the registered bundle.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty()) {
         rules->add(runtime, false, Access::Full);
         rules->add(runtime + "/zvk_tmp.rcc", false, Access::Full);
     }
+    // A package is named by the server, so the whole folder.
     rules->add(packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
                              QCoreApplication::applicationDirPath()),
                true, Access::Full);
@@ -267,8 +280,15 @@ std::shared_ptr<const Rules> panelRules()
                Access::ReadOnly);
 
     for (auto location : {QLibraryInfo::ArchDataPath, QLibraryInfo::DataPath, QLibraryInfo::PluginsPath,
-                          QLibraryInfo::ImportsPath, QLibraryInfo::Qml2ImportsPath, QLibraryInfo::TranslationsPath})
+                          QLibraryInfo::ImportsPath, QLibraryInfo::TranslationsPath})
         rules->add(QLibraryInfo::location(location), true, Access::ReadOnly);
+    // Of the QML modules, only the folders of those a form may use: the others look absent, and so does
+    // every plugin in them.
+    const QString qmlModules = QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath);
+    rules->add(qmlModules, true, Access::Refused);
+    rules->add(qmlModules, false, Access::ReadOnly);
+    for (const QString& folder : qtModuleFolders())
+        rules->add(qmlModules + '/' + folder, true, Access::ReadOnly);
     for (const char* folder : {"/usr/share/fonts", "/usr/local/share/fonts", "/usr/share/icons", "/usr/share/pixmaps"})
         rules->add(QString::fromLatin1(folder), true, Access::ReadOnly);
     return rules;

@@ -31,6 +31,8 @@
 #include <QtQml/private/qv4scopedvalue_p.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -72,19 +74,30 @@ bool isAllowedBundleFile(const QUrl& url, QQmlAbstractUrlInterceptor::DataType t
     return allowed;
 }
 
-// Called from the engine's loader threads as well: it keeps no state. Everything a form's QML loads by an
-// address comes here first: its documents, scripts and module definitions, pictures, loaded components.
+// Called from the engine's loader threads as well. Everything a form's QML loads by an address comes here
+// first: its documents, scripts and module definitions, pictures, loaded components. Code that is refused
+// leaves the view it was meant for empty; a refused picture is only missing.
 class BundleInterceptor : public QQmlAbstractUrlInterceptor {
 public:
+    explicit BundleInterceptor(std::function<void()> codeRefused) : codeRefused(std::move(codeRefused)) {}
+
     QUrl intercept(const QUrl& url, DataType type) override
     {
-        if (isBundled(url))
-            return isAllowedBundleFile(url, type) ? url : QUrl();
-        // Links and ".." resolved first.
-        if (url.isLocalFile() && isAllowedQtModuleFile(QFileInfo(url.toLocalFile()).canonicalFilePath()))
+        if (isBundled(url) ? isAllowedBundleFile(url, type) : isAllowedQtFile(url))
             return url;
+        if (type != UrlString)
+            codeRefused();
         return QUrl();
     }
+
+private:
+    // Links and ".." resolved first.
+    static bool isAllowedQtFile(const QUrl& url)
+    {
+        return url.isLocalFile() && isAllowedQtModuleFile(QFileInfo(url.toLocalFile()).canonicalFilePath());
+    }
+
+    const std::function<void()> codeRefused;
 };
 
 class BundleAccessManager : public QNetworkAccessManager {
@@ -137,6 +150,14 @@ std::vector<FormEngine*> formEngines;
 // Qt.createQmlObject of each form engine as the engine made it, called once the text has passed.
 std::map<QV4::ExecutionEngine*, QV4::PersistentValue> createQmlObjectOfEngine;
 
+QV4::ReturnedValue refuseCreateQmlObject(QV4::ExecutionEngine* v4, const QString& problem);
+
+void emptyViewOf(QQmlEngine* engine)
+{
+    if (auto* view = qobject_cast<QQuickWidget*>(engine->parent()))
+        view->setSource(QUrl());
+}
+
 // Text given to Qt.createQmlObject is compiled without an address, and so never reaches the interceptor:
 // it is judged here as a document of the bundle would be, and so is the address it names for itself.
 QV4::ReturnedValue checkedCreateQmlObject(const QV4::FunctionObject* function, const QV4::Value* thisObject,
@@ -145,11 +166,11 @@ QV4::ReturnedValue checkedCreateQmlObject(const QV4::FunctionObject* function, c
     QV4::Scope scope(function);
     QString problem;
     if (argc > 0 && !isAllowedQmlText(argv[0].toQStringNoThrow(), QmlText::Document, &problem))
-        return scope.engine->throwError(QStringLiteral("Qt.createQmlObject(): ") + problem);
+        return refuseCreateQmlObject(scope.engine, problem);
     if (argc > 2) {
         const QUrl url(argv[2].toQStringNoThrow());
         if (!url.isRelative() && !isBundled(url))
-            return scope.engine->throwError(QStringLiteral("Qt.createQmlObject(): address outside the bundle"));
+            return refuseCreateQmlObject(scope.engine, QStringLiteral("address outside the bundle"));
     }
     const auto original = createQmlObjectOfEngine.find(scope.engine);
     if (original == createQmlObjectOfEngine.end())
@@ -177,6 +198,29 @@ void checkCreateQmlObject(QQmlEngine* engine)
     qt->setProperty(entry.index, QV4::Value::fromReturnedValue(checked.asReturnedValue()));
 }
 
+QV4::ReturnedValue refuseCreateQmlObject(QV4::ExecutionEngine* v4, const QString& problem)
+{
+    qWarning() << "QML given to Qt.createQmlObject refused:" << problem;
+    if (auto* engine = v4->qmlEngine())
+        QMetaObject::invokeMethod(
+            engine, [engine] { emptyViewOf(engine); }, Qt::QueuedConnection);
+    return v4->throwError(QStringLiteral("Qt.createQmlObject(): ") + problem);
+}
+
+// Documents, scripts and Qt.createQmlObject texts import only the allowed modules (ZV_qml_modules.h), which
+// are looked for only where Qt installs them. Before the engine loads anything.
+void confineToBundle(QQmlEngine* engine, QQmlAbstractUrlInterceptor* interceptor)
+{
+    // The engine keeps both without owning them; the factory serves every engine of the process.
+    static BundleAccessFactory factory;
+    engine->setUrlInterceptor(interceptor);
+    engine->setNetworkAccessManagerFactory(&factory);
+    // Modules only where Qt installs them: not beside the program, not in a folder the environment names,
+    // not in the bundle under the name of one of Qt's.
+    engine->setImportPathList({QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath)});
+    checkCreateQmlObject(engine);
+}
+
 // A window that a form's QML shows loses its surface before it is ever mapped, and the engine that made it
 // lets its QML go.
 class WindowRefusal : public QObject {
@@ -191,7 +235,14 @@ class FormEngine : public QQmlEngine {
 public:
     FormEngine()
     {
-        confineToBundle(this);
+        // Deleted once the engine's loader threads have ended.
+        auto* interceptor = new BundleInterceptor([this] {
+            if (!dying)
+                QMetaObject::invokeMethod(
+                    this, [this] { emptyViewOf(this); }, Qt::QueuedConnection);
+        });
+        connect(this, &QObject::destroyed, [interceptor] { delete interceptor; });
+        confineToBundle(this, interceptor);
         formEngines.push_back(this);
         QtThreadWatchdog::watch(this, [this](QtThreadWatchdog::Cause cause) {
             // An interrupted engine runs no script any more: what it showed is left out.
@@ -203,6 +254,7 @@ public:
     }
     ~FormEngine() override
     {
+        dying = true;
         QtThreadWatchdog::unwatch(this);
         createQmlObjectOfEngine.erase(handle());
         formEngines.erase(std::find(formEngines.begin(), formEngines.end(), this));
@@ -215,11 +267,7 @@ public:
         return std::find(formEngines.begin(), formEngines.end(), engine) != formEngines.end();
     }
 
-    void emptyView()
-    {
-        if (auto* view = qobject_cast<QQuickWidget*>(parent()))
-            view->setSource(QUrl());
-    }
+    void emptyView() { emptyViewOf(this); }
 
     // The view stays where it is, empty, and the engine goes with everything its scripts made: the
     // allocator then gives the freed pages back to the system.
@@ -230,6 +278,9 @@ public:
         connect(this, &QObject::destroyed, [] { ::malloc_trim(0); });
         deleteLater();
     }
+
+private:
+    std::atomic<bool> dying{false};
 };
 
 bool WindowRefusal::eventFilter(QObject* watched, QEvent* event)
@@ -265,19 +316,6 @@ void guardDesktop(FormEngine* engine)
 }
 
 } // namespace
-
-void confineToBundle(QQmlEngine* engine)
-{
-    // The engine keeps both without owning them; they serve every engine of the process.
-    static BundleInterceptor interceptor;
-    static BundleAccessFactory factory;
-    engine->setUrlInterceptor(&interceptor);
-    engine->setNetworkAccessManagerFactory(&factory);
-    // Modules only where Qt installs them: not beside the program, not in a folder the environment names,
-    // not in the bundle under the name of one of Qt's.
-    engine->setImportPathList({QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath)});
-    checkCreateQmlObject(engine);
-}
 
 QQuickWidget* makeConfinedQuickWidget(QWidget* parent)
 {

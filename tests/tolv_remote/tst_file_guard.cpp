@@ -71,7 +71,8 @@ void TestFileGuard::initTestCase()
     QVERIFY(writeFile(homeFile("secret.txt"), "secret"));
     QVERIFY(touchFiles(QDir(markers), {"a.txt", "b.txt", "sub/c.txt"}));
     QVERIFY(writeFile(DOD::userPath(0, "session"), "[button]\n"));
-    QVERIFY(writeFile(DOD::userPath(1, "form_0"), "cache"));
+    QVERIFY(writeFile(DOD::userPath(1, "form_ui"), "cache"));
+    QVERIFY(writeFile(DOD::userPath(1, "other"), "x"));
     QVERIFY(writeFile(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/qmlcache/x.qmlc", "c"));
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     QVERIFY(writeFile(runtime + "/zvk_tmp.rcc", "rcc"));
@@ -81,7 +82,7 @@ void TestFileGuard::initTestCase()
     // Links out of the panel's folders and into them.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QVERIFY(QFile::link(homeFile("secret.txt"), data + "/to_secret"));
-    QVERIFY(QFile::link(DOD::userPath(1, "form_0"), homeFile("to_cache")));
+    QVERIFY(QFile::link(DOD::userPath(1, "form_ui"), homeFile("to_cache")));
     QVERIFY(QFile::link(QDir::homePath(), data + "/to_home"));
     QVERIFY(QDir::setCurrent(work.path()));
 }
@@ -115,12 +116,15 @@ void TestFileGuard::paths_data()
     QTest::newRow("/etc/passwd") << "/etc/passwd" << Refused;
     QTest::newRow("another file of the runtime folder") << runtime + "/other.sock" << Refused;
     QTest::newRow("another file of the working folder") << "other.conf" << Refused;
+    QTest::newRow("another file of the data folder") << DOD::userPath(1, "other") << Refused;
+    // Written by Qt for what a form's QML compiles.
+    QTest::newRow("QML cache") << QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/qmlcache/x.qmlc"
+                               << Refused;
+    QTest::newRow("a QML module no form may use") << qml + "/QtQuick/Window.2/../LocalStorage/qmldir" << Refused;
 
     QTest::newRow("session file") << DOD::userPath(0, "session") << Full;
-    QTest::newRow("interface cache") << DOD::userPath(1, "form_0") << Full;
-    QTest::newRow("data folder by a detour") << data + "/../" + QFileInfo(data).fileName() + "/form_0" << Full;
-    QTest::newRow("QML cache") << QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/qmlcache/x.qmlc"
-                               << Full;
+    QTest::newRow("interface cache") << DOD::userPath(1, "form_ui") << Full;
+    QTest::newRow("data folder by a detour") << data + "/../" + QFileInfo(data).fileName() + "/form_ui" << Full;
     QTest::newRow("registered bundle") << runtime + "/zvk_tmp.rcc" << Full;
     QTest::newRow("link in home to the cache") << homeFile("to_cache") << Full;
     QTest::newRow("tolv.conf, relative") << "tolv.conf" << ReadOnly;
@@ -176,8 +180,7 @@ void TestFileGuard::markersNeverOpened()
     QCOMPARE(watch.opened(), QStringList({"a.txt"}));
 }
 
-// The panel makes its folders where it needs them while a form is shown: the package folder on a
-// download, the user folders on first use.
+// The panel makes its package folder on a download while a form is shown; no other folder.
 void TestFileGuard::panelFoldersAreMadeWhileArmed()
 {
     const QString packages = packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
@@ -187,7 +190,7 @@ void TestFileGuard::panelFoldersAreMadeWhileArmed()
     QVERIFY(QDir().mkpath(packages));
     QVERIFY(writeFile(packages + "p.deb", "package"));
     QCOMPARE(readFile(packages + "p.deb"), QByteArray("package"));
-    QVERIFY(QDir(work.path()).mkpath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/a/b"));
+    QVERIFY(!QDir(work.path()).mkpath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/a/b"));
     QVERIFY(!QDir().mkpath(QDir::homePath() + "/elsewhere"));
     FileGuard::disarm();
     QVERIFY(QFileInfo(packages).isDir());
