@@ -9,7 +9,6 @@
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QResource>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QtCore/private/qabstractfileengine_p.h>
 #include <QtCore/private/qfsfileengine_p.h>
@@ -247,11 +246,13 @@ public:
     }
 };
 
-// A file the panel writes, and the lock file and save files that Qt makes beside it.
+// A file the panel writes, and the lock file that Qt makes beside it; the folder is seen (but not what else
+// it holds), so that a file not written yet can be.
 void addPanelFile(Rules& rules, const QString& path)
 {
     rules.add(path, false, Access::Full);
     rules.add(path + ".lock", false, Access::Full);
+    rules.add(path.left(path.lastIndexOf(QLatin1Char('/'))), false, Access::ReadOnly);
 }
 
 std::shared_ptr<const Rules> panelRules()
@@ -260,7 +261,11 @@ std::shared_ptr<const Rules> panelRules()
     // Only the panel's own files, not the folders they lie in: a form's QML reaches other files there
     // through elements that read a path directly (a font, a drawing), and the folders are the places where
     // the panel looks for what it trusts.
-    addPanelFile(*rules, QSettings(QCoreApplication::organizationName(), "TolvRemote").fileName());
+    // Where QSettings keeps the settings of the organisation and the program on this system, spelled out
+    // here: a QSettings made to ask would read the file.
+    addPanelFile(*rules,
+                 QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + '/'
+                     + QCoreApplication::organizationName() + "/TolvRemote.conf");
     addPanelFile(*rules, DOD::userPath(0, "session"));
     for (const char* cached : {"form_ui", "form_rcc"})
         addPanelFile(*rules, DOD::userPath(1, cached));

@@ -85,8 +85,13 @@ public:
     {
         if (isBundled(url) ? isAllowedBundleFile(url, type) : isAllowedQtFile(url))
             return url;
-        if (type != UrlString)
+        if (type == QmlFile || type == JavaScriptFile || (type == QmldirFile && isBundled(url)))
             codeRefused();
+        // An import looks for module definitions in many places, and only what it finds counts. Where none
+        // is found, a module already in the process (the language's own) is taken; an address given back
+        // empty would have it waiting for one from the network instead.
+        if (type == QmldirFile)
+            return QUrl::fromLocalFile(QStringLiteral("/dev/null/qmldir"));
         return QUrl();
     }
 

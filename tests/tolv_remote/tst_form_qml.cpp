@@ -2,11 +2,15 @@
 // that names a file, an inotify watch on the marker files sees no open, no socket is opened and no library
 // is mapped, while the bundle's own picture still shows; Qt.openUrlExternally reaches no desktop program;
 // a script that never ends is interrupted and its view left empty, the rest of the form going on.
+#include "DODPaths.h"
 #include "FileOpenWatch.h"
 #include "FormText.h"
 #include "PanelSettings.h"
 #include "ProcessOutput.h"
 #include "QtThreadWatchdog.h"
+#include "ResidentMemory.h"
+#include "SanitizerBuild.h"
+#include "ShotFile.h"
 #include "StopSignals.h"
 #include "TempFiles.h"
 #include "ZVMainWindow.h"
@@ -16,15 +20,23 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QResource>
 #include <QScopeGuard>
+#include <QSet>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include <csignal>
@@ -86,9 +98,45 @@ QByteArray mainQml(const QString& imports, const QString& body)
 QByteArray viewForm(const QString& source = "qrc:/main.qml")
 {
     return form(item("QLabel", "pumpLabel", "<property name=\"text\"><string>Pump 1</string></property>")
+                + item("QPushButton", "pumpButton", "<property name=\"text\"><string>Start</string></property>")
                 + item("QQuickWidget", "formView",
                        "<property name=\"source\"><url><string>" + source + "</string></url></property>"));
 }
+
+// The process's windows that a form's QML may have: none but the offscreen windows of its views.
+QSet<QWindow*> foreignWindows(const QSet<QWindow*>& before, QWidget* form)
+{
+    QSet<QWindow*> windows;
+    for (QWindow* window : QGuiApplication::allWindows())
+        windows << window;
+    windows -= before;
+    for (auto* view : form->findChildren<QQuickWidget*>())
+        windows.remove(view->quickWindow());
+    return windows;
+}
+
+QSet<QWindow*> allWindows()
+{
+    QSet<QWindow*> windows;
+    for (QWindow* window : QGuiApplication::allWindows())
+        windows << window;
+    return windows;
+}
+
+// Notes every window of the process that is ever exposed on the screen.
+class ExposedWindows : public QObject {
+public:
+    ExposedWindows() { qApp->installEventFilter(this); }
+    QList<QWindow*> exposed;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (window && event->type() == QEvent::Expose && window->isExposed() && !exposed.contains(window))
+            exposed << window;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -104,6 +152,13 @@ private slots:
     void endlessScriptIsInterrupted_data();
     void endlessScriptIsInterrupted();
     void stopSignalEndsAStuckQtThread();
+    void refusedModules_data();
+    void refusedModules();
+    void windowsOfAllowedModulesRefused_data();
+    void windowsOfAllowedModulesRefused();
+    void allowedModulesShow();
+    void memoryBoundReleasesTheView();
+    void panelWritesWhileAFormIsShown();
 
 private:
     // A bundle compiled now from main.qml, the picture pic.png, a script that includes what it is given and
@@ -111,6 +166,9 @@ private:
     QByteArray bundle(const QByteArray& qml, const QMap<QString, QByteArray>& extra = {});
     QString markers;
     QString launched;
+    // Where the server's QML would send what it took; nothing may arrive.
+    QTcpServer listener;
+    quint16 listenerPort = 0;
     QTemporaryDir sources;
 };
 
@@ -143,6 +201,8 @@ void TestFormQml::initTestCase()
     }
     qputenv("PATH", bin.toUtf8() + ":" + qgetenv("PATH"));
     qputenv("BROWSER", (bin + "/browser").toUtf8());
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    listenerPort = listener.serverPort();
 }
 
 void TestFormQml::cleanup()
@@ -202,8 +262,9 @@ void TestFormQml::elementsOpenNothingOutside_data()
         QString("Component.onCompleted: { var f = new XMLHttpRequest(); f.open('GET', '%1/xhr.txt'); f.send();"
                 " var n = new XMLHttpRequest(); n.open('GET', 'http://127.0.0.1:9/'); n.send() }")
             .arg(m));
+    // Code from outside the bundle leaves the view empty.
     row("Qt.include", QString("Component.onCompleted: Script.include('%1/inc.js')").arg(m),
-        "import \"include.js\" as Script");
+        "import \"include.js\" as Script", QString(), false);
     row("Loader", QString("Loader { source: \"%1/loaded.qml\" }").arg(m));
     row("Loader from script", QString("Loader { id: l; Component.onCompleted: l.setSource('%1/loaded.qml') }").arg(m));
     row("import of a file: folder", "Thing {}", QString("import \"%1/dir\"").arg(m), QString(), false);
@@ -245,7 +306,7 @@ void TestFormQml::elementsOpenNothingOutside()
             QVERIFY(!view->grabFramebuffer().isNull());
             QCOMPARE(root->property("ownStatus").toInt(), 1);
         } else {
-            QCOMPARE(view->status(), QQuickWidget::Error);
+            QTRY_VERIFY(!view->rootObject());
         }
         QCOMPARE(watch.opened(), QStringList());
         QCOMPARE(watchDir.opened(), QStringList());
@@ -365,6 +426,297 @@ void TestFormQml::stopSignalEndsAStuckQtThread()
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 128 + SIGTERM);
     QVERIFY(child.readAllStandardError().contains("not taken up"));
+}
+
+void TestFormQml::refusedModules_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("way");
+    const QString listener = "127.0.0.1:" + QString::number(listenerPort);
+    const QString settingsFile = QSettings("ZVK", "TolvRemote").fileName();
+    struct Module {
+        const char* name;
+        QString import;
+        QString element;
+        QString folder;
+    };
+    const Module modules[] = {
+        {"WebSocket", "QtWebSockets 1.0", QString("WebSocket { url: 'ws://%1/'; active: true }").arg(listener),
+         "QtWebSockets"},
+        {"Settings", "Qt.labs.settings 1.0",
+         QString("Settings { fileName: '%1'; property string keys: 'x'; property string last_connect_ip: 'x' }")
+             .arg(settingsFile),
+         "Qt/labs/settings"},
+        {"LocalStorage", "QtQuick.LocalStorage 2.0",
+         "Item { Component.onCompleted: LocalStorage.openDatabaseSync('d', '1.0', 'd', 1000) }",
+         "QtQuick/LocalStorage"},
+        {"MediaPlayer", "QtMultimedia 5.0",
+         QString("MediaPlayer { source: 'http://%1/key'; autoPlay: true }").arg(listener), "QtMultimedia"},
+        {"platform dialog", "Qt.labs.platform 1.0", "MessageDialog { text: 'Key?'; Component.onCompleted: open() }",
+         "Qt/labs/platform"},
+        {"Window", "QtQuick.Window 2.2", "Window { visible: true; flags: Qt.WindowStaysOnTopHint }", QString()},
+        {"WorkerScript module", "QtQml.WorkerScript 2.15", "WorkerScript { source: 'w.js' }", QString()},
+        {"Controls' own helpers", "QtQuick.Controls.impl 2.12", "Item {}", QString()},
+    };
+    for (const Module& module : modules) {
+        for (const char* way :
+             {"import in the view's file", "component of another bundle file", "Loader of another bundle file",
+              "Qt.createQmlObject", "module definition import line", "script .import"}) {
+            QTest::newRow(qPrintable(QString("%1, %2").arg(module.name, way)))
+                << module.import << module.element << module.folder << QString(way);
+        }
+    }
+}
+
+// However a server's QML reaches a module that is not listed, the view stays empty, nothing reaches the
+// listener or the settings file, no window shows and no library of the module is loaded; the form's other
+// widgets go on.
+void TestFormQml::refusedModules()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, element);
+    QFETCH(QString, folder);
+    QFETCH(QString, way);
+    QMap<QString, QByteArray> extra;
+    QString imports, body;
+    const QString other = QString("import QtQuick 2.12\nimport %1\nItem { %2 }\n").arg(module, element);
+    if (way == "import in the view's file") {
+        imports = "import " + module;
+        body = element;
+    } else if (way == "component of another bundle file") {
+        extra.insert("Other.qml", other.toUtf8());
+        body = "Other {}";
+    } else if (way == "Loader of another bundle file") {
+        extra.insert("other.qml", other.toUtf8());
+        body = "Loader { source: 'other.qml' }";
+    } else if (way == "Qt.createQmlObject") {
+        body = QString("Component.onCompleted: Qt.createQmlObject(\"%1\", root)")
+                   .arg(other.trimmed().replace('\n', ';').replace('"', "\\\""));
+    } else if (way == "module definition import line") {
+        extra.insert("mod/qmldir",
+                     QString("module mod\nimport %1\nThing 1.0 Thing.qml\n").arg(module.section(' ', 0, 0)).toUtf8());
+        extra.insert("mod/Thing.qml", "import QtQuick 2.12\nItem {}\n");
+        imports = "import \"mod\"";
+        body = "Thing {}";
+    } else {
+        extra.insert("s.js", QString(".import %1 as M\nfunction f() { return 1 }\n").arg(module).toUtf8());
+        imports = "import \"s.js\" as S";
+        body = "property int f: S.f()";
+    }
+    const QByteArray rcc = bundle(mainQml(imports, body), extra);
+    QVERIFY(!rcc.isEmpty());
+    const QString settingsFile = QSettings("ZVK", "TolvRemote").fileName();
+    QVERIFY(writeFile(settingsFile, "[General]\nlast_connect_ip=10.0.0.1\n"));
+    const QByteArray settingsBefore = readFile(settingsFile);
+    const int sockets = socketCount();
+    ExposedWindows exposed;
+    {
+        ZVMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // From here on the panel itself has no reason to read its settings.
+        FileOpenWatch watchSettings(QFileInfo(settingsFile).absolutePath());
+        QVERIFY(watchSettings.isWatching());
+        const QSet<QWindow*> before = allWindows();
+        exposed.exposed.clear();
+        window.receivedRCC(rcc);
+        QVERIFY(window.receivedUI(viewForm()));
+        auto* view = window.findChild<QQuickWidget*>("formView");
+        QVERIFY(view);
+        QTRY_VERIFY(!view->rootObject());
+        QTest::qWait(500);
+        QVERIFY(!view->rootObject());
+        auto* button = window.findChild<QPushButton*>("pumpButton");
+        QTRY_VERIFY(button->isVisible());
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(foreignWindows(before, window.findChild<QWidget*>("pumpLabel")->parentWidget()), QSet<QWindow*>());
+        QCOMPARE(exposed.exposed.size(), 0);
+        QVERIFY(!listener.waitForNewConnection(100));
+        QCOMPARE(socketCount(), sockets);
+        if (!folder.isEmpty())
+            QVERIFY(!mapsFrom(QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath) + "/" + folder));
+        window.disconnected();
+        QCOMPARE(watchSettings.opened(), QStringList());
+    }
+    QCOMPARE(readFile(settingsFile), settingsBefore);
+}
+
+void TestFormQml::windowsOfAllowedModulesRefused_data()
+{
+    QTest::addColumn<QString>("imports");
+    QTest::addColumn<QString>("body");
+    const QString controls = QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath) + "/QtQuick/Controls.2";
+    QTest::newRow("Controls' ApplicationWindow") << "import QtQuick.Controls 2.12"
+                                                 << "ApplicationWindow { visible: true }";
+    QTest::newRow("Templates' ApplicationWindow, by another name") << "import QtQuick.Templates 2.12 as T"
+                                                                   << "T.ApplicationWindow { visible: true }";
+    QTest::newRow("Loader of Qt's ApplicationWindow file")
+        << "" << QString("Loader { source: 'file://%1/ApplicationWindow.qml' }").arg(controls);
+    QTest::newRow("component of Qt's file made without a parent")
+        << ""
+        << QString("Component.onCompleted: Qt.createComponent('file://%1/ApplicationWindow.qml')"
+                   ".createObject(null, { visible: true })")
+               .arg(controls);
+    QTest::newRow("Qt.createQmlObject in Qt's window folder")
+        << ""
+        << QString("Component.onCompleted: Qt.createQmlObject('import \".\"; Window { visible: true }', root, "
+                   "'file://%1/../Window.2/x.qml')")
+               .arg(controls);
+    QTest::newRow("Qt.createQmlObject of an ApplicationWindow")
+        << ""
+        << "Component.onCompleted: Qt.createQmlObject('import QtQuick.Controls 2.12; ApplicationWindow "
+           "{ visible: true }', root)";
+}
+
+// The modules a form may use include windows of their own: none is made, and none ever shows.
+void TestFormQml::windowsOfAllowedModulesRefused()
+{
+    QFETCH(QString, imports);
+    QFETCH(QString, body);
+    const QByteArray rcc = bundle(mainQml(imports, body));
+    ExposedWindows exposed;
+    ZVMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSet<QWindow*> before = allWindows();
+    exposed.exposed.clear();
+    window.receivedRCC(rcc);
+    QVERIFY(window.receivedUI(viewForm()));
+    auto* view = window.findChild<QQuickWidget*>("formView");
+    QTest::qWait(500);
+    QCOMPARE(foreignWindows(before, view->parentWidget()), QSet<QWindow*>());
+    QCOMPARE(exposed.exposed.size(), 0);
+    QVERIFY(window.findChild<QLabel*>("pumpLabel")->isVisible());
+    window.disconnected();
+}
+
+// The normal case: a view that uses what forms may use shows, and looks as it should.
+void TestFormQml::allowedModulesShow()
+{
+    const QByteArray qml =
+        "import QtQuick 2.12\n"
+        "import QtQml 2.12\n"
+        "import QtQuick.Layouts 1.12\n"
+        "import QtQuick.Controls 2.12\n"
+        "import QtQuick.Templates 2.12 as T\n"
+        "import QtQuick.Shapes 1.12\n"
+        "import QtGraphicalEffects 1.12\n"
+        "Rectangle {\n"
+        "    id: root; width: 360; height: 220; color: 'white'\n"
+        "    property bool settled: false\n"
+        "    ColumnLayout {\n"
+        "        anchors.fill: parent; anchors.margins: 8\n"
+        "        RowLayout {\n"
+        "            Button { text: 'Pump'; highlighted: true }\n"
+        "            Switch { checked: true }\n"
+        "            ComboBox { model: ListModel { ListElement { text: 'Low' } } }\n"
+        "        }\n"
+        "        Slider { value: 0.6; Layout.fillWidth: true }\n"
+        "        RowLayout {\n"
+        "            Shape { width: 60; height: 40\n"
+        "                ShapePath { strokeColor: 'navy'; fillColor: 'orange'\n"
+        "                    startX: 0; startY: 40; PathLine { x: 30; y: 0 } PathLine { x: 60; y: 40 } } }\n"
+        "            Image { id: pic; source: 'pic.png'; width: 40; height: 40 }\n"
+        "            DropShadow { source: pic; width: 40; height: 40; radius: 4; color: 'gray' }\n"
+        "            T.Label { text: 'Level 42' }\n"
+        "        }\n"
+        "    }\n"
+        "    Timer { interval: 300; running: true; onTriggered: root.settled = true }\n"
+        "}\n";
+    const QByteArray rcc = bundle(qml);
+    ZVMainWindow window;
+    window.resize(480, 360);
+    window.show();
+    window.receivedRCC(rcc);
+    QVERIFY(window.receivedUI(viewForm()));
+    auto* view = window.findChild<QQuickWidget*>("formView");
+    QCOMPARE(view->status(), QQuickWidget::Ready);
+    QVERIFY(view->rootObject());
+    QTRY_VERIFY(view->rootObject()->property("settled").toBool());
+    const QImage shot = view->grabFramebuffer();
+    QVERIFY(!shot.isNull());
+    // Something besides the white ground is drawn.
+    int drawn = 0;
+    for (int y = 0; y < shot.height(); y += 2) {
+        for (int x = 0; x < shot.width(); x += 2)
+            drawn += shot.pixel(x, y) != qRgb(255, 255, 255);
+    }
+    QVERIFY(drawn > 100);
+    saveShot(window.grab(), "form_qml_allowed_modules");
+    window.disconnected();
+}
+
+// A script that keeps 128 MiB more every 250 ms: past the bound the view is emptied and its engine let go,
+// the panel comes back under the bound, and the form's other widgets still answer.
+void TestFormQml::memoryBoundReleasesTheView()
+{
+    const QByteArray rcc = bundle(mainQml(QString(),
+                                          "property var kept: []\n"
+                                          "Timer { interval: 250; running: true; repeat: true\n"
+                                          "    onTriggered: { var a = new Uint32Array(32 * 1024 * 1024);"
+                                          " for (var i = 0; i < a.length; i += 1024) a[i] = i;"
+                                          " root.kept.push(a) } }"));
+    QtThreadWatchdog watchdog;
+    ZVMainWindow window;
+    window.show();
+    window.receivedRCC(rcc);
+    QVERIFY(resetPeakResident());
+    QVERIFY(window.receivedUI(viewForm()));
+    auto* view = window.findChild<QQuickWidget*>("formView");
+    QPointer<QQmlEngine> engine = view->engine();
+    QVERIFY(engine);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine, 30000);
+    QVERIFY(!view->rootObject());
+    QCOMPARE(window.findChild<QQuickWidget*>("formView"), view);
+    auto* button = window.findChild<QPushButton*>("pumpButton");
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    const qint64 boundKiB = QtThreadWatchdog::residentBoundMiB * 1024;
+    // The watchdog looks twice a second: the script may take two more steps before it is stopped.
+    QVERIFY2(peakResidentKiB() < boundKiB + 3 * 128 * 1024, qPrintable(QString::number(peakResidentKiB())));
+    // A sanitizer keeps what is freed for a while.
+    if (!sanitizerBuild)
+        QTRY_VERIFY_WITH_TIMEOUT(residentKiB() < boundKiB, 10000);
+    window.disconnected();
+}
+
+// What the panel writes itself while a form is shown still reaches its files: a key accepted, a changed
+// server list, the form's session.
+void TestFormQml::panelWritesWhileAFormIsShown()
+{
+    const QByteArray rcc = bundle(mainQml(QString(), QString()));
+    const QString settingsFile = QSettings("ZVK", "TolvRemote").fileName();
+    ZVMainWindow window;
+    window.show();
+    window.receivedRCC(rcc);
+    QVERIFY(window.receivedUI(
+        form(item("QTabWidget", "tabs",
+                  "<widget class=\"QWidget\" name=\"first\"/><widget class=\"QWidget\" name=\"second\"/>")
+             + item("QQuickWidget", "formView",
+                    "<property name=\"source\"><url><string>qrc:/main.qml</string></url>"
+                    "</property>"))));
+    QVERIFY(FileGuard::isArmed());
+    {
+        QSettings keys("ZVK", "TolvRemote");
+        keys.setValue("keys", QByteArray("accepted key"));
+        keys.sync();
+        QCOMPARE(keys.status(), QSettings::NoError);
+    }
+    window.connected(PacketServerInfo());
+    window.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
+    window.saveSession();
+    QVERIFY(FileGuard::isArmed());
+    window.disconnected();
+    QVERIFY(!FileGuard::isArmed());
+    const QSettings written(settingsFile, QSettings::IniFormat);
+    QCOMPARE(written.value("keys").toByteArray(), QByteArray("accepted key"));
+    QVERIFY(written.contains("last_connect_ip"));
+    QVERIFY(readFile(DOD::userPath(0, "session")).contains("tabs"));
 }
 
 // The child of stopSignalEndsAStuckQtThread: the program's stop signals and watchdog, and a Qt thread that
