@@ -646,8 +646,10 @@ void TestFormQml::allowedModulesShow()
             drawn += shot.pixel(x, y) != qRgb(255, 255, 255);
     }
     QVERIFY(drawn > 100);
-    saveShot(window.grab(), "form_qml_allowed_modules");
+    const QPixmap picture = window.grab();
     window.disconnected();
+    // Written once the file guard is off.
+    saveShot(picture, "form_qml_allowed_modules");
 }
 
 // A script that keeps 128 MiB more every 250 ms: past the bound the view is emptied and its engine let go,
