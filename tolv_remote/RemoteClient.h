@@ -8,12 +8,12 @@
 #include "ZV_client_channel.h"
 #include "ZV_keystore.h"
 #include "ZV_packages.h"
+#include "ZV_settings.h"
 #include "ZV_structs.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QSettings>
 #include <QString>
 #include <QTimer>
 
@@ -175,7 +175,7 @@ private:
     KeyStore keys;
     QByteArray rccData;
     QByteArray uiData;
-    QSettings settings;
+    OwnSettings settings;
     bool userPackageRequest = false;
     PackageStep packageStep = PackageStep::None;
     Step step = Step::None;

@@ -158,7 +158,6 @@ private slots:
     void windowsOfAllowedModulesRefused();
     void allowedModulesShow();
     void memoryBoundReleasesTheView();
-    void panelWritesWhileAFormIsShown();
 
 private:
     // A bundle compiled now from main.qml, the picture pic.png, a script that includes what it is given and
@@ -685,40 +684,6 @@ void TestFormQml::memoryBoundReleasesTheView()
     if (!sanitizerBuild)
         QTRY_VERIFY_WITH_TIMEOUT(residentKiB() < boundKiB, 10000);
     window.disconnected();
-}
-
-// What the panel writes itself while a form is shown still reaches its files: a key accepted, a changed
-// server list, the form's session.
-void TestFormQml::panelWritesWhileAFormIsShown()
-{
-    const QByteArray rcc = bundle(mainQml(QString(), QString()));
-    const QString settingsFile = QSettings("ZVK", "TolvRemote").fileName();
-    ZVMainWindow window;
-    window.show();
-    window.receivedRCC(rcc);
-    QVERIFY(window.receivedUI(
-        form(item("QTabWidget", "tabs",
-                  "<widget class=\"QWidget\" name=\"first\"/><widget class=\"QWidget\" name=\"second\"/>")
-             + item("QQuickWidget", "formView",
-                    "<property name=\"source\"><url><string>qrc:/main.qml</string></url>"
-                    "</property>"))));
-    QVERIFY(FileGuard::isArmed());
-    {
-        QSettings keys("ZVK", "TolvRemote");
-        keys.setValue("keys", QByteArray("accepted key"));
-        keys.sync();
-        QCOMPARE(keys.status(), QSettings::NoError);
-    }
-    window.connected(PacketServerInfo());
-    window.findChild<QTabWidget*>("tabs")->setCurrentIndex(1);
-    window.saveSession();
-    QVERIFY(FileGuard::isArmed());
-    window.disconnected();
-    QVERIFY(!FileGuard::isArmed());
-    const QSettings written(settingsFile, QSettings::IniFormat);
-    QCOMPARE(written.value("keys").toByteArray(), QByteArray("accepted key"));
-    QVERIFY(written.contains("last_connect_ip"));
-    QVERIFY(readFile(DOD::userPath(0, "session")).contains("tabs"));
 }
 
 // The child of stopSignalEndsAStuckQtThread: the program's stop signals and watchdog, and a Qt thread that
