@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDrag>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -18,12 +19,16 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QResource>
 #include <QStyleHints>
 #include <QThread>
 #include <QUrl>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformdrag.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QtQml/private/qqmlglobal_p.h>
 #include <QtQml/private/qv4engine_p.h>
 #include <QtQml/private/qv4functionobject_p.h>
@@ -227,7 +232,8 @@ void confineToBundle(QQmlEngine* engine, QQmlAbstractUrlInterceptor* interceptor
 }
 
 // A window that a form's QML shows loses its surface before it is ever mapped, and the engine that made it
-// lets its QML go.
+// lets its QML go. So does the window of a drag that a form's QML starts with the desktop (an automatic
+// drag, which would also run an event loop of its own until the pointer is let go): the drag ends at once.
 class WindowRefusal : public QObject {
 public:
     using QObject::QObject;
@@ -288,10 +294,68 @@ private:
     std::atomic<bool> dying{false};
 };
 
+// Whether the window is the one a form's view draws into.
+bool isFormViewWindow(const QQuickWindow* window)
+{
+    for (FormEngine* engine : formEngines) {
+        const auto* view = qobject_cast<QQuickWidget*>(engine->parent());
+        if (view && view->quickWindow() == window)
+            return true;
+    }
+    return false;
+}
+
+// Whether the object belongs to a form's QML: made by a form's engine, an item drawn in a form's view, or
+// inside either.
+bool belongsToAForm(QObject* object)
+{
+    for (; object; object = object->parent()) {
+        auto* engine = qobject_cast<QQmlEngine*>(object);
+        if (!engine)
+            engine = qmlEngine(object);
+        if (engine && FormEngine::isFormEngine(engine))
+            return true;
+        const auto* item = qobject_cast<QQuickItem*>(object);
+        if (item && item->window() && isFormViewWindow(item->window()))
+            return true;
+    }
+    return false;
+}
+
+// Whether a script of a form's QML is running on this thread now, however deep below it the caller is.
+bool aFormScriptRuns()
+{
+    return std::any_of(formEngines.begin(), formEngines.end(),
+                       [](FormEngine* engine) { return engine->handle()->currentStackFrame != nullptr; });
+}
+
+// The drag with the desktop now under way, when a form's QML started it: from one of its items, or from
+// whatever object while one of its scripts runs. Drags the operator starts on the form's own widgets go on.
+QDrag* formsDrag()
+{
+    QPlatformDrag* platformDrag = QGuiApplicationPrivate::platformIntegration()->drag();
+    QDrag* drag = platformDrag ? platformDrag->currentDrag() : nullptr;
+    return drag && (belongsToAForm(drag->source()) || aFormScriptRuns()) ? drag : nullptr;
+}
+
 bool WindowRefusal::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Show)
+    if (event->type() != QEvent::Show || !watched->isWindowType())
         return false;
+    if (const QPointer<QDrag> drag = formsDrag()) {
+        qWarning() << "a form's QML started a drag with the desktop: refused";
+        static_cast<QWindow*>(watched)->destroy();
+        // The drag's own event loop begins once its window is shown, and ends at its first turn.
+        QMetaObject::invokeMethod(
+            this,
+            [drag] {
+                QPlatformDrag* platformDrag = QGuiApplicationPrivate::platformIntegration()->drag();
+                if (drag && platformDrag && platformDrag->currentDrag() == drag)
+                    QDrag::cancel();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
     auto* window = qobject_cast<QQuickWindow*>(watched);
     auto* engine = window ? qmlEngine(window) : nullptr;
     if (!engine || !FormEngine::isFormEngine(engine))

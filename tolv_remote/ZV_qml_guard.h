@@ -11,6 +11,7 @@ class QWidget;
 // script that keeps the Qt thread from its event loop is interrupted (QtThreadWatchdog), and the view is
 // then emptied and stays empty, while the rest of the form goes on. Past the watchdog's memory bound, or
 // when its QML shows a window of its own (which never gets mapped), the view is emptied and its engine
-// deleted with everything its scripts made. The form's QML asks nothing of the desktop (Qt.openUrlExternally)
-// and reads the panel's names without changing them (Qt.application).
+// deleted with everything its scripts made. A drag with the desktop that its QML starts shows no window and
+// ends at once. The form's QML asks nothing of the desktop (Qt.openUrlExternally) and reads the panel's
+// names without changing them (Qt.application).
 QQuickWidget* makeConfinedQuickWidget(QWidget* parent);
