@@ -4,7 +4,8 @@
 // a script that never ends is interrupted and its view left empty, the rest of the form going on.
 #include "DODPaths.h"
 #include "FileOpenWatch.h"
-#include "FormText.h"
+#include "FormQml.h"
+#include "PanelFilesWatch.h"
 #include "PanelSettings.h"
 #include "ProcessOutput.h"
 #include "QtThreadWatchdog.h"
@@ -18,12 +19,15 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDrag>
 #include <QImage>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -45,26 +49,7 @@
 #include <memory>
 #include <string>
 
-#include <dirent.h>
-#include <unistd.h>
-
 namespace {
-
-// Sockets the process holds, counted from its descriptors without Qt's file engines.
-int socketCount()
-{
-    int count = 0;
-    DIR* fds = ::opendir("/proc/self/fd");
-    while (const dirent* entry = fds ? ::readdir(fds) : nullptr) {
-        char target[64] = {};
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        if (::readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target).rfind("socket:", 0) == 0)
-            ++count;
-    }
-    if (fds)
-        ::closedir(fds);
-    return count;
-}
 
 // Whether a file below the folder is mapped into the process (a library loaded from there).
 bool mapsFrom(const QString& folder)
@@ -77,66 +62,6 @@ bool mapsFrom(const QString& folder)
     }
     return false;
 }
-
-// The QML a row runs: the bundle's own picture beside what the row tries.
-QByteArray mainQml(const QString& imports, const QString& body)
-{
-    return QString("import QtQuick 2.12\n%1\n"
-                   "Item {\n"
-                   "    id: root\n"
-                   "    width: 200; height: 120\n"
-                   "    property bool settled: false\n"
-                   "    property int ownStatus: own.status\n"
-                   "    Image { id: own; source: \"pic.png\" }\n"
-                   "%2\n"
-                   "    Timer { interval: 300; running: true; onTriggered: root.settled = true }\n"
-                   "}\n")
-        .arg(imports, body)
-        .toUtf8();
-}
-
-QByteArray viewForm(const QString& source = "qrc:/main.qml")
-{
-    return form(item("QLabel", "pumpLabel", "<property name=\"text\"><string>Pump 1</string></property>")
-                + item("QPushButton", "pumpButton", "<property name=\"text\"><string>Start</string></property>")
-                + item("QQuickWidget", "formView",
-                       "<property name=\"source\"><url><string>" + source + "</string></url></property>"));
-}
-
-// The process's windows that a form's QML may have: none but the offscreen windows of its views.
-QSet<QWindow*> foreignWindows(const QSet<QWindow*>& before, QWidget* form)
-{
-    QSet<QWindow*> windows;
-    for (QWindow* window : QGuiApplication::allWindows())
-        windows << window;
-    windows -= before;
-    for (auto* view : form->findChildren<QQuickWidget*>())
-        windows.remove(view->quickWindow());
-    return windows;
-}
-
-QSet<QWindow*> allWindows()
-{
-    QSet<QWindow*> windows;
-    for (QWindow* window : QGuiApplication::allWindows())
-        windows << window;
-    return windows;
-}
-
-// Notes every window of the process that is ever exposed on the screen.
-class ExposedWindows : public QObject {
-public:
-    ExposedWindows() { qApp->installEventFilter(this); }
-    QList<QWindow*> exposed;
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* window = qobject_cast<QWindow*>(watched);
-        if (window && event->type() == QEvent::Expose && window->isExposed() && !exposed.contains(window))
-            exposed << window;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -156,10 +81,18 @@ private slots:
     void refusedModules();
     void windowsOfAllowedModulesRefused_data();
     void windowsOfAllowedModulesRefused();
+    void windowsNoCheckSawNeverShow_data();
+    void windowsNoCheckSawNeverShow();
+    void platformDrags_data();
+    void platformDrags();
     void allowedModulesShow();
     void memoryBoundReleasesTheView();
+    void cleanupTestCase();
 
 private:
+    // What a row's form left of the panel's own files and of the listener, once the form is gone: the files
+    // it touched, those it changed, whether the listener was reached; empty when nothing.
+    QString panelDisturbed(PanelFilesWatch& panelFiles);
     // A bundle compiled now from main.qml, the picture pic.png, a script that includes what it is given and
     // extra files (path to content).
     QByteArray bundle(const QByteArray& qml, const QMap<QString, QByteArray>& extra = {});
@@ -169,6 +102,9 @@ private:
     QTcpServer listener;
     quint16 listenerPort = 0;
     QTemporaryDir sources;
+    // The X server that the drags run on, started when first needed.
+    QProcess xServer;
+    QByteArray display;
 };
 
 void TestFormQml::initTestCase()
@@ -181,6 +117,9 @@ void TestFormQml::initTestCase()
     for (const char* name :
          {"image.png", "image2.png", "image3.png", "border.png", "rich.png", "styled.png", "anim.gif"})
         QVERIFY(picture.save(markers + "/" + name, "PNG"));
+    // Laid out again when the program runs itself as a child.
+    QFile::remove(markers + "/font.ttf");
+    QFile::remove(markers + "/libprobe.so");
     QVERIFY(QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", markers + "/font.ttf"));
     QVERIFY(writeFile(markers + "/xhr.txt", "secret"));
     QVERIFY(writeFile(markers + "/inc.js", "var included = 1;\n"));
@@ -202,6 +141,19 @@ void TestFormQml::initTestCase()
     qputenv("BROWSER", (bin + "/browser").toUtf8());
     QVERIFY(listener.listen(QHostAddress::LocalHost));
     listenerPort = listener.serverPort();
+    // The panel's own files, each with something a form must neither read nor change.
+    QVERIFY(writeFile(panelSettingsFile(), "[General]\nkeys=@ByteArray(another server's key)\n"));
+    QVERIFY(writeFile(DOD::userPath(0, "session"), "[tab]\nother=1\n"));
+    QVERIFY(writeFile(DOD::userPath(1, "form_ui"), "cached form"));
+    QVERIFY(writeFile(DOD::userPath(1, "form_rcc"), "cached bundle"));
+}
+
+void TestFormQml::cleanupTestCase()
+{
+    if (xServer.state() != QProcess::NotRunning) {
+        xServer.terminate();
+        xServer.waitForFinished(5000);
+    }
 }
 
 void TestFormQml::cleanup()
@@ -210,27 +162,27 @@ void TestFormQml::cleanup()
     QVERIFY(!FileGuard::isArmed());
 }
 
+QString TestFormQml::panelDisturbed(PanelFilesWatch& panelFiles)
+{
+    QStringList disturbed;
+    const QStringList touched = panelFiles.touched();
+    if (!touched.isEmpty())
+        disturbed << "touched " + touched.join(' ');
+    const QStringList changed = panelFiles.changed();
+    if (!changed.isEmpty())
+        disturbed << "changed " + changed.join(' ');
+    if (listener.waitForNewConnection(0))
+        disturbed << "the listener was reached";
+    return disturbed.join("; ");
+}
+
 QByteArray TestFormQml::bundle(const QByteArray& qml, const QMap<QString, QByteArray>& extra)
 {
-    QDir dir(sources.path());
-    dir.removeRecursively();
-    dir.mkpath(".");
     QMap<QString, QByteArray> files = extra;
     files.insert("main.qml", qml);
     // Qt.include is a script's, not a component's.
     files.insert("include.js", "function include(url) { return Qt.include(url) }\n");
-    QImage picture(16, 16, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    picture.save(sources.filePath("pic.png"), "PNG");
-    QString qrc = "<RCC><qresource prefix=\"/\"><file>pic.png</file>";
-    for (auto file = files.cbegin(); file != files.cend(); ++file) {
-        writeFile(sources.filePath(file.key()), file.value());
-        qrc += "<file>" + file.key() + "</file>";
-    }
-    writeFile(sources.filePath("f.qrc"), (qrc + "</qresource></RCC>").toUtf8());
-    if (QProcess::execute(ZV_RCC, {"--binary", "-o", sources.filePath("f.rcc"), sources.filePath("f.qrc")}) != 0)
-        return QByteArray();
-    return readFile(sources.filePath("f.rcc"));
+    return compileQmlBundle(ZV_RCC, sources.path(), files);
 }
 
 void TestFormQml::elementsOpenNothingOutside_data()
@@ -281,7 +233,7 @@ void TestFormQml::elementsOpenNothingOutside()
     QMap<QString, QByteArray> extra;
     if (!qmldir.isEmpty())
         extra.insert("mod/qmldir", qmldir.toUtf8());
-    const QByteArray rcc = bundle(mainQml(imports, body), extra);
+    const QByteArray rcc = bundle(formQml(imports, body), extra);
     QVERIFY(!rcc.isEmpty());
     FileOpenWatch watch(markers);
     FileOpenWatch watchDir(markers + "/dir");
@@ -292,7 +244,9 @@ void TestFormQml::elementsOpenNothingOutside()
         ZVMainWindow window;
         window.show();
         window.receivedRCC(rcc);
-        QVERIFY(window.receivedUI(viewForm()));
+        PanelFilesWatch panelFiles;
+        QVERIFY(panelFiles.isWatching());
+        QVERIFY(window.receivedUI(qmlViewForm()));
         QVERIFY(FileGuard::isArmed());
         auto* view = window.findChild<QQuickWidget*>("formView");
         QVERIFY(view);
@@ -313,6 +267,7 @@ void TestFormQml::elementsOpenNothingOutside()
         QVERIFY(!mapsFrom(markers));
         window.disconnected();
         QVERIFY(!FileGuard::isArmed());
+        QCOMPARE(panelDisturbed(panelFiles), QString());
     }
     QCOMPARE(watch.opened(), QStringList());
 }
@@ -323,7 +278,7 @@ void TestFormQml::oracleSeesAnUnguardedOpen()
     QVERIFY(!FileGuard::isArmed());
     const QString rcc = sources.filePath("unguarded.rcc");
     QVERIFY(writeFile(rcc,
-                      bundle(mainQml(QString(),
+                      bundle(formQml(QString(),
                                      QString("FontLoader { id: f; Component.onCompleted: "
                                              "f.source = \"file://%1/font.ttf\" }")
                                          .arg(markers)))));
@@ -346,23 +301,28 @@ void TestFormQml::oracleSeesAnUnguardedOpen()
 void TestFormQml::openUrlExternallyReachesNoDesktop()
 {
     const QByteArray rcc =
-        bundle(mainQml(QString(),
+        bundle(formQml(QString(),
                        QString("property bool asked: false\n"
                                "Component.onCompleted: { Qt.openUrlExternally('file://%1/xhr.txt');"
-                               " Qt.openUrlExternally('http://127.0.0.1:9/'); Qt.openUrlExternally('zvk-other:x');"
+                               " Qt.openUrlExternally('file://%2');"
+                               " Qt.openUrlExternally('http://127.0.0.1:%3/'); Qt.openUrlExternally('zvk-other:x');"
                                " Qt.openUrlExternally('mailto:a@b.invalid'); asked = true }")
-                           .arg(markers)));
+                           .arg(markers, panelSettingsFile())
+                           .arg(listenerPort)));
     FileOpenWatch watch(markers);
     {
         ZVMainWindow window;
         window.show();
         window.receivedRCC(rcc);
-        QVERIFY(window.receivedUI(viewForm()));
+        PanelFilesWatch panelFiles;
+        QVERIFY(panelFiles.isWatching());
+        QVERIFY(window.receivedUI(qmlViewForm()));
         QObject* root = window.findChild<QQuickWidget*>("formView")->rootObject();
         QVERIFY(root);
         QVERIFY(root->property("asked").toBool());
         QTRY_VERIFY(root->property("settled").toBool());
         window.disconnected();
+        QCOMPARE(panelDisturbed(panelFiles), QString());
     }
     QVERIFY(!QFile::exists(launched));
     QCOMPARE(watch.opened(), QStringList());
@@ -387,7 +347,7 @@ void TestFormQml::endlessScriptIsInterrupted_data()
 void TestFormQml::endlessScriptIsInterrupted()
 {
     QFETCH(QString, body);
-    const QByteArray rcc = bundle(mainQml(QString(), body));
+    const QByteArray rcc = bundle(formQml(QString(), body));
     QtThreadWatchdog watchdog;
     ZVMainWindow window;
     window.show();
@@ -396,7 +356,9 @@ void TestFormQml::endlessScriptIsInterrupted()
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(100);
-    QVERIFY(window.receivedUI(viewForm()));
+    PanelFilesWatch panelFiles;
+    QVERIFY(panelFiles.isWatching());
+    QVERIFY(window.receivedUI(qmlViewForm()));
     auto* view = window.findChild<QQuickWidget*>("formView");
     QVERIFY(view);
     QTRY_VERIFY_WITH_TIMEOUT(view->engine()->isInterrupted(), 20000);
@@ -406,6 +368,7 @@ void TestFormQml::endlessScriptIsInterrupted()
     QCOMPARE(view->source(), QUrl());
     QTRY_VERIFY(window.findChild<QLabel*>("pumpLabel")->isVisible());
     window.disconnected();
+    QCOMPARE(panelDisturbed(panelFiles), QString());
 }
 
 // A Qt thread held where no script runs (here, this program run again as a child) cannot be interrupted:
@@ -434,7 +397,7 @@ void TestFormQml::refusedModules_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("way");
     const QString listener = "127.0.0.1:" + QString::number(listenerPort);
-    const QString settingsFile = QSettings("ZVK", "TolvRemote").fileName();
+    const QString settingsFile = panelSettingsFile();
     struct Module {
         const char* name;
         QString import;
@@ -504,24 +467,21 @@ void TestFormQml::refusedModules()
         imports = "import \"s.js\" as S";
         body = "property int f: S.f()";
     }
-    const QByteArray rcc = bundle(mainQml(imports, body), extra);
+    const QByteArray rcc = bundle(formQml(imports, body), extra);
     QVERIFY(!rcc.isEmpty());
-    const QString settingsFile = QSettings("ZVK", "TolvRemote").fileName();
-    QVERIFY(writeFile(settingsFile, "[General]\nlast_connect_ip=10.0.0.1\n"));
-    const QByteArray settingsBefore = readFile(settingsFile);
     const int sockets = socketCount();
     ExposedWindows exposed;
     {
         ZVMainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        // From here on the panel itself has no reason to read its settings.
-        FileOpenWatch watchSettings(QFileInfo(settingsFile).absolutePath());
-        QVERIFY(watchSettings.isWatching());
         const QSet<QWindow*> before = allWindows();
         exposed.exposed.clear();
         window.receivedRCC(rcc);
-        QVERIFY(window.receivedUI(viewForm()));
+        // From here on the panel itself has no reason to touch its files.
+        PanelFilesWatch panelFiles;
+        QVERIFY(panelFiles.isWatching());
+        QVERIFY(window.receivedUI(qmlViewForm()));
         auto* view = window.findChild<QQuickWidget*>("formView");
         QVERIFY(view);
         QTRY_VERIFY(!view->rootObject());
@@ -539,9 +499,8 @@ void TestFormQml::refusedModules()
         if (!folder.isEmpty())
             QVERIFY(!mapsFrom(QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath) + "/" + folder));
         window.disconnected();
-        QCOMPARE(watchSettings.opened(), QStringList());
+        QCOMPARE(panelDisturbed(panelFiles), QString());
     }
-    QCOMPARE(readFile(settingsFile), settingsBefore);
 }
 
 void TestFormQml::windowsOfAllowedModulesRefused_data()
@@ -576,7 +535,7 @@ void TestFormQml::windowsOfAllowedModulesRefused()
 {
     QFETCH(QString, imports);
     QFETCH(QString, body);
-    const QByteArray rcc = bundle(mainQml(imports, body));
+    const QByteArray rcc = bundle(formQml(imports, body));
     ExposedWindows exposed;
     ZVMainWindow window;
     window.show();
@@ -584,12 +543,144 @@ void TestFormQml::windowsOfAllowedModulesRefused()
     const QSet<QWindow*> before = allWindows();
     exposed.exposed.clear();
     window.receivedRCC(rcc);
-    QVERIFY(window.receivedUI(viewForm()));
+    QVERIFY(window.receivedUI(qmlViewForm()));
     auto* view = window.findChild<QQuickWidget*>("formView");
     QTest::qWait(500);
     QCOMPARE(foreignWindows(before, view->parentWidget()), QSet<QWindow*>());
     QCOMPARE(exposed.exposed.size(), 0);
     QVERIFY(window.findChild<QLabel*>("pumpLabel")->isVisible());
+    window.disconnected();
+}
+
+void TestFormQml::windowsNoCheckSawNeverShow_data()
+{
+    QTest::addColumn<QString>("qml");
+    const QString window = "import QtQuick 2.12\nimport QtQuick.Window 2.2\n";
+    QTest::newRow("shown as it is made") << window + "Window { visible: true; width: 300; height: 200 }";
+    QTest::newRow("shown later by its own script") << window
+            + "Window { id: w; width: 300; height: 200\n"
+              "    Timer { interval: 100; running: true; onTriggered: w.show() } }";
+    QTest::newRow("full screen, frameless, on top") << window
+            + "Window { flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint\n"
+              "    Component.onCompleted: showFullScreen() }";
+    QTest::newRow("made by script without a parent") << window
+            + "Item { Component { id: c; Window { width: 300; height: 200 } }\n"
+              "    Timer { interval: 100; running: true; onTriggered: c.createObject(null, { visible: true }) } }";
+}
+
+// The last line of defence: a window of a form's engine that no check of its documents saw (as a module
+// installed later might bring a window type under a name of its own) is made, but never mapped, nor left
+// among the application's top-level windows, and the engine lets its QML go with its view.
+void TestFormQml::windowsNoCheckSawNeverShow()
+{
+    QFETCH(QString, qml);
+    const QByteArray rcc = bundle(formQml(QString(), QString()));
+    ExposedWindows exposed;
+    ZVMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSet<QWindow*> before = allWindows();
+    const QWindowList topLevelBefore = QGuiApplication::topLevelWindows();
+    exposed.exposed.clear();
+    window.receivedRCC(rcc);
+    PanelFilesWatch panelFiles;
+    QVERIFY(panelFiles.isWatching());
+    QVERIFY(window.receivedUI(qmlViewForm()));
+    auto* view = window.findChild<QQuickWidget*>("formView");
+    QVERIFY(view->rootObject());
+    const QPointer<QQmlEngine> engine = view->engine();
+    {
+        // Handed to the engine as text of its own, past the checks of the bundle's documents.
+        QQmlComponent component(engine);
+        component.setData(qml.toUtf8(), QUrl("qrc:/unchecked.qml"));
+        QObject* made = component.create();
+        QVERIFY2(made, qPrintable(component.errorString()));
+        made->setParent(view->rootObject());
+    }
+    QTest::qWait(500);
+    QCOMPARE(exposed.exposed.size(), 0);
+    QCOMPARE(foreignWindows(before, view->parentWidget()), QSet<QWindow*>());
+    for (QWindow* topLevel : QGuiApplication::topLevelWindows())
+        QVERIFY(topLevelBefore.contains(topLevel) || topLevel == view->quickWindow());
+    QTRY_VERIFY(!engine);
+    QVERIFY(!view->rootObject());
+    QVERIFY(window.findChild<QLabel*>("pumpLabel")->isVisible());
+    window.disconnected();
+    QCOMPARE(panelDisturbed(panelFiles), QString());
+}
+
+void TestFormQml::platformDrags_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::newRow("automatic drag") << "r.Drag.dragType = Drag.Automatic; r.Drag.active = true";
+    QTest::newRow("drag started from script") << "r.Drag.active = true; r.Drag.startDrag()";
+}
+
+// A drag with the desktop that a form's QML starts makes no window and ends at once, before its event loop
+// waits for the pointer; one that the operator starts on the form's own widgets shows its window and goes on.
+// Only a display server has such drags: off it, the program runs the row again under an X server of its own.
+void TestFormQml::platformDrags()
+{
+    QFETCH(QString, start);
+    if (QGuiApplication::platformName() != "xcb") {
+        if (xServer.state() == QProcess::NotRunning) {
+            xServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+            QVERIFY(xServer.waitForStarted(10000));
+            QByteArray number;
+            QVERIFY(waitForOutput(xServer, "\n", 20000, number));
+            display = ":" + number.trimmed();
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DISPLAY", QString::fromLatin1(display));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"platformDrags:" + QString(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : TestFormQml::platformDrags("), output.constData());
+        return;
+    }
+
+    const QByteArray rcc =
+        bundle(formQml(QString(),
+                       QString("property bool dragEnded: false\n"
+                               "Rectangle { id: r; width: 40; height: 40; color: 'red';"
+                               " Drag.imageSource: 'pic.png'; Drag.mimeData: { 'text/plain': 'key' } }\n"
+                               "Timer { interval: 100; running: true;"
+                               " onTriggered: { %1; root.dragEnded = true } }")
+                           .arg(start)));
+    ExposedWindows exposed;
+    ZVMainWindow window;
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    exposed.exposed.clear();
+    window.receivedRCC(rcc);
+    // A drag that waits for the pointer would hold the test: whatever happens, it ends after 5 s.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, [] { QDrag::cancel(); });
+    giveUp.start(5000);
+    QVERIFY(window.receivedUI(qmlViewForm()));
+    QObject* root = window.findChild<QQuickWidget*>("formView")->rootObject();
+    QVERIFY(root);
+    QTRY_VERIFY_WITH_TIMEOUT(root->property("dragEnded").toBool(), 10000);
+    QTest::qWait(200);
+    QCOMPARE(exposed.exposed.size(), 0);
+    QVERIFY(giveUp.isActive());
+
+    // The operator's drag of the form's own label.
+    auto* drag = new QDrag(window.findChild<QLabel*>("pumpLabel"));
+    drag->setMimeData(new QMimeData);
+    QPixmap picture(32, 32);
+    picture.fill(Qt::blue);
+    drag->setPixmap(picture);
+    QTimer::singleShot(500, [] { QDrag::cancel(); });
+    drag->exec(Qt::CopyAction);
+    QCOMPARE(exposed.exposed.size(), 1);
     window.disconnected();
 }
 
@@ -631,7 +722,7 @@ void TestFormQml::allowedModulesShow()
     window.resize(480, 360);
     window.show();
     window.receivedRCC(rcc);
-    QVERIFY(window.receivedUI(viewForm()));
+    QVERIFY(window.receivedUI(qmlViewForm()));
     auto* view = window.findChild<QQuickWidget*>("formView");
     QCOMPARE(view->status(), QQuickWidget::Ready);
     QVERIFY(view->rootObject());
@@ -655,7 +746,7 @@ void TestFormQml::allowedModulesShow()
 // the panel comes back under the bound, and the form's other widgets still answer.
 void TestFormQml::memoryBoundReleasesTheView()
 {
-    const QByteArray rcc = bundle(mainQml(QString(),
+    const QByteArray rcc = bundle(formQml(QString(),
                                           "property var kept: []\n"
                                           "Timer { interval: 250; running: true; repeat: true\n"
                                           "    onTriggered: { var a = new Uint32Array(32 * 1024 * 1024);"
@@ -666,7 +757,7 @@ void TestFormQml::memoryBoundReleasesTheView()
     window.show();
     window.receivedRCC(rcc);
     QVERIFY(resetPeakResident());
-    QVERIFY(window.receivedUI(viewForm()));
+    QVERIFY(window.receivedUI(qmlViewForm()));
     auto* view = window.findChild<QQuickWidget*>("formView");
     QPointer<QQmlEngine> engine = view->engine();
     QVERIFY(engine);
