@@ -319,18 +319,19 @@ void TestFormPanelFiles::panelWritesWhileAFormIsShown()
         write == "bundle" ? bundle(formQml(QString(), "property int second: 2")) : QByteArray();
 
     ZVMainWindow window;
-    std::unique_ptr<RemoteClient> client;
-    if (write == "accepted key")
-        client = std::make_unique<RemoteClient>(&window);
-    std::unique_ptr<RemoteClientMessages> messages;
-    if (write == "messages.last_server")
-        messages = std::make_unique<RemoteClientMessages>();
     QCheckBox programSwitch;
     programSwitch.setObjectName("programSwitch");
     SessionManager programSession(session);
     programSession.addButton(&programSwitch);
     QVERIFY(showForm(window, formQml(QString(), body)));
     QVERIFY(FileGuard::isArmed());
+    // Made while the form is shown, so that what they read when made is read under the guard too.
+    std::unique_ptr<RemoteClient> client;
+    if (write == "accepted key")
+        client = std::make_unique<RemoteClient>(&window);
+    std::unique_ptr<RemoteClientMessages> messages;
+    if (write == "messages.last_server")
+        messages = std::make_unique<RemoteClientMessages>();
     // The form's script has begun.
     QTest::qWait(100);
 
