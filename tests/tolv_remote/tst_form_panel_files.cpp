@@ -6,6 +6,7 @@
 // every value the files held, also while the form's QML keeps trying to overwrite them.
 #include "CategoryWarnings.h"
 #include "DODPaths.h"
+#include "FileOpenWatch.h"
 #include "FormQml.h"
 #include "PICrypt.h"
 #include "PanelFilesWatch.h"
@@ -15,6 +16,7 @@
 #include "RemoteClientMessages.h"
 #include "ServerRecord.h"
 #include "SessionManager.h"
+#include "XServer.h"
 #include "ZVMainWindow.h"
 #include "ZV_file_guard.h"
 #include "ZV_keystore.h"
@@ -28,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QResource>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -101,6 +104,7 @@ private slots:
     void formReachesNoPanelFile();
     void panelWritesWhileAFormIsShown_data();
     void panelWritesWhileAFormIsShown();
+    void shaderOfAFormDrawnWithOpenGL();
 
 private:
     QByteArray bundle(const QByteArray& qml) { return compileQmlBundle(ZV_RCC, sources.path(), {{"main.qml", qml}}); }
@@ -109,6 +113,8 @@ private:
 
     QTemporaryDir sources;
     QTcpServer listener;
+    // Where Qt Quick draws with OpenGL.
+    XServer xServer;
 };
 
 void TestFormPanelFiles::initTestCase()
@@ -416,10 +422,59 @@ void TestFormPanelFiles::panelWritesWhileAFormIsShown()
         QCOMPARE(bundleShown, newBundle);
 }
 
+// A shader's file is read only where Qt Quick draws with OpenGL, which the offscreen test screen does not:
+// the program runs this again under an X server of its own, where Mesa draws. There a view of the test's
+// own reads its shader file (the watch would see it), while a form's shader aimed at the settings file
+// reads nothing of the panel's.
+void TestFormPanelFiles::shaderOfAFormDrawnWithOpenGL()
+{
+    if (QGuiApplication::platformName() != "xcb") {
+        QProcessEnvironment openGL;
+        openGL.insert("QT_QUICK_BACKEND", QString());
+        QByteArray output;
+        QVERIFY2(xServer.runRow("shaderOfAFormDrawnWithOpenGL", openGL, output), output.constData());
+        return;
+    }
+    const QString shader = QDir::homePath() + "/shaders/plain.frag";
+    QVERIFY(writeFile(shader, "void main() { gl_FragColor = vec4(1.0); }\n"));
+    const QString qml = "ShaderEffect { id: s; width: 8; height: 8; Component.onCompleted: s.fragmentShader = %1 }";
+    {
+        FileOpenWatch shaders(QFileInfo(shader).absolutePath());
+        QVERIFY(shaders.isWatching());
+        const QString rcc = sources.filePath("own.rcc");
+        QVERIFY(writeFile(rcc, bundle(formQml(QString(), withAddress(qml, "file://" + shader, shader)))));
+        QVERIFY(QResource::registerResource(rcc));
+        // Also when a check fails: a bundle left registered would stand in front of the next one.
+        const auto unregister = qScopeGuard([&rcc] { QResource::unregisterResource(rcc); });
+        QQuickWidget view(QUrl("qrc:/main.qml"));
+        view.show();
+        QCOMPARE(view.status(), QQuickWidget::Ready);
+        QStringList opened;
+        QTRY_VERIFY((opened += shaders.opened()).contains("plain.frag"));
+    }
+    const QByteArray rcc = bundle(formQml(QString(), withAddress(qml, "file://" + panelSettingsFile(), QString())));
+    ZVMainWindow window;
+    window.show();
+    window.receivedRCC(rcc);
+    PanelFilesWatch watch;
+    QVERIFY(watch.isWatching());
+    QVERIFY(window.receivedUI(qmlViewForm()));
+    QObject* root = window.findChild<QQuickWidget*>("formView")->rootObject();
+    QVERIFY(root);
+    QTRY_VERIFY(root->property("settled").toBool());
+    QVERIFY(!window.findChild<QQuickWidget*>("formView")->grabFramebuffer().isNull());
+    QTest::qWait(300);
+    window.disconnected();
+    const QStringList touched = watch.touched();
+    QVERIFY2(touched.isEmpty(), qPrintable(touched.join(' ')));
+    QCOMPARE(watch.changed(), QStringList());
+}
+
 int main(int argc, char** argv)
 {
-    // QML views render without OpenGL on the test screen.
-    qputenv("QT_QUICK_BACKEND", "software");
+    // QML views render without OpenGL on the test screen, unless the environment names a way to draw.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
     QApplication app(argc, argv);
     TestFormPanelFiles test;
     QTEST_SET_MAIN_SOURCE_PATH

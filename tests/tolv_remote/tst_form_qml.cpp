@@ -14,6 +14,7 @@
 #include "ShotFile.h"
 #include "StopSignals.h"
 #include "TempFiles.h"
+#include "XServer.h"
 #include "ZVMainWindow.h"
 #include "ZV_file_guard.h"
 
@@ -87,7 +88,6 @@ private slots:
     void platformDrags();
     void allowedModulesShow();
     void memoryBoundReleasesTheView();
-    void cleanupTestCase();
 
 private:
     // What a row's form left of the panel's own files and of the listener, once the form is gone: the files
@@ -102,9 +102,8 @@ private:
     QTcpServer listener;
     quint16 listenerPort = 0;
     QTemporaryDir sources;
-    // The X server that the drags run on, started when first needed.
-    QProcess xServer;
-    QByteArray display;
+    // Where the drags run.
+    XServer xServer;
 };
 
 void TestFormQml::initTestCase()
@@ -146,14 +145,6 @@ void TestFormQml::initTestCase()
     QVERIFY(writeFile(DOD::userPath(0, "session"), "[tab]\nother=1\n"));
     QVERIFY(writeFile(DOD::userPath(1, "form_ui"), "cached form"));
     QVERIFY(writeFile(DOD::userPath(1, "form_rcc"), "cached bundle"));
-}
-
-void TestFormQml::cleanupTestCase()
-{
-    if (xServer.state() != QProcess::NotRunning) {
-        xServer.terminate();
-        xServer.waitForFinished(5000);
-    }
 }
 
 void TestFormQml::cleanup()
@@ -623,24 +614,8 @@ void TestFormQml::platformDrags()
 {
     QFETCH(QString, start);
     if (QGuiApplication::platformName() != "xcb") {
-        if (xServer.state() == QProcess::NotRunning) {
-            xServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-            QVERIFY(xServer.waitForStarted(10000));
-            QByteArray number;
-            QVERIFY(waitForOutput(xServer, "\n", 20000, number));
-            display = ":" + number.trimmed();
-        }
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "xcb");
-        environment.insert("DISPLAY", QString::fromLatin1(display));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {"platformDrags:" + QString(QTest::currentDataTag())});
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-        QVERIFY2(output.contains("PASS   : TestFormQml::platformDrags("), output.constData());
+        QByteArray output;
+        QVERIFY2(xServer.runRow("platformDrags:" + QString(QTest::currentDataTag()), {}, output), output.constData());
         return;
     }
 
