@@ -33,6 +33,10 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.insert("DISPLAY", QString::fromLatin1(display));
+        // Under the address sanitizer: the libraries of a display (D-Bus, the OpenGL driver, unloaded before
+        // a leak could be named) keep memory to the exit. The program's own code is checked for leaks in
+        // its runs on the offscreen screen.
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
         for (const QString& name : changes.keys())
             environment.insert(name, changes.value(name));
         QProcess child;
