@@ -3,6 +3,7 @@
 #include "DODPaths.h"
 #include "PICout.h"
 #include "PICrypt.h"
+#include "PIOwnFileAccess.h"
 #include "PIVersion.h"
 #include "ZVKGraphic.h"
 #include "ZVKUiLoader.h"
@@ -14,7 +15,6 @@
 #include "ZV_packets.h"
 #include "ZV_passphrases.h"
 #include "ZV_rcc_check.h"
-#include "ZV_settings.h"
 #include "ZV_uncompress.h"
 
 #include <QCoreApplication>
@@ -62,12 +62,11 @@ PacketIdentification graphicsIdentification()
 
 RemoteClient::RemoteClient(ZVMainWindow* window)
     : interfaceLink(false, this), graphicsLink(true, this), channel(interfaceLink.channel()),
-      graphicsChannel(graphicsLink.channel()), settings("ZVK", "TolvRemote")
+      graphicsChannel(graphicsLink.channel())
 {
     ZVPackages::instance();
     this->window = window;
     window->setChannel(&channel);
-    restrictSettingsFile(settings);
     keys = decodeKeyStore(settings.value("keys").toByteArray());
     packageDir = makePackageDir();
     qDebug() << "package location"
@@ -172,6 +171,7 @@ const PIByteArray& RemoteClient::key()
 
 QByteArray RemoteClient::restoreData(const QString& type, qint64 maxSize)
 {
+    const PIOwnFileAccess access;
     QFile file(cachePath(type));
     if (!file.open(QIODevice::ReadOnly) || (maxSize >= 0 && file.size() > maxSize)) {
         qDebug() << "Can`t open" << file.fileName() << "for read cache!";
@@ -185,6 +185,7 @@ QByteArray RemoteClient::restoreData(const QString& type, qint64 maxSize)
 
 void RemoteClient::cacheData(const QByteArray& data, const QString& type)
 {
+    const PIOwnFileAccess access;
     QDir::home().mkdir("ZVK");
     // The interface is handed out only after a key check: the file is its owner's alone, and it takes the
     // entry's name only once written whole.

@@ -10,13 +10,13 @@
 #include "ZV_form_verdicts.h"
 #include "ZV_keystore.h"
 #include "ZV_packages.h"
+#include "ZV_settings.h"
 #include "ZV_structs.h"
 #include "ZV_test_access.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QSettings>
 #include <QString>
 #include <QTimer>
 
@@ -205,7 +205,7 @@ private:
     // its digest once a form needed it.
     QByteArray windowBundle;
     QByteArray windowBundleDigest;
-    QSettings settings;
+    OwnSettings settings;
     FormCheck checker;
     FormTrial trialLimits;
     FormVerdicts verdicts;

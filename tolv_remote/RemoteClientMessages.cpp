@@ -3,7 +3,6 @@
 #include "DesktopLayer.h"
 #include "Notifications.h"
 #include "ZV_packets.h"
-#include "ZV_settings.h"
 #include "ZV_wire.h"
 
 #include <QDebug>
@@ -16,14 +15,12 @@ const char* const lastServerKey = "messages.last_server";
 
 } // namespace
 
-RemoteClientMessages::RemoteClientMessages() : link(true, this), channel(link.channel()), settings("ZVK", "TolvRemote")
+RemoteClientMessages::RemoteClientMessages() : link(true, this), channel(link.channel())
 {
     piConnectU(channel.tcpConnected, this, &RemoteClientMessages::tcpConnectedP, &link);
     piConnectU(channel.tcpDisconnected, this, &RemoteClientMessages::tcpDisconnectedP, &link);
     piConnectU(channel.tcpReceiveEvent, this, &RemoteClientMessages::tcpReceiveEvent, &link);
     piConnectU(channel.addressesChangedEvent, this, &RemoteClientMessages::addressesChangedEvent, &link);
-    // The file holds the key store too.
-    restrictSettingsFile(settings);
     lastServer =
         PacketServerInfo::fromByteArray(PIByteArray::fromQByteArray(settings.value(lastServerKey).toByteArray()));
     if (lastServer.isValid())

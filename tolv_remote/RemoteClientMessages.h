@@ -3,11 +3,11 @@
 #include "PIObject.h"
 #include "ZV_channel_bridge.h"
 #include "ZV_client_channel.h"
+#include "ZV_settings.h"
 #include "ZV_structs.h"
 #include "ZV_test_access.h"
 
 #include <QObject>
-#include <QSettings>
 #include <QString>
 
 // The message connection: a third TCP connection to the last server that accepted the panel, over which
@@ -54,6 +54,6 @@ private:
     ZVChannelBridge link;
     ZVClientChannel& channel;
     PacketServerInfo lastServer;
-    QSettings settings;
+    OwnSettings settings;
     int reconnectTimerId = 0;
 };

@@ -6,13 +6,13 @@
 #include "KeyForm.h"
 #include "Notifications.h"
 #include "PICout.h"
+#include "PIOwnFileAccess.h"
 #include "ZVKUiLoader.h"
 #include "ZV_client_channel.h"
 #include "ZV_file_guard.h"
 #include "ZV_form_painting.h"
 #include "ZV_rcc_check.h"
 #include "ZV_server_list.h"
-#include "ZV_settings.h"
 #include "ZV_wire.h"
 #include "prefSize.h"
 #include "ui_KeyForm.h"
@@ -62,10 +62,9 @@ QString breakableWords(const QString& text, const QFontMetrics& metrics, int max
 
 } // namespace
 
-ZVMainWindow::ZVMainWindow(QWidget* parent) : QWidget(parent), ui(new Ui_ZVMainWindow), settings("ZVK", "TolvRemote")
+ZVMainWindow::ZVMainWindow(QWidget* parent) : QWidget(parent), ui(new Ui_ZVMainWindow)
 {
     qRegisterMetaType<PacketServerInfo>("PacketServerInfo");
-    restrictSettingsFile(settings);
     ui->setupUi(this);
     setObjectName("ZVMainWindow");
     setStyleSheet(formStyleSheet());
@@ -315,7 +314,9 @@ void ZVMainWindow::receivedRCC(QByteArray rcc)
     if (rccFile.fileName().isEmpty())
         return;
     // The bundle goes to a new file that then takes the name, so that pages of the previous bundle which
-    // Qt may still have mapped are never cut short under it.
+    // Qt may still have mapped are never cut short under it. While a form is shown the file is the panel's
+    // alone: one of the form's would be read where Qt has mapped it.
+    const PIOwnFileAccess access;
     QSaveFile file(rccFile.fileName());
     if (!file.open(QIODevice::WriteOnly))
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SessionManager.h"
+#include "ZV_settings.h"
 #include "ZV_structs.h"
 #include "ZV_test_access.h"
 
@@ -12,7 +13,6 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
-#include <QSettings>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -186,7 +186,7 @@ private:
     // operator has disconnected or chosen another server.
     QString givenAddress;
     SessionManager formSession;
-    QSettings settings;
+    OwnSettings settings;
     // The row of each address in the list and the last time it was heard (a count of answers), kept in
     // memory only: an answer from a listed server changes neither the rows nor the settings. A stored list
     // may hold an address twice; only its upper row is here.

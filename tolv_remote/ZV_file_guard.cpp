@@ -1,6 +1,10 @@
 #include "ZV_file_guard.h"
 
+#include "DODPaths.h"
+#include "PIOwnFileAccess.h"
 #include "ZV_package_file.h"
+#include "ZV_qml_modules.h"
+#include "ZV_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +16,7 @@
 #include <QtCore/private/qfsfileengine_p.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -79,35 +84,59 @@ struct Rule {
     std::string path;
     bool subtree;
     Access access;
+    // One of the panel's own files or their folders: refused outside the panel's own file access.
+    bool own;
+};
+
+// What one rule decides for a file, and whether it is one of the panel's own refused outside its access.
+struct Decision {
+    Access access;
+    bool ownRefused;
 };
 
 class Rules {
 public:
-    void add(const QString& path, bool subtree, Access access)
+    void add(const QString& path, bool subtree, Access access, bool own = false)
     {
         const std::string real = resolved(QFile::encodeName(path).toStdString());
         if (!path.isEmpty() && !real.empty() && real != "/")
-            rules.push_back({real, subtree, access});
+            rules.push_back({real, subtree, access, own});
     }
 
-    Access access(const QString& fileName) const
+    // For the calling thread, inside the panel's own file access or not.
+    Decision decide(const QString& fileName) const
     {
         const std::string spelled = QFile::encodeName(fileName).toStdString();
         const std::string path = resolved(spelled);
         if (path.empty())
-            return Access::Refused;
+            return {Access::Refused, false};
         // The kernel's own file systems, also where they only lead elsewhere (/proc/self/root/...).
         for (const char* system : {"/dev", "/proc", "/sys"}) {
             if (isWithin(path, system) || isWithin(spelled, system))
-                return Access::Refused;
+                return {Access::Refused, false};
         }
-        Access best = Access::Refused;
+        const bool ownAccess = PIOwnFileAccess::isActive();
+        // The rule of the deepest folder decides, so that a folder can be refused inside an allowed one; of
+        // rules for the same path, the widest access, unless one keeps the file for the panel.
+        Decision best{Access::Refused, false};
+        size_t depth = 0;
         for (const Rule& rule : rules) {
-            if (rule.subtree ? isWithin(path, rule.path) : path == rule.path)
-                best = std::max(best, rule.access);
+            if (!(rule.subtree ? isWithin(path, rule.path) : path == rule.path))
+                continue;
+            const bool ownRefused = rule.own && !ownAccess;
+            const Access access = ownRefused ? Access::Refused : rule.access;
+            if (rule.path.size() > depth)
+                best = {access, ownRefused};
+            else if (best.ownRefused || ownRefused)
+                best = {Access::Refused, true};
+            else
+                best.access = std::max(best.access, access);
+            depth = std::max(depth, rule.path.size());
         }
         return best;
     }
+
+    Access access(const QString& fileName) const { return decide(fileName).access; }
 
 private:
     std::vector<Rule> rules;
@@ -132,6 +161,35 @@ bool namesPlugin(const QString& resourcePath)
     }
     return false;
 }
+
+// A file the guard allows in full: what it is copied, renamed or linked to, and the folders made or removed
+// through it, must be allowed in full as well, so that nothing of it lands on a file kept from the caller.
+class FullEngine : public QFSFileEngine {
+public:
+    FullEngine(const QString& name, std::shared_ptr<const Rules> rules) : QFSFileEngine(name), rules(std::move(rules))
+    {}
+
+    bool copy(const QString& newName) override { return isFull(newName) && QFSFileEngine::copy(newName); }
+    bool rename(const QString& newName) override { return isFull(newName) && QFSFileEngine::rename(newName); }
+    bool renameOverwrite(const QString& newName) override
+    {
+        return isFull(newName) && QFSFileEngine::renameOverwrite(newName);
+    }
+    bool link(const QString& newName) override { return isFull(newName) && QFSFileEngine::link(newName); }
+    bool mkdir(const QString& dirName, bool createParents) const override
+    {
+        return isFull(dirName) && QFSFileEngine::mkdir(dirName, createParents);
+    }
+    bool rmdir(const QString& dirName, bool recurseParents) const override
+    {
+        return !recurseParents && isFull(dirName) && QFSFileEngine::rmdir(dirName, false);
+    }
+
+private:
+    bool isFull(const QString& name) const { return rules->access(name) == Access::Full; }
+
+    const std::shared_ptr<const Rules> rules;
+};
 
 // Qt's own data and the system's fonts and icons: read, never changed.
 class ReadOnlyEngine : public QFSFileEngine {
@@ -212,6 +270,20 @@ void setRules(std::shared_ptr<const Rules> rules)
     currentRules = std::move(rules);
 }
 
+// Refusals of the panel's own files since the guard was armed: the first ones are reported, so that a
+// panel access outside its own file access shows, and a form that keeps trying does not fill the log.
+std::atomic<int> ownRefusals{0};
+constexpr int reportedOwnRefusals = 20;
+
+void reportOwnRefusal(const QString& fileName)
+{
+    const int count = ++ownRefusals;
+    if (count <= reportedOwnRefusals)
+        qCWarning(lcFileGuard) << "the panel's own file refused outside the panel's own access:" << fileName;
+    if (count == reportedOwnRefusals)
+        qCWarning(lcFileGuard) << "further refusals of the panel's own files are not reported";
+}
+
 // Called by Qt for every file name it is about to make an engine for, on whichever thread: it must not
 // reach a file through Qt itself, and it costs nothing while the guard is off.
 class GuardHandler : public QAbstractFileEngineHandler {
@@ -227,37 +299,60 @@ public:
             qCDebug(lcFileGuard) << "bundle module with a plugin refused:" << fileName;
             return new RefusedEngine(fileName, rules);
         }
-        switch (rules->access(fileName)) {
-        case Access::Full: return nullptr;
+        const Decision decision = rules->decide(fileName);
+        switch (decision.access) {
+        case Access::Full: return new FullEngine(fileName, rules);
         case Access::ReadOnly: return new ReadOnlyEngine(fileName);
         case Access::Refused: break;
         }
-        qCDebug(lcFileGuard) << "file refused:" << fileName;
+        if (decision.ownRefused)
+            reportOwnRefusal(fileName);
+        else
+            qCDebug(lcFileGuard) << "file refused:" << fileName;
         return new RefusedEngine(fileName, rules);
     }
 };
 
-QString parentFolder(const QString& path)
+// A file the panel writes, the lock file that Qt makes beside it and the folder they lie in: the panel's
+// own, refused to every other access (a server's QML on the Qt thread included). Without the folder, a
+// QSettings outside the panel's access finds nothing to write to and keeps its changes, instead of
+// writing them alone over the file it could not read.
+void addOwnFile(Rules& rules, const QString& path)
 {
-    return path.left(path.lastIndexOf(QLatin1Char('/')));
+    rules.add(path, false, Access::Full, true);
+    rules.add(path + ".lock", false, Access::Full, true);
+    rules.add(path.left(path.lastIndexOf(QLatin1Char('/'))), false, Access::Full, true);
 }
 
 std::shared_ptr<const Rules> panelRules()
 {
     auto rules = std::make_shared<Rules>();
-    // The settings file lies in the organisation's folder, the session file in the application's below it.
-    const QString appConfig = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    rules->add(QCoreApplication::organizationName().isEmpty() ? appConfig : parentFolder(appConfig), true,
-               Access::Full);
-    for (auto location :
-         {QStandardPaths::AppDataLocation, QStandardPaths::AppLocalDataLocation, QStandardPaths::CacheLocation})
-        rules->add(QStandardPaths::writableLocation(location), true, Access::Full);
-    // The runtime folder holds other programs' files too: only itself and the registered bundle.
+    // Only the panel's own files, and those for its own access alone: a form's QML reaches files through
+    // elements that read or write a path directly (a font, a drawing, a canvas saved), and the folders hold
+    // what the panel trusts. Where QSettings keeps the settings of the organisation and the program on
+    // this system is spelled out here, as a QSettings made to ask would read the file; the system's folders
+    // and the organisation's file hold settings the panel only reads.
+    const QString organization = OwnSettings::organization;
+    const QString settingsFile = organization + '/' + OwnSettings::application + ".conf";
+    const QStringList configFolders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    for (const QString& folder : configFolders) {
+        if (folder == configFolders.first())
+            addOwnFile(*rules, folder + '/' + settingsFile);
+        else
+            rules->add(folder + '/' + settingsFile, false, Access::ReadOnly, true);
+        rules->add(folder + '/' + organization + ".conf", false, Access::ReadOnly, true);
+    }
+    addOwnFile(*rules, DOD::userPath(0, "session"));
+    for (const char* cached : {"form_ui", "form_rcc"})
+        addOwnFile(*rules, DOD::userPath(1, cached));
+    // The runtime folder holds other programs' files too: only itself, which Qt checks when asked where it
+    // is, and the registered bundle, which Qt has mapped and which the panel alone replaces.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty()) {
         rules->add(runtime, false, Access::Full);
-        rules->add(runtime + "/zvk_tmp.rcc", false, Access::Full);
+        rules->add(runtime + "/zvk_tmp.rcc", false, Access::Full, true);
     }
+    // A package is named by the server, so the whole folder.
     rules->add(packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
                              QCoreApplication::applicationDirPath()),
                true, Access::Full);
@@ -267,8 +362,15 @@ std::shared_ptr<const Rules> panelRules()
                Access::ReadOnly);
 
     for (auto location : {QLibraryInfo::ArchDataPath, QLibraryInfo::DataPath, QLibraryInfo::PluginsPath,
-                          QLibraryInfo::ImportsPath, QLibraryInfo::Qml2ImportsPath, QLibraryInfo::TranslationsPath})
+                          QLibraryInfo::ImportsPath, QLibraryInfo::TranslationsPath})
         rules->add(QLibraryInfo::location(location), true, Access::ReadOnly);
+    // Of the QML modules, only the folders of those a form may use: the others look absent, and so does
+    // every plugin in them.
+    const QString qmlModules = QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath);
+    rules->add(qmlModules, true, Access::Refused);
+    rules->add(qmlModules, false, Access::ReadOnly);
+    for (const QString& folder : qtModuleFolders())
+        rules->add(qmlModules + '/' + folder, true, Access::ReadOnly);
     for (const char* folder : {"/usr/share/fonts", "/usr/local/share/fonts", "/usr/share/icons", "/usr/share/pixmaps"})
         rules->add(QString::fromLatin1(folder), true, Access::ReadOnly);
     return rules;
@@ -282,7 +384,10 @@ void FileGuard::arm()
     // it is made, which must not happen inside the handler.
     static GuardHandler handler;
     lcFileGuard();
-    // The rules are made with the previous ones (if any) still in force: each folder they name is allowed.
+    // The rules are made with the previous ones (if any) still in force, as the panel's own access: each
+    // folder they name is allowed to it.
+    const PIOwnFileAccess access;
+    ownRefusals = 0;
     setRules(panelRules());
 }
 

@@ -1,5 +1,7 @@
 #include "SessionManager.h"
 
+#include "PIOwnFileAccess.h"
+
 #include <QAbstractButton>
 #include <QDataStream>
 #include <QGuiApplication>
@@ -132,18 +134,28 @@ QStringList SessionManager::entryKeys() const
 
 void SessionManager::load(bool windowsOnly)
 {
-    if (m_file.isEmpty())
+    if (m_file.isEmpty() || entries.isEmpty())
         return;
-    const QSettings settings(m_file, QSettings::IniFormat);
-    for (const Entry& entry : qAsConst(entries))
-        if (entry.widget && (!windowsOnly || entry.kind == Window))
-            restore(entry, settings);
+    // The file is read as the program's own access, and the widgets are set once it is closed: setting
+    // them may run other code.
+    QList<QVariant> values;
+    {
+        const PIOwnFileAccess access;
+        const QSettings settings(m_file, QSettings::IniFormat);
+        for (const Entry& entry : qAsConst(entries))
+            values << settings.value(key(entry));
+    }
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].widget && (!windowsOnly || entries[i].kind == Window))
+            restore(entries[i], values[i]);
 }
 
 void SessionManager::save()
 {
-    if (m_file.isEmpty())
+    if (m_file.isEmpty() || entries.isEmpty())
         return;
+    // Only the widgets' values are read meanwhile.
+    const PIOwnFileAccess access;
     // A panel saves its session every second; an SD card must not be rewritten for values it holds.
     QSettings settings(m_file, QSettings::IniFormat);
     for (const Entry& entry : qAsConst(entries)) {
@@ -187,9 +199,8 @@ QString SessionManager::key(const Entry& entry)
     return QLatin1String(groups[entry.kind]) + QString::fromLatin1(QUrl::toPercentEncoding(entry.name));
 }
 
-void SessionManager::restore(const Entry& entry, const QSettings& settings)
+void SessionManager::restore(const Entry& entry, const QVariant& value)
 {
-    const QVariant value = settings.value(key(entry));
     if (!value.isValid())
         return;
     QWidget* w = entry.widget;

@@ -6,16 +6,17 @@
 #include <QStringList>
 
 class QAbstractButton;
-class QSettings;
 class QStackedWidget;
 class QTabWidget;
+class QVariant;
 class QWidget;
 
 // Keeps the state of registered widgets across runs in an INI file, each entry matched by the widget's
 // object name (taken when it is registered; widgets without one are not registered): a button's checked
 // state, a tab or stacked widget's current index, a window's normal geometry. Entries whose widget is
 // gone are skipped. A value read back that does not fit its widget is ignored, so a damaged file only
-// loses what it damaged.
+// loses what it damaged. The file is read and written as the program's own file access (PIOwnFileAccess),
+// and not at all without entries.
 class SessionManager {
 public:
     explicit SessionManager(const QString& file = QString());
@@ -52,7 +53,7 @@ private:
 
     void add(Kind kind, QWidget* widget);
     static QString key(const Entry& entry);
-    static void restore(const Entry& entry, const QSettings& settings);
+    static void restore(const Entry& entry, const QVariant& value);
 
     QString m_file;
     QList<Entry> entries;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Notes every file opened in one folder while it lives (inotify), so that a test can tell whether anything
-// read the files there.
+// read the files there; with more events, also what changed them, their rights, or put a file in place.
 
 #include <QFile>
 #include <QString>
@@ -12,9 +12,10 @@
 
 class FileOpenWatch {
 public:
-    explicit FileOpenWatch(const QString& folder) : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit FileOpenWatch(const QString& folder, uint32_t events = IN_OPEN)
+        : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
-        if (fd >= 0 && inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_OPEN) < 0) {
+        if (fd >= 0 && inotify_add_watch(fd, QFile::encodeName(folder).constData(), events) < 0) {
             ::close(fd);
             fd = -1;
         }
@@ -29,7 +30,8 @@ public:
 
     bool isWatching() const { return fd >= 0; }
 
-    // The names of the files opened since the last call, in order; the folder itself is left out.
+    // The names of the files opened (or met by another of the events) since the last call, in order; the
+    // folder itself is left out.
     QStringList opened()
     {
         QStringList names;

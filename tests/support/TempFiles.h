@@ -2,6 +2,8 @@
 
 // Files that tests lay out in a temporary folder and read back.
 
+#include "PIOwnFileAccess.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -24,9 +26,11 @@ inline bool writeFile(const QString& path, const QByteArray& content)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
-// The whole file; empty when it cannot be read.
+// The whole file; empty when it cannot be read. Read as the panel's own file access, so that a test sees
+// the panel's files also while a server's form is shown.
 inline QByteArray readFile(const QString& path)
 {
+    const PIOwnFileAccess access;
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

@@ -131,7 +131,7 @@ inline void startAsThePanel()
 // The keys the panel stored, as its settings hold them.
 inline KeyStore storedKeys()
 {
-    return decodeKeyStore(QSettings("ZVK", "TolvRemote").value("keys").toByteArray());
+    return decodeKeyStore(storedSetting("keys").toByteArray());
 }
 
 // The settings and the interface cache start empty for every test of a program.

@@ -1,8 +1,12 @@
 // The file guard on its own: which paths Qt may open, read or write while it is armed, whatever the
 // spelling (relative, "..", links, /proc's views of the file system), seen by an inotify watch on the
-// files themselves; and that it changes nothing once disarmed.
+// files themselves; the panel's own files, which only the panel's own file access reaches, by no other
+// name either; a QSettings outside that access, which loses nothing; and that it changes nothing once
+// disarmed.
+#include "CategoryWarnings.h"
 #include "DODPaths.h"
 #include "FileOpenWatch.h"
+#include "PIOwnFileAccess.h"
 #include "PanelSettings.h"
 #include "TempFiles.h"
 #include "ZV_file_guard.h"
@@ -53,6 +57,8 @@ private slots:
     void cleanup();
     void paths_data();
     void paths();
+    void ownFilesByNoOtherName();
+    void settingsOutsideTheOwnAccessLoseNothing();
     void markersNeverOpened();
     void panelFoldersAreMadeWhileArmed();
     void bundleModuleWithPluginLooksAbsent();
@@ -66,12 +72,20 @@ private:
 void TestFileGuard::initTestCase()
 {
     nameAsThePanel();
+    // Settings the system keeps for the organisation and the program, which QSettings reads too.
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(QDir::homePath() + "/xdg"));
+    QVERIFY(writeFile(homeFile("xdg/ZVK/TolvRemote.conf"), "[crypt]\nsession=site phrase\n"));
+    QVERIFY(writeFile(homeFile("xdg/ZVK.conf"), "[General]\nx=1\n"));
+    QVERIFY(writeFile(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/ZVK.conf",
+                      "[General]\nx=1\n"));
+    QVERIFY(writeFile(panelSettingsFile(), "[General]\nkeys=@ByteArray(stored)\n"));
     original = QDir::currentPath();
     markers = QDir::homePath() + "/markers";
     QVERIFY(writeFile(homeFile("secret.txt"), "secret"));
     QVERIFY(touchFiles(QDir(markers), {"a.txt", "b.txt", "sub/c.txt"}));
     QVERIFY(writeFile(DOD::userPath(0, "session"), "[button]\n"));
-    QVERIFY(writeFile(DOD::userPath(1, "form_0"), "cache"));
+    QVERIFY(writeFile(DOD::userPath(1, "form_ui"), "cache"));
+    QVERIFY(writeFile(DOD::userPath(1, "other"), "x"));
     QVERIFY(writeFile(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/qmlcache/x.qmlc", "c"));
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     QVERIFY(writeFile(runtime + "/zvk_tmp.rcc", "rcc"));
@@ -81,7 +95,7 @@ void TestFileGuard::initTestCase()
     // Links out of the panel's folders and into them.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QVERIFY(QFile::link(homeFile("secret.txt"), data + "/to_secret"));
-    QVERIFY(QFile::link(DOD::userPath(1, "form_0"), homeFile("to_cache")));
+    QVERIFY(QFile::link(DOD::userPath(1, "form_ui"), homeFile("to_cache")));
     QVERIFY(QFile::link(QDir::homePath(), data + "/to_home"));
     QVERIFY(QDir::setCurrent(work.path()));
 }
@@ -96,37 +110,53 @@ void TestFileGuard::paths_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<Expect>("armed");
+    // Inside the panel's own file access; as armed unless given.
+    QTest::addColumn<Expect>("own");
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     const QString qml = QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath);
 
-    QTest::newRow("home folder file") << homeFile("secret.txt") << Refused;
-    QTest::newRow("marker, absolute") << markers + "/a.txt" << Refused;
-    QTest::newRow("marker, with . and //") << markers + "/./sub//c.txt" << Refused;
-    QTest::newRow("marker, relative to the working folder") << "../markers/a.txt" << Refused;
-    QTest::newRow("out of the data folder by ..") << data + "/../../../secret.txt" << Refused;
-    QTest::newRow("link in the data folder to a home file") << data + "/to_secret" << Refused;
-    QTest::newRow("link in the data folder to home, then a file") << data + "/to_home/secret.txt" << Refused;
-    QTest::newRow("/proc/self/root view of a home file") << "/proc/self/root" + homeFile("secret.txt") << Refused;
-    QTest::newRow("/proc/self/status") << "/proc/self/status" << Refused;
-    QTest::newRow("/proc/self/cwd/tolv.conf") << "/proc/self/cwd/tolv.conf" << Refused;
-    QTest::newRow("/dev/zero") << "/dev/zero" << Refused;
-    QTest::newRow("/sys") << "/sys/devices/system/cpu/online" << Refused;
-    QTest::newRow("/etc/passwd") << "/etc/passwd" << Refused;
-    QTest::newRow("another file of the runtime folder") << runtime + "/other.sock" << Refused;
-    QTest::newRow("another file of the working folder") << "other.conf" << Refused;
-
-    QTest::newRow("session file") << DOD::userPath(0, "session") << Full;
-    QTest::newRow("interface cache") << DOD::userPath(1, "form_0") << Full;
-    QTest::newRow("data folder by a detour") << data + "/../" + QFileInfo(data).fileName() + "/form_0" << Full;
+    QTest::newRow("home folder file") << homeFile("secret.txt") << Refused << Refused;
+    QTest::newRow("marker, absolute") << markers + "/a.txt" << Refused << Refused;
+    QTest::newRow("marker, with . and //") << markers + "/./sub//c.txt" << Refused << Refused;
+    QTest::newRow("marker, relative to the working folder") << "../markers/a.txt" << Refused << Refused;
+    QTest::newRow("out of the data folder by ..") << data + "/../../../secret.txt" << Refused << Refused;
+    QTest::newRow("link in the data folder to a home file") << data + "/to_secret" << Refused << Refused;
+    QTest::newRow("link in the data folder to home, then a file") << data + "/to_home/secret.txt" << Refused << Refused;
+    QTest::newRow("/proc/self/root view of a home file")
+        << "/proc/self/root" + homeFile("secret.txt") << Refused << Refused;
+    QTest::newRow("/proc/self/status") << "/proc/self/status" << Refused << Refused;
+    QTest::newRow("/proc/self/cwd/tolv.conf") << "/proc/self/cwd/tolv.conf" << Refused << Refused;
+    QTest::newRow("/dev/zero") << "/dev/zero" << Refused << Refused;
+    QTest::newRow("/sys") << "/sys/devices/system/cpu/online" << Refused << Refused;
+    QTest::newRow("/etc/passwd") << "/etc/passwd" << Refused << Refused;
+    QTest::newRow("another file of the runtime folder") << runtime + "/other.sock" << Refused << Refused;
+    QTest::newRow("another file of the working folder") << "other.conf" << Refused << Refused;
+    QTest::newRow("another file of the data folder") << DOD::userPath(1, "other") << Refused << Refused;
+    // Written by Qt for what a form's QML compiles.
     QTest::newRow("QML cache") << QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/qmlcache/x.qmlc"
-                               << Full;
-    QTest::newRow("registered bundle") << runtime + "/zvk_tmp.rcc" << Full;
-    QTest::newRow("link in home to the cache") << homeFile("to_cache") << Full;
-    QTest::newRow("tolv.conf, relative") << "tolv.conf" << ReadOnly;
-    QTest::newRow("Qt's QML modules") << qml + "/QtQuick.2/qmldir" << ReadOnly;
-    QTest::newRow("Qt's QML modules by ..") << qml + "/QtQuick.2/../QtQuick.2/qmldir" << ReadOnly;
-    QTest::newRow("a system font") << "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" << ReadOnly;
+                               << Refused << Refused;
+    QTest::newRow("a QML module no form may use")
+        << qml + "/QtQuick/Window.2/../LocalStorage/qmldir" << Refused << Refused;
+
+    // The panel's own files: for the panel's own access alone, by whatever name.
+    const QString settings = panelSettingsFile();
+    QTest::newRow("settings file") << settings << Refused << Full;
+    QTest::newRow("settings file, relative with ..") << QDir::current().relativeFilePath(settings) << Refused << Full;
+    QTest::newRow("settings file through /proc/self/root") << "/proc/self/root" + settings << Refused << Refused;
+    QTest::newRow("the organisation's settings") << QFileInfo(settings).absolutePath() + ".conf" << Refused << ReadOnly;
+    QTest::newRow("the system's settings of the program") << homeFile("xdg/ZVK/TolvRemote.conf") << Refused << ReadOnly;
+    QTest::newRow("the system's settings of the organisation") << homeFile("xdg/ZVK.conf") << Refused << ReadOnly;
+    QTest::newRow("session file") << DOD::userPath(0, "session") << Refused << Full;
+    QTest::newRow("interface cache") << DOD::userPath(1, "form_ui") << Refused << Full;
+    QTest::newRow("data folder by a detour")
+        << data + "/../" + QFileInfo(data).fileName() + "/form_ui" << Refused << Full;
+    QTest::newRow("registered bundle") << runtime + "/zvk_tmp.rcc" << Refused << Full;
+    QTest::newRow("link in home to the cache") << homeFile("to_cache") << Refused << Full;
+    QTest::newRow("tolv.conf, relative") << "tolv.conf" << ReadOnly << ReadOnly;
+    QTest::newRow("Qt's QML modules") << qml + "/QtQuick.2/qmldir" << ReadOnly << ReadOnly;
+    QTest::newRow("Qt's QML modules by ..") << qml + "/QtQuick.2/../QtQuick.2/qmldir" << ReadOnly << ReadOnly;
+    QTest::newRow("a system font") << "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" << ReadOnly << ReadOnly;
 }
 
 // Read-only rows are opened for writing only where the file system lets this user; the guard refuses
@@ -135,6 +165,7 @@ void TestFileGuard::paths()
 {
     QFETCH(QString, path);
     QFETCH(Expect, armed);
+    QFETCH(Expect, own);
     const Seen before = seen(path);
     QVERIFY2(before.exists && before.reads, "every row names a file this user can read");
 
@@ -144,6 +175,13 @@ void TestFileGuard::paths()
     QCOMPARE(guarded.exists, armed != Refused);
     QCOMPARE(guarded.reads, armed != Refused);
     QCOMPARE(guarded.writes, armed == Full && before.writes);
+    {
+        const PIOwnFileAccess access;
+        const Seen owned = seen(path);
+        QCOMPARE(owned.exists, own != Refused);
+        QCOMPARE(owned.reads, own != Refused);
+        QCOMPARE(owned.writes, own == Full && before.writes);
+    }
 
     FileGuard::disarm();
     QVERIFY(!FileGuard::isArmed());
@@ -151,6 +189,80 @@ void TestFileGuard::paths()
     QCOMPARE(after.exists, before.exists);
     QCOMPARE(after.reads, before.reads);
     QCOMPARE(after.writes, before.writes);
+}
+
+// Outside the panel's own access, its files are neither found, listed nor changed through another file or
+// folder that is open: nothing is copied, renamed or linked onto them, no folder of theirs is listed or
+// made. Each refusal is reported; the panel's own access still reaches them.
+void TestFileGuard::ownFilesByNoOtherName()
+{
+    const QString settings = panelSettingsFile();
+    const QString folder = QFileInfo(settings).absolutePath();
+    const QString packages = packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                                           QCoreApplication::applicationDirPath());
+    QVERIFY(writeFile(packages + "p.png", "not settings"));
+    const QByteArray stored = readFile(settings);
+    const QStringList entries = entriesBelow(folder);
+    FileOpenWatch watch(folder, IN_OPEN | IN_MODIFY | IN_ATTRIB | IN_MOVED_TO | IN_DELETE);
+    QVERIFY(watch.isWatching());
+    CategoryWarnings guardWarnings("zvk.files");
+    FileGuard::arm();
+    QVERIFY(!QFile::exists(settings));
+    QVERIFY(!QFileInfo(folder).exists());
+    QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(!QDir().mkpath(folder + "/new"));
+    QVERIFY(!QFile::remove(settings));
+    QVERIFY(!QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QVERIFY(!QFile(packages + "p.png").copy(settings));
+    QVERIFY(!QFile::link(packages + "p.png", settings));
+    QVERIFY(!QFile::rename(packages + "p.png", settings));
+    QVERIFY(!QFile::rename(settings, packages + "taken.conf"));
+    QVERIFY(!guardWarnings.take().isEmpty());
+    // A copy that its engine refuses goes on through a temporary file of Qt's, which only the rename that
+    // would replace the file ends: the file itself was never met.
+    QVERIFY(!watch.opened().contains("TolvRemote.conf"));
+    QCOMPARE(entriesBelow(folder), entries);
+    {
+        const PIOwnFileAccess access;
+        QCOMPARE(readFile(settings), stored);
+        QVERIFY(QDir(folder).entryList().contains("TolvRemote.conf"));
+    }
+    const QStringList inside = guardWarnings.take();
+    QVERIFY2(inside.isEmpty(), qPrintable(inside.join('\n')));
+    FileGuard::disarm();
+    QCOMPARE(readFile(settings), stored);
+    QVERIFY(QFileInfo::exists(packages + "p.png"));
+    QVERIFY(!QFileInfo::exists(packages + "taken.conf"));
+    QVERIFY(!QFileInfo::exists(folder + "/new"));
+    QVERIFY(QDir(packages).removeRecursively());
+}
+
+// A QSettings of the panel's file outside the panel's own access (code the access does not cover) finds
+// no file and no folder to write: it writes nothing, rather than its own values alone over the file it
+// could not read, and says so; the next write inside the access stores both the file's values and the
+// new one.
+void TestFileGuard::settingsOutsideTheOwnAccessLoseNothing()
+{
+    const QString settings = panelSettingsFile();
+    QVERIFY(writeFile(settings, "[General]\nkeys=@ByteArray(stored)\nlast_connect_ip=10.0.0.1\n"));
+    const QByteArray stored = readFile(settings);
+    CategoryWarnings guardWarnings("zvk.files");
+    FileGuard::arm();
+    {
+        QSettings outside("ZVK", "TolvRemote");
+        outside.setValue("last_custom_ip", "10.0.0.2");
+        outside.sync();
+        QCOMPARE(outside.status(), QSettings::AccessError);
+        QCOMPARE(readFile(settings), stored);
+        QVERIFY(!guardWarnings.take().isEmpty());
+        const PIOwnFileAccess access;
+        outside.sync();
+    }
+    FileGuard::disarm();
+    const QSettings written(settings, QSettings::IniFormat);
+    QCOMPARE(written.value("keys").toByteArray(), QByteArray("stored"));
+    QCOMPARE(written.value("last_connect_ip").toString(), QString("10.0.0.1"));
+    QCOMPARE(written.value("last_custom_ip").toString(), QString("10.0.0.2"));
 }
 
 // What Qt does with a folder of files outside: nothing is opened, listed or found, by any spelling.
@@ -176,8 +288,7 @@ void TestFileGuard::markersNeverOpened()
     QCOMPARE(watch.opened(), QStringList({"a.txt"}));
 }
 
-// The panel makes its folders where it needs them while a form is shown: the package folder on a
-// download, the user folders on first use.
+// The panel makes its package folder on a download while a form is shown; no other folder.
 void TestFileGuard::panelFoldersAreMadeWhileArmed()
 {
     const QString packages = packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
@@ -187,7 +298,7 @@ void TestFileGuard::panelFoldersAreMadeWhileArmed()
     QVERIFY(QDir().mkpath(packages));
     QVERIFY(writeFile(packages + "p.deb", "package"));
     QCOMPARE(readFile(packages + "p.deb"), QByteArray("package"));
-    QVERIFY(QDir(work.path()).mkpath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/a/b"));
+    QVERIFY(!QDir(work.path()).mkpath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/a/b"));
     QVERIFY(!QDir().mkpath(QDir::homePath() + "/elsewhere"));
     FileGuard::disarm();
     QVERIFY(QFileInfo(packages).isDir());

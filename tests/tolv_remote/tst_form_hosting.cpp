@@ -5,6 +5,7 @@
 #include "DODPaths.h"
 #include "DialogAnswer.h"
 #include "FormText.h"
+#include "PIOwnFileAccess.h"
 #include "PanelSettings.h"
 #include "PictureFiles.h"
 #include "ResidentMemory.h"
@@ -100,8 +101,10 @@ private:
     static int sessionTimer(ZVMainWindow& w) { return ZVTestAccess<ZVMainWindow>::sessionTimer(w); }
     static void showFormPage(ZVMainWindow& w) { ZVTestAccess<ZVMainWindow>::showFormPage(w); }
     static int page(ZVMainWindow& w) { return w.findChild<QStackedWidget*>("stackedWidget")->currentIndex(); }
+    // Read as the panel's own file access: the form is shown.
     static QVariant savedValue(const QString& key)
     {
+        const PIOwnFileAccess access;
         return QSettings(DOD::userPath(0, "session"), QSettings::IniFormat).value(key);
     }
 };

@@ -2,29 +2,46 @@
 // that names a file, an inotify watch on the marker files sees no open, no socket is opened and no library
 // is mapped, while the bundle's own picture still shows; Qt.openUrlExternally reaches no desktop program;
 // a script that never ends is interrupted and its view left empty, the rest of the form going on.
+#include "DODPaths.h"
 #include "FileOpenWatch.h"
-#include "FormText.h"
+#include "FormQml.h"
+#include "PanelFilesWatch.h"
 #include "PanelSettings.h"
 #include "ProcessOutput.h"
 #include "QtThreadWatchdog.h"
+#include "ResidentMemory.h"
+#include "SanitizerBuild.h"
+#include "ShotFile.h"
 #include "StopSignals.h"
 #include "TempFiles.h"
+#include "XServer.h"
 #include "ZVMainWindow.h"
 #include "ZV_file_guard.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDrag>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QResource>
 #include <QScopeGuard>
+#include <QSet>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include <csignal>
@@ -33,26 +50,7 @@
 #include <memory>
 #include <string>
 
-#include <dirent.h>
-#include <unistd.h>
-
 namespace {
-
-// Sockets the process holds, counted from its descriptors without Qt's file engines.
-int socketCount()
-{
-    int count = 0;
-    DIR* fds = ::opendir("/proc/self/fd");
-    while (const dirent* entry = fds ? ::readdir(fds) : nullptr) {
-        char target[64] = {};
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        if (::readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target).rfind("socket:", 0) == 0)
-            ++count;
-    }
-    if (fds)
-        ::closedir(fds);
-    return count;
-}
 
 // Whether a file below the folder is mapped into the process (a library loaded from there).
 bool mapsFrom(const QString& folder)
@@ -64,30 +62,6 @@ bool mapsFrom(const QString& folder)
             return true;
     }
     return false;
-}
-
-// The QML a row runs: the bundle's own picture beside what the row tries.
-QByteArray mainQml(const QString& imports, const QString& body)
-{
-    return QString("import QtQuick 2.12\n%1\n"
-                   "Item {\n"
-                   "    id: root\n"
-                   "    width: 200; height: 120\n"
-                   "    property bool settled: false\n"
-                   "    property int ownStatus: own.status\n"
-                   "    Image { id: own; source: \"pic.png\" }\n"
-                   "%2\n"
-                   "    Timer { interval: 300; running: true; onTriggered: root.settled = true }\n"
-                   "}\n")
-        .arg(imports, body)
-        .toUtf8();
-}
-
-QByteArray viewForm(const QString& source = "qrc:/main.qml")
-{
-    return form(item("QLabel", "pumpLabel", "<property name=\"text\"><string>Pump 1</string></property>")
-                + item("QQuickWidget", "formView",
-                       "<property name=\"source\"><url><string>" + source + "</string></url></property>"));
 }
 
 } // namespace
@@ -104,14 +78,32 @@ private slots:
     void endlessScriptIsInterrupted_data();
     void endlessScriptIsInterrupted();
     void stopSignalEndsAStuckQtThread();
+    void refusedModules_data();
+    void refusedModules();
+    void windowsOfAllowedModulesRefused_data();
+    void windowsOfAllowedModulesRefused();
+    void windowsNoCheckSawNeverShow_data();
+    void windowsNoCheckSawNeverShow();
+    void platformDrags_data();
+    void platformDrags();
+    void allowedModulesShow();
+    void memoryBoundReleasesTheView();
 
 private:
+    // What a row's form left of the panel's own files and of the listener, once the form is gone: the files
+    // it touched, those it changed, whether the listener was reached; empty when nothing.
+    QString panelDisturbed(PanelFilesWatch& panelFiles);
     // A bundle compiled now from main.qml, the picture pic.png, a script that includes what it is given and
     // extra files (path to content).
     QByteArray bundle(const QByteArray& qml, const QMap<QString, QByteArray>& extra = {});
     QString markers;
     QString launched;
+    // Where the server's QML would send what it took; nothing may arrive.
+    QTcpServer listener;
+    quint16 listenerPort = 0;
     QTemporaryDir sources;
+    // Where the drags run.
+    XServer xServer;
 };
 
 void TestFormQml::initTestCase()
@@ -124,6 +116,9 @@ void TestFormQml::initTestCase()
     for (const char* name :
          {"image.png", "image2.png", "image3.png", "border.png", "rich.png", "styled.png", "anim.gif"})
         QVERIFY(picture.save(markers + "/" + name, "PNG"));
+    // Laid out again when the program runs itself as a child.
+    QFile::remove(markers + "/font.ttf");
+    QFile::remove(markers + "/libprobe.so");
     QVERIFY(QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", markers + "/font.ttf"));
     QVERIFY(writeFile(markers + "/xhr.txt", "secret"));
     QVERIFY(writeFile(markers + "/inc.js", "var included = 1;\n"));
@@ -143,6 +138,13 @@ void TestFormQml::initTestCase()
     }
     qputenv("PATH", bin.toUtf8() + ":" + qgetenv("PATH"));
     qputenv("BROWSER", (bin + "/browser").toUtf8());
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    listenerPort = listener.serverPort();
+    // The panel's own files, each with something a form must neither read nor change.
+    QVERIFY(writeFile(panelSettingsFile(), "[General]\nkeys=@ByteArray(another server's key)\n"));
+    QVERIFY(writeFile(DOD::userPath(0, "session"), "[tab]\nother=1\n"));
+    QVERIFY(writeFile(DOD::userPath(1, "form_ui"), "cached form"));
+    QVERIFY(writeFile(DOD::userPath(1, "form_rcc"), "cached bundle"));
 }
 
 void TestFormQml::cleanup()
@@ -151,27 +153,27 @@ void TestFormQml::cleanup()
     QVERIFY(!FileGuard::isArmed());
 }
 
+QString TestFormQml::panelDisturbed(PanelFilesWatch& panelFiles)
+{
+    QStringList disturbed;
+    const QStringList touched = panelFiles.touched();
+    if (!touched.isEmpty())
+        disturbed << "touched " + touched.join(' ');
+    const QStringList changed = panelFiles.changed();
+    if (!changed.isEmpty())
+        disturbed << "changed " + changed.join(' ');
+    if (listener.waitForNewConnection(0))
+        disturbed << "the listener was reached";
+    return disturbed.join("; ");
+}
+
 QByteArray TestFormQml::bundle(const QByteArray& qml, const QMap<QString, QByteArray>& extra)
 {
-    QDir dir(sources.path());
-    dir.removeRecursively();
-    dir.mkpath(".");
     QMap<QString, QByteArray> files = extra;
     files.insert("main.qml", qml);
     // Qt.include is a script's, not a component's.
     files.insert("include.js", "function include(url) { return Qt.include(url) }\n");
-    QImage picture(16, 16, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    picture.save(sources.filePath("pic.png"), "PNG");
-    QString qrc = "<RCC><qresource prefix=\"/\"><file>pic.png</file>";
-    for (auto file = files.cbegin(); file != files.cend(); ++file) {
-        writeFile(sources.filePath(file.key()), file.value());
-        qrc += "<file>" + file.key() + "</file>";
-    }
-    writeFile(sources.filePath("f.qrc"), (qrc + "</qresource></RCC>").toUtf8());
-    if (QProcess::execute(ZV_RCC, {"--binary", "-o", sources.filePath("f.rcc"), sources.filePath("f.qrc")}) != 0)
-        return QByteArray();
-    return readFile(sources.filePath("f.rcc"));
+    return compileQmlBundle(ZV_RCC, sources.path(), files);
 }
 
 void TestFormQml::elementsOpenNothingOutside_data()
@@ -202,14 +204,15 @@ void TestFormQml::elementsOpenNothingOutside_data()
         QString("Component.onCompleted: { var f = new XMLHttpRequest(); f.open('GET', '%1/xhr.txt'); f.send();"
                 " var n = new XMLHttpRequest(); n.open('GET', 'http://127.0.0.1:9/'); n.send() }")
             .arg(m));
+    // Code from outside the bundle leaves the view empty.
     row("Qt.include", QString("Component.onCompleted: Script.include('%1/inc.js')").arg(m),
-        "import \"include.js\" as Script");
+        "import \"include.js\" as Script", QString(), false);
     row("Loader", QString("Loader { source: \"%1/loaded.qml\" }").arg(m));
     row("Loader from script", QString("Loader { id: l; Component.onCompleted: l.setSource('%1/loaded.qml') }").arg(m));
     row("import of a file: folder", "Thing {}", QString("import \"%1/dir\"").arg(m), QString(), false);
-    // The module is left out, and the folder import stays empty.
+    // The module definition is refused, and the view with it.
     row("bundle module naming a plugin", "Item {}", "import \"mod\"",
-        QString("module mod\nplugin probe %1\n").arg(markers));
+        QString("module mod\nplugin probe %1\n").arg(markers), false);
 }
 
 void TestFormQml::elementsOpenNothingOutside()
@@ -221,7 +224,7 @@ void TestFormQml::elementsOpenNothingOutside()
     QMap<QString, QByteArray> extra;
     if (!qmldir.isEmpty())
         extra.insert("mod/qmldir", qmldir.toUtf8());
-    const QByteArray rcc = bundle(mainQml(imports, body), extra);
+    const QByteArray rcc = bundle(formQml(imports, body), extra);
     QVERIFY(!rcc.isEmpty());
     FileOpenWatch watch(markers);
     FileOpenWatch watchDir(markers + "/dir");
@@ -232,7 +235,9 @@ void TestFormQml::elementsOpenNothingOutside()
         ZVMainWindow window;
         window.show();
         window.receivedRCC(rcc);
-        QVERIFY(window.receivedUI(viewForm()));
+        PanelFilesWatch panelFiles;
+        QVERIFY(panelFiles.isWatching());
+        QVERIFY(window.receivedUI(qmlViewForm()));
         QVERIFY(FileGuard::isArmed());
         auto* view = window.findChild<QQuickWidget*>("formView");
         QVERIFY(view);
@@ -245,7 +250,7 @@ void TestFormQml::elementsOpenNothingOutside()
             QVERIFY(!view->grabFramebuffer().isNull());
             QCOMPARE(root->property("ownStatus").toInt(), 1);
         } else {
-            QCOMPARE(view->status(), QQuickWidget::Error);
+            QTRY_VERIFY(!view->rootObject());
         }
         QCOMPARE(watch.opened(), QStringList());
         QCOMPARE(watchDir.opened(), QStringList());
@@ -253,6 +258,7 @@ void TestFormQml::elementsOpenNothingOutside()
         QVERIFY(!mapsFrom(markers));
         window.disconnected();
         QVERIFY(!FileGuard::isArmed());
+        QCOMPARE(panelDisturbed(panelFiles), QString());
     }
     QCOMPARE(watch.opened(), QStringList());
 }
@@ -263,7 +269,7 @@ void TestFormQml::oracleSeesAnUnguardedOpen()
     QVERIFY(!FileGuard::isArmed());
     const QString rcc = sources.filePath("unguarded.rcc");
     QVERIFY(writeFile(rcc,
-                      bundle(mainQml(QString(),
+                      bundle(formQml(QString(),
                                      QString("FontLoader { id: f; Component.onCompleted: "
                                              "f.source = \"file://%1/font.ttf\" }")
                                          .arg(markers)))));
@@ -286,23 +292,28 @@ void TestFormQml::oracleSeesAnUnguardedOpen()
 void TestFormQml::openUrlExternallyReachesNoDesktop()
 {
     const QByteArray rcc =
-        bundle(mainQml(QString(),
+        bundle(formQml(QString(),
                        QString("property bool asked: false\n"
                                "Component.onCompleted: { Qt.openUrlExternally('file://%1/xhr.txt');"
-                               " Qt.openUrlExternally('http://127.0.0.1:9/'); Qt.openUrlExternally('zvk-other:x');"
+                               " Qt.openUrlExternally('file://%2');"
+                               " Qt.openUrlExternally('http://127.0.0.1:%3/'); Qt.openUrlExternally('zvk-other:x');"
                                " Qt.openUrlExternally('mailto:a@b.invalid'); asked = true }")
-                           .arg(markers)));
+                           .arg(markers, panelSettingsFile())
+                           .arg(listenerPort)));
     FileOpenWatch watch(markers);
     {
         ZVMainWindow window;
         window.show();
         window.receivedRCC(rcc);
-        QVERIFY(window.receivedUI(viewForm()));
+        PanelFilesWatch panelFiles;
+        QVERIFY(panelFiles.isWatching());
+        QVERIFY(window.receivedUI(qmlViewForm()));
         QObject* root = window.findChild<QQuickWidget*>("formView")->rootObject();
         QVERIFY(root);
         QVERIFY(root->property("asked").toBool());
         QTRY_VERIFY(root->property("settled").toBool());
         window.disconnected();
+        QCOMPARE(panelDisturbed(panelFiles), QString());
     }
     QVERIFY(!QFile::exists(launched));
     QCOMPARE(watch.opened(), QStringList());
@@ -327,7 +338,7 @@ void TestFormQml::endlessScriptIsInterrupted_data()
 void TestFormQml::endlessScriptIsInterrupted()
 {
     QFETCH(QString, body);
-    const QByteArray rcc = bundle(mainQml(QString(), body));
+    const QByteArray rcc = bundle(formQml(QString(), body));
     QtThreadWatchdog watchdog;
     ZVMainWindow window;
     window.show();
@@ -336,7 +347,9 @@ void TestFormQml::endlessScriptIsInterrupted()
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(100);
-    QVERIFY(window.receivedUI(viewForm()));
+    PanelFilesWatch panelFiles;
+    QVERIFY(panelFiles.isWatching());
+    QVERIFY(window.receivedUI(qmlViewForm()));
     auto* view = window.findChild<QQuickWidget*>("formView");
     QVERIFY(view);
     QTRY_VERIFY_WITH_TIMEOUT(view->engine()->isInterrupted(), 20000);
@@ -346,6 +359,7 @@ void TestFormQml::endlessScriptIsInterrupted()
     QCOMPARE(view->source(), QUrl());
     QTRY_VERIFY(window.findChild<QLabel*>("pumpLabel")->isVisible());
     window.disconnected();
+    QCOMPARE(panelDisturbed(panelFiles), QString());
 }
 
 // A Qt thread held where no script runs (here, this program run again as a child) cannot be interrupted:
@@ -365,6 +379,377 @@ void TestFormQml::stopSignalEndsAStuckQtThread()
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 128 + SIGTERM);
     QVERIFY(child.readAllStandardError().contains("not taken up"));
+}
+
+void TestFormQml::refusedModules_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("way");
+    const QString listener = "127.0.0.1:" + QString::number(listenerPort);
+    const QString settingsFile = panelSettingsFile();
+    struct Module {
+        const char* name;
+        QString import;
+        QString element;
+        QString folder;
+    };
+    const Module modules[] = {
+        {"WebSocket", "QtWebSockets 1.0", QString("WebSocket { url: 'ws://%1/'; active: true }").arg(listener),
+         "QtWebSockets"},
+        {"Settings", "Qt.labs.settings 1.0",
+         QString("Settings { fileName: '%1'; property string keys: 'x'; property string last_connect_ip: 'x' }")
+             .arg(settingsFile),
+         "Qt/labs/settings"},
+        {"LocalStorage", "QtQuick.LocalStorage 2.0",
+         "Item { Component.onCompleted: LocalStorage.openDatabaseSync('d', '1.0', 'd', 1000) }",
+         "QtQuick/LocalStorage"},
+        {"MediaPlayer", "QtMultimedia 5.0",
+         QString("MediaPlayer { source: 'http://%1/key'; autoPlay: true }").arg(listener), "QtMultimedia"},
+        {"platform dialog", "Qt.labs.platform 1.0", "MessageDialog { text: 'Key?'; Component.onCompleted: open() }",
+         "Qt/labs/platform"},
+        {"Window", "QtQuick.Window 2.2", "Window { visible: true; flags: Qt.WindowStaysOnTopHint }", QString()},
+        {"WorkerScript module", "QtQml.WorkerScript 2.15", "WorkerScript { source: 'w.js' }", QString()},
+        {"Controls' own helpers", "QtQuick.Controls.impl 2.12", "Item {}", QString()},
+    };
+    for (const Module& module : modules) {
+        for (const char* way :
+             {"import in the view's file", "component of another bundle file", "Loader of another bundle file",
+              "Qt.createQmlObject", "module definition import line", "script .import"}) {
+            QTest::newRow(qPrintable(QString("%1, %2").arg(module.name, way)))
+                << module.import << module.element << module.folder << QString(way);
+        }
+    }
+}
+
+// However a server's QML reaches a module that is not listed, the view stays empty, nothing reaches the
+// listener or the settings file, no window shows and no library of the module is loaded; the form's other
+// widgets go on.
+void TestFormQml::refusedModules()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, element);
+    QFETCH(QString, folder);
+    QFETCH(QString, way);
+    QMap<QString, QByteArray> extra;
+    QString imports, body;
+    const QString other = QString("import QtQuick 2.12\nimport %1\nItem { %2 }\n").arg(module, element);
+    if (way == "import in the view's file") {
+        imports = "import " + module;
+        body = element;
+    } else if (way == "component of another bundle file") {
+        extra.insert("Other.qml", other.toUtf8());
+        body = "Other {}";
+    } else if (way == "Loader of another bundle file") {
+        extra.insert("other.qml", other.toUtf8());
+        body = "Loader { source: 'other.qml' }";
+    } else if (way == "Qt.createQmlObject") {
+        body = QString("Component.onCompleted: Qt.createQmlObject(\"%1\", root)")
+                   .arg(other.trimmed().replace('\n', ';').replace('"', "\\\""));
+    } else if (way == "module definition import line") {
+        extra.insert("mod/qmldir",
+                     QString("module mod\nimport %1\nThing 1.0 Thing.qml\n").arg(module.section(' ', 0, 0)).toUtf8());
+        extra.insert("mod/Thing.qml", "import QtQuick 2.12\nItem {}\n");
+        imports = "import \"mod\"";
+        body = "Thing {}";
+    } else {
+        extra.insert("s.js", QString(".import %1 as M\nfunction f() { return 1 }\n").arg(module).toUtf8());
+        imports = "import \"s.js\" as S";
+        body = "property int f: S.f()";
+    }
+    const QByteArray rcc = bundle(formQml(imports, body), extra);
+    QVERIFY(!rcc.isEmpty());
+    const int sockets = socketCount();
+    ExposedWindows exposed;
+    {
+        ZVMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QSet<QWindow*> before = allWindows();
+        exposed.exposed.clear();
+        window.receivedRCC(rcc);
+        // From here on the panel itself has no reason to touch its files.
+        PanelFilesWatch panelFiles;
+        QVERIFY(panelFiles.isWatching());
+        QVERIFY(window.receivedUI(qmlViewForm()));
+        auto* view = window.findChild<QQuickWidget*>("formView");
+        QVERIFY(view);
+        QTRY_VERIFY(!view->rootObject());
+        QTest::qWait(500);
+        QVERIFY(!view->rootObject());
+        auto* button = window.findChild<QPushButton*>("pumpButton");
+        QTRY_VERIFY(button->isVisible());
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(foreignWindows(before, window.findChild<QWidget*>("pumpLabel")->parentWidget()), QSet<QWindow*>());
+        QCOMPARE(exposed.exposed.size(), 0);
+        QVERIFY(!listener.waitForNewConnection(100));
+        QCOMPARE(socketCount(), sockets);
+        if (!folder.isEmpty())
+            QVERIFY(!mapsFrom(QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath) + "/" + folder));
+        window.disconnected();
+        QCOMPARE(panelDisturbed(panelFiles), QString());
+    }
+}
+
+void TestFormQml::windowsOfAllowedModulesRefused_data()
+{
+    QTest::addColumn<QString>("imports");
+    QTest::addColumn<QString>("body");
+    const QString controls = QLibraryInfo::location(QLibraryInfo::Qml2ImportsPath) + "/QtQuick/Controls.2";
+    QTest::newRow("Controls' ApplicationWindow") << "import QtQuick.Controls 2.12"
+                                                 << "ApplicationWindow { visible: true }";
+    QTest::newRow("Templates' ApplicationWindow, by another name") << "import QtQuick.Templates 2.12 as T"
+                                                                   << "T.ApplicationWindow { visible: true }";
+    QTest::newRow("Loader of Qt's ApplicationWindow file")
+        << "" << QString("Loader { source: 'file://%1/ApplicationWindow.qml' }").arg(controls);
+    QTest::newRow("component of Qt's file made without a parent")
+        << ""
+        << QString("Component.onCompleted: Qt.createComponent('file://%1/ApplicationWindow.qml')"
+                   ".createObject(null, { visible: true })")
+               .arg(controls);
+    QTest::newRow("Qt.createQmlObject in Qt's window folder")
+        << ""
+        << QString("Component.onCompleted: Qt.createQmlObject('import \".\"; Window { visible: true }', root, "
+                   "'file://%1/../Window.2/x.qml')")
+               .arg(controls);
+    QTest::newRow("Qt.createQmlObject of an ApplicationWindow")
+        << ""
+        << "Component.onCompleted: Qt.createQmlObject('import QtQuick.Controls 2.12; ApplicationWindow "
+           "{ visible: true }', root)";
+}
+
+// The modules a form may use include windows of their own: none is made, and none ever shows.
+void TestFormQml::windowsOfAllowedModulesRefused()
+{
+    QFETCH(QString, imports);
+    QFETCH(QString, body);
+    const QByteArray rcc = bundle(formQml(imports, body));
+    ExposedWindows exposed;
+    ZVMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSet<QWindow*> before = allWindows();
+    exposed.exposed.clear();
+    window.receivedRCC(rcc);
+    QVERIFY(window.receivedUI(qmlViewForm()));
+    auto* view = window.findChild<QQuickWidget*>("formView");
+    QTest::qWait(500);
+    QCOMPARE(foreignWindows(before, view->parentWidget()), QSet<QWindow*>());
+    QCOMPARE(exposed.exposed.size(), 0);
+    QVERIFY(window.findChild<QLabel*>("pumpLabel")->isVisible());
+    window.disconnected();
+}
+
+void TestFormQml::windowsNoCheckSawNeverShow_data()
+{
+    QTest::addColumn<QString>("qml");
+    const QString window = "import QtQuick 2.12\nimport QtQuick.Window 2.2\n";
+    QTest::newRow("shown as it is made") << window + "Window { visible: true; width: 300; height: 200 }";
+    QTest::newRow("shown later by its own script") << window
+            + "Window { id: w; width: 300; height: 200\n"
+              "    Timer { interval: 100; running: true; onTriggered: w.show() } }";
+    QTest::newRow("full screen, frameless, on top") << window
+            + "Window { flags: Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint\n"
+              "    Component.onCompleted: showFullScreen() }";
+    QTest::newRow("made by script without a parent") << window
+            + "Item { Component { id: c; Window { width: 300; height: 200 } }\n"
+              "    Timer { interval: 100; running: true; onTriggered: c.createObject(null, { visible: true }) } }";
+}
+
+// The last line of defence: a window of a form's engine that no check of its documents saw (as a module
+// installed later might bring a window type under a name of its own) is made, but never mapped, nor left
+// among the application's top-level windows, and the engine lets its QML go with its view.
+void TestFormQml::windowsNoCheckSawNeverShow()
+{
+    QFETCH(QString, qml);
+    const QByteArray rcc = bundle(formQml(QString(), QString()));
+    ExposedWindows exposed;
+    ZVMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSet<QWindow*> before = allWindows();
+    const QWindowList topLevelBefore = QGuiApplication::topLevelWindows();
+    exposed.exposed.clear();
+    window.receivedRCC(rcc);
+    PanelFilesWatch panelFiles;
+    QVERIFY(panelFiles.isWatching());
+    QVERIFY(window.receivedUI(qmlViewForm()));
+    auto* view = window.findChild<QQuickWidget*>("formView");
+    QVERIFY(view->rootObject());
+    const QPointer<QQmlEngine> engine = view->engine();
+    {
+        // Handed to the engine as text of its own, past the checks of the bundle's documents.
+        QQmlComponent component(engine);
+        component.setData(qml.toUtf8(), QUrl("qrc:/unchecked.qml"));
+        QObject* made = component.create();
+        QVERIFY2(made, qPrintable(component.errorString()));
+        made->setParent(view->rootObject());
+    }
+    QTest::qWait(500);
+    QCOMPARE(exposed.exposed.size(), 0);
+    QCOMPARE(foreignWindows(before, view->parentWidget()), QSet<QWindow*>());
+    for (QWindow* topLevel : QGuiApplication::topLevelWindows())
+        QVERIFY(topLevelBefore.contains(topLevel) || topLevel == view->quickWindow());
+    QTRY_VERIFY(!engine);
+    QVERIFY(!view->rootObject());
+    QVERIFY(window.findChild<QLabel*>("pumpLabel")->isVisible());
+    window.disconnected();
+    QCOMPARE(panelDisturbed(panelFiles), QString());
+}
+
+void TestFormQml::platformDrags_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::newRow("automatic drag") << "r.Drag.dragType = Drag.Automatic; r.Drag.active = true";
+    QTest::newRow("drag started from script") << "r.Drag.active = true; r.Drag.startDrag()";
+}
+
+// A drag with the desktop that a form's QML starts makes no window and ends at once, before its event loop
+// waits for the pointer; one that the operator starts on the form's own widgets shows its window and goes on.
+// Only a display server has such drags: off it, the program runs the row again under an X server of its own.
+void TestFormQml::platformDrags()
+{
+    QFETCH(QString, start);
+    if (QGuiApplication::platformName() != "xcb") {
+        QByteArray output;
+        QVERIFY2(xServer.runRow("platformDrags:" + QString(QTest::currentDataTag()), {}, output), output.constData());
+        return;
+    }
+
+    const QByteArray rcc =
+        bundle(formQml(QString(),
+                       QString("property bool dragEnded: false\n"
+                               "Rectangle { id: r; width: 40; height: 40; color: 'red';"
+                               " Drag.imageSource: 'pic.png'; Drag.mimeData: { 'text/plain': 'key' } }\n"
+                               "Timer { interval: 100; running: true;"
+                               " onTriggered: { %1; root.dragEnded = true } }")
+                           .arg(start)));
+    ExposedWindows exposed;
+    ZVMainWindow window;
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    exposed.exposed.clear();
+    window.receivedRCC(rcc);
+    // A drag that waits for the pointer would hold the test: whatever happens, it ends after 5 s.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, [] { QDrag::cancel(); });
+    giveUp.start(5000);
+    QVERIFY(window.receivedUI(qmlViewForm()));
+    QObject* root = window.findChild<QQuickWidget*>("formView")->rootObject();
+    QVERIFY(root);
+    QTRY_VERIFY_WITH_TIMEOUT(root->property("dragEnded").toBool(), 10000);
+    QTest::qWait(200);
+    QCOMPARE(exposed.exposed.size(), 0);
+    QVERIFY(giveUp.isActive());
+
+    // The operator's drag of the form's own label.
+    auto* drag = new QDrag(window.findChild<QLabel*>("pumpLabel"));
+    drag->setMimeData(new QMimeData);
+    QPixmap picture(32, 32);
+    picture.fill(Qt::blue);
+    drag->setPixmap(picture);
+    QTimer::singleShot(500, [] { QDrag::cancel(); });
+    drag->exec(Qt::CopyAction);
+    QCOMPARE(exposed.exposed.size(), 1);
+    window.disconnected();
+}
+
+// The normal case: a view that uses what forms may use shows, and looks as it should.
+void TestFormQml::allowedModulesShow()
+{
+    const QByteArray qml =
+        "import QtQuick 2.12\n"
+        "import QtQml 2.12\n"
+        "import QtQuick.Layouts 1.12\n"
+        "import QtQuick.Controls 2.12\n"
+        "import QtQuick.Templates 2.12 as T\n"
+        "import QtQuick.Shapes 1.12\n"
+        "import QtGraphicalEffects 1.12\n"
+        "Rectangle {\n"
+        "    id: root; width: 360; height: 220; color: 'white'\n"
+        "    property bool settled: false\n"
+        "    ColumnLayout {\n"
+        "        anchors.fill: parent; anchors.margins: 8\n"
+        "        RowLayout {\n"
+        "            Button { text: 'Pump'; highlighted: true }\n"
+        "            Switch { checked: true }\n"
+        "            ComboBox { model: ListModel { ListElement { text: 'Low' } } }\n"
+        "        }\n"
+        "        Slider { value: 0.6; Layout.fillWidth: true }\n"
+        "        RowLayout {\n"
+        "            Shape { width: 60; height: 40\n"
+        "                ShapePath { strokeColor: 'navy'; fillColor: 'orange'\n"
+        "                    startX: 0; startY: 40; PathLine { x: 30; y: 0 } PathLine { x: 60; y: 40 } } }\n"
+        "            Image { id: pic; source: 'pic.png'; width: 40; height: 40 }\n"
+        "            DropShadow { source: pic; width: 40; height: 40; radius: 4; color: 'gray' }\n"
+        "            T.Label { text: 'Level 42' }\n"
+        "        }\n"
+        "    }\n"
+        "    Timer { interval: 300; running: true; onTriggered: root.settled = true }\n"
+        "}\n";
+    const QByteArray rcc = bundle(qml);
+    ZVMainWindow window;
+    window.resize(480, 360);
+    window.show();
+    window.receivedRCC(rcc);
+    QVERIFY(window.receivedUI(qmlViewForm()));
+    auto* view = window.findChild<QQuickWidget*>("formView");
+    QCOMPARE(view->status(), QQuickWidget::Ready);
+    QVERIFY(view->rootObject());
+    QTRY_VERIFY(view->rootObject()->property("settled").toBool());
+    const QImage shot = view->grabFramebuffer();
+    QVERIFY(!shot.isNull());
+    // Something besides the white ground is drawn.
+    int drawn = 0;
+    for (int y = 0; y < shot.height(); y += 2) {
+        for (int x = 0; x < shot.width(); x += 2)
+            drawn += shot.pixel(x, y) != qRgb(255, 255, 255);
+    }
+    QVERIFY(drawn > 100);
+    const QPixmap picture = window.grab();
+    window.disconnected();
+    // Written once the file guard is off.
+    saveShot(picture, "form_qml_allowed_modules");
+}
+
+// A script that keeps 128 MiB more every 250 ms: past the bound the view is emptied and its engine let go,
+// the panel comes back under the bound, and the form's other widgets still answer.
+void TestFormQml::memoryBoundReleasesTheView()
+{
+    const QByteArray rcc = bundle(formQml(QString(),
+                                          "property var kept: []\n"
+                                          "Timer { interval: 250; running: true; repeat: true\n"
+                                          "    onTriggered: { var a = new Uint32Array(32 * 1024 * 1024);"
+                                          " for (var i = 0; i < a.length; i += 1024) a[i] = i;"
+                                          " root.kept.push(a) } }"));
+    QtThreadWatchdog watchdog;
+    ZVMainWindow window;
+    window.show();
+    window.receivedRCC(rcc);
+    QVERIFY(resetPeakResident());
+    QVERIFY(window.receivedUI(qmlViewForm()));
+    auto* view = window.findChild<QQuickWidget*>("formView");
+    QPointer<QQmlEngine> engine = view->engine();
+    QVERIFY(engine);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine, 30000);
+    QVERIFY(!view->rootObject());
+    QCOMPARE(window.findChild<QQuickWidget*>("formView"), view);
+    auto* button = window.findChild<QPushButton*>("pumpButton");
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    const qint64 boundKiB = QtThreadWatchdog::residentBoundMiB * 1024;
+    // The watchdog looks twice a second: the script may take two more steps before it is stopped.
+    QVERIFY2(peakResidentKiB() < boundKiB + 3 * 128 * 1024, qPrintable(QString::number(peakResidentKiB())));
+    // A sanitizer keeps what is freed for a while.
+    if (!sanitizerBuild)
+        QTRY_VERIFY_WITH_TIMEOUT(residentKiB() < boundKiB, 10000);
+    window.disconnected();
 }
 
 // The child of stopSignalEndsAStuckQtThread: the program's stop signals and watchdog, and a Qt thread that

@@ -252,7 +252,7 @@ void TestRemoteClientEdges::forcedConnectDialsTheNewAddress()
     QTRY_VERIFY_WITH_TIMEOUT(b->session(0).live, 20000);
     QTRY_COMPARE(accepted.count(), 1);
     QCOMPARE(accepted[0][0].value<PacketServerInfo>().description.toQString(), QString("Peer B"));
-    QCOMPARE(QSettings("ZVK", "TolvRemote").value("last_connect_ip").toString(), QString("127.0.0.2"));
+    QCOMPARE(storedSetting("last_connect_ip").toString(), QString("127.0.0.2"));
     // The dropped session does not bring the panel back to the server it left.
     QTest::qWait(1000);
     QCOMPARE(a.interfaceSessionCount(), 1);
@@ -274,7 +274,7 @@ void TestRemoteClientEdges::emptyAddressDoesNothing()
 
     QVERIFY(goLive(panel, server, 0));
     // Once the interface has been handed on, the status stays.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(DOD::userPath(1, "form_ui")).size() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!readFile(DOD::userPath(1, "form_ui")).isEmpty(), 20000);
     QTest::qWait(200);
     const QString before = panel.status();
     panel.client.connectRequest(QString(), true);

@@ -1,9 +1,11 @@
 #include "BoxWatch.h"
 #include "PICrypt.h"
+#include "PIOwnFileAccess.h"
 #include "SessionFixture.h"
 #include "ShotFile.h"
 #include "StderrCapture.h"
 #include "SyncWire.h"
+#include "TempFiles.h"
 #include "ZVKSlider.h"
 #include "ZV_base.h"
 #include "ZV_buildinfo.h"
@@ -23,10 +25,8 @@ QByteArray md5Hex(const QByteArray& data)
 
 QByteArray cachedEntry(const char* name)
 {
-    QFile file(DOD::userPath(1, name));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return PICrypt::decrypt(PIByteArray::fromQByteArray(file.readAll()), RemoteClient::key()).toQByteArray();
+    const QByteArray stored = readFile(DOD::userPath(1, name));
+    return PICrypt::decrypt(PIByteArray::fromQByteArray(stored), RemoteClient::key()).toQByteArray();
 }
 
 // Everything written to the Qt message stream and to the base layer's debug stream while it lives.
@@ -141,7 +141,7 @@ void TestRemoteClientSession::discoveryListsThePeerAndAChosenServerConnects()
     QCOMPARE(PacketReader(received[1].data).type(), int(TypeServerInfoRequest));
     QCOMPARE(PacketReader(received[2].data).type(), int(TypeKeyProbe));
     QCOMPARE(PacketReader(received[3].data).type(), int(TypeReady));
-    QCOMPARE(QSettings("ZVK", "TolvRemote").value("last_connect_ip").toString(), QString("127.0.0.1"));
+    QCOMPARE(storedSetting("last_connect_ip").toString(), QString("127.0.0.1"));
 }
 
 void TestRemoteClientSession::refusedKeyShowsTheKeyPageAndTheTypedKeyIsStored()
@@ -172,11 +172,15 @@ void TestRemoteClientSession::refusedKeyShowsTheKeyPageAndTheTypedKeyIsStored()
     KeyStore expected;
     expected.insert(QCryptographicHash::hash("Test peer", QCryptographicHash::Sha1), "sesame");
     QTRY_COMPARE(storedKeys(), expected);
-    const QFileInfo settingsFile(QSettings("ZVK", "TolvRemote").fileName());
+    QFile::Permissions permissions;
+    {
+        const PIOwnFileAccess access;
+        permissions = QFileInfo(panelSettingsFile()).permissions();
+    }
     const QFile::Permissions others =
         QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-    QCOMPARE(settingsFile.permissions() & others, QFile::Permissions());
-    QVERIFY(settingsFile.permissions().testFlag(QFile::ReadOwner));
+    QCOMPARE(permissions & others, QFile::Permissions());
+    QVERIFY(permissions.testFlag(QFile::ReadOwner));
 
     // The interface arrived and is cached: the form uncompressed, the bundle as sent.
     QTRY_COMPARE_WITH_TIMEOUT(cachedEntry("form_ui"), PeerServer::sampleForm(), 20000);
