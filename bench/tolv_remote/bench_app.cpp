@@ -7,14 +7,12 @@
 //   - memory: the resident size of both after one minute of idling, the panel connected with its form.
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_app
 #include "BenchSpread.h"
+#include "ChildProgram.h"
 #include "PeerProgram.h"
-#include "ResidentMemory.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -28,50 +26,6 @@ QString besideMe(const char* program)
 {
     return QCoreApplication::applicationDirPath() + '/' + program;
 }
-
-// A program started with a HOME of its own, whose output lines are read as they come.
-class Child {
-public:
-    Child(const QString& program, const QStringList& args, QProcess::ProcessChannel channel)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        env.insert("XDG_DATA_HOME", home.path() + "/data");
-        env.insert("XDG_CACHE_HOME", home.path() + "/cache");
-        process.setProcessEnvironment(env);
-        process.setReadChannel(channel);
-        clock.start();
-        process.start(program, args);
-    }
-    ~Child()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
-    // Milliseconds from the launch to the first line after the last one read that holds the marker;
-    // negative when it never came.
-    double waitForMarker(const char* marker, int timeoutMs)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < timeoutMs) {
-            while (process.canReadLine())
-                if (process.readLine().contains(marker))
-                    return clock.nsecsElapsed() / 1e6;
-            process.waitForReadyRead(100);
-        }
-        return -1;
-    }
-    qint64 residentKiB() const { return ::residentKiB(process.processId()); }
-
-private:
-    QTemporaryDir home;
-    QProcess process;
-    QElapsedTimer clock;
-};
 
 void idle(int ms)
 {
@@ -97,12 +51,12 @@ int main(int argc, char** argv)
     std::vector<double> bareShown, barePainted, panel;
     for (int i = 0; i < rounds; ++i) {
         {
-            Child child(besideMe("bench_bare_form"), {}, QProcess::StandardOutput);
+            ChildProgram child(besideMe("bench_bare_form"), {}, QProcess::StandardOutput);
             bareShown.push_back(child.waitForMarker("shown", 30000));
             barePainted.push_back(child.waitForMarker("painted", 30000));
         }
         {
-            Child child(besideMe("tolv_remote"), panelArgs, QProcess::StandardError);
+            ChildProgram child(besideMe("tolv_remote"), panelArgs, QProcess::StandardError);
             panel.push_back(child.waitForMarker("recv ui", 30000));
         }
         if (bareShown.back() < 0 || barePainted.back() < 0 || panel.back() < 0) {
@@ -123,8 +77,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // Both idle side by side for a minute, the panel connected with its form shown.
-    Child idleBare(besideMe("bench_bare_form"), {"--idle"}, QProcess::StandardOutput);
-    Child idlePanel(besideMe("tolv_remote"), panelArgs, QProcess::StandardError);
+    ChildProgram idleBare(besideMe("bench_bare_form"), {"--idle"}, QProcess::StandardOutput);
+    ChildProgram idlePanel(besideMe("tolv_remote"), panelArgs, QProcess::StandardError);
     if (idleBare.waitForMarker("painted", 30000) < 0 || idlePanel.waitForMarker("recv ui", 30000) < 0) {
         std::fprintf(stderr, "the idle programs did not come up\n");
         return 1;

@@ -1,16 +1,22 @@
 // The baseline of the panel's start-up and idle memory: a bare Qt program that loads the sample form and
 // its bundle from disk with the panel's form loader and shows it full screen. It prints "shown" once the
 // form is on screen (where the panel writes "recv ui") and "painted" after its first paint, then quits;
-// with --idle it stays until it is ended.
+// with --idle it stays until it is ended. With --touch <port> it also stays, connected by one plain
+// QTcpSocket to that port of 127.0.0.1, and writes eight bytes whenever the form's command button is pressed
+// or released: the baseline of a touch reaching the server.
 #include "ZVKUiLoader.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QHostAddress>
 #include <QResource>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -45,7 +51,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    const bool idle = argc > 1 && std::strcmp(argv[1], "--idle") == 0;
+    const bool touch = argc > 2 && std::strcmp(argv[1], "--touch") == 0;
+    const bool idle = touch || (argc > 1 && std::strcmp(argv[1], "--idle") == 0);
     QApplication app(argc, argv);
     QResource::registerResource(ZV_SAMPLE_FORM_RCC);
     QFile file(ZV_SAMPLE_FORM_UI);
@@ -55,6 +62,19 @@ int main(int argc, char** argv)
     const std::unique_ptr<QWidget> form(loader.load(&file));
     if (!form)
         return 1;
+    QTcpSocket server;
+    if (touch) {
+        server.connectToHost(QHostAddress::LocalHost, quint16(std::atoi(argv[2])));
+        if (!server.waitForConnected(5000))
+            return 1;
+        server.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        auto* button = form->findChild<QAbstractButton*>("buttonStart");
+        if (!button)
+            return 1;
+        const auto send = [&server] { server.write("touched!", 8); };
+        QObject::connect(button, &QAbstractButton::pressed, send);
+        QObject::connect(button, &QAbstractButton::released, send);
+    }
     FirstPaint painted(idle);
     form->installEventFilter(&painted);
     form->showFullScreen();
