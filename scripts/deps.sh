@@ -3,7 +3,7 @@
 set -eu
 packages="cmake make g++ pkg-config qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools qtdeclarative5-dev
   libqt5quickwidgets5 qml-module-qtquick2 qml-module-qtgraphicaleffects libqt5sql5-sqlite libqt5svg5-dev
-  libsodium-dev libssl-dev zlib1g-dev libzstd-dev libmuparserx-dev qtbase5-examples qttools5-examples libgpiod-dev libqwt-qt5-dev fonts-dejavu-core xvfb xauth iproute2 util-linux sqlite3 ${ZV_EXTRA_PACKAGES:-}"
+  libsodium-dev libssl-dev zlib1g-dev libzstd-dev libmuparserx-dev qtbase5-examples qttools5-examples libgpiod-dev libqwt-qt5-dev libxtst-dev fonts-dejavu-core xvfb xauth iproute2 util-linux sqlite3 ${ZV_EXTRA_PACKAGES:-}"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
