@@ -75,6 +75,8 @@ int main(int argc, char** argv)
         QObject::connect(button, &QAbstractButton::pressed, send);
         QObject::connect(button, &QAbstractButton::released, send);
     }
+    // In the panel's type, as the panel's window shows every form.
+    form->setStyleSheet("font: 12pt \"DejaVu Sans\";");
     FirstPaint painted(idle);
     form->installEventFilter(&painted);
     form->showFullScreen();

@@ -1,10 +1,12 @@
 // A touch on the form to the server's receipt of what it sent, the whole panel program against the test
 // server, beside a bare Qt program measured in the same run: bench_bare_form --touch shows the same form and
-// bundle and writes eight bytes on one plain QTcpSocket to a plain server for each press and release of the
-// form's push button. Both programs run under an Xvfb of this benchmark's own, each with a fresh HOME, and
-// are touched from inside by a preloaded hook (bench_touch_hook) that stamps every press and release just
+// bundle in the panel's type and writes eight bytes on one plain QTcpSocket to a plain server for each press
+// and release of the form's command button. Both programs run under an Xvfb of this benchmark's own, each with a fresh
+// HOME, and are touched from inside by a preloaded hook (bench_touch_hook) that stamps every press and release just
 // before it goes to the display server; each server stamps what arrives as its reading thread takes it.
-// The latency of one press or release is the time to the first arrival after its stamp. Rounds alternate
+// The latency of one press or release is the time to the first arrival after its stamp; the hook also stamps
+// when the widget is handed the touch and when the program writes to its socket, which splits that time
+// into the display's part, the program's own and the network's with the server's. Rounds alternate
 // the bare program and the panel, first on an idle machine, then with every core kept busy by a spinning
 // process; each round gives its 50th and 99th percentile, printed as the median of the rounds with the
 // lowest and highest, and the ratios of the medians.
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -151,36 +154,42 @@ private:
     std::vector<std::unique_ptr<QProcess>> spinners;
 };
 
+// The parts of a touch's way, each from the stamp that starts it to the first stamp after it that ends it.
+enum Part { Whole, ToWidget, ToSocket, ToServer, partCount };
+const char* const partNames[partCount] = {"touch -> server's receipt", "  touch -> the widget's event",
+                                          "  widget's event -> written to the socket", "  written -> server's receipt"};
+
+// What the hook in a program stamped (each touch as it left for the display, as the widget was handed it, as
+// the program next wrote to its socket), and what the server saw arrive.
+struct Stamps {
+    std::vector<Clock::time_point> touched, handed, written, arrived;
+};
+
+// The hook's stamps of a program, in the order it made them; false when it never finished.
+bool readStamps(ChildProgram& program, Stamps* stamps)
+{
+    QList<QByteArray> lines;
+    if (program.waitForMarker("zv-touch done", roundTimeoutMs, &lines) < 0)
+        return false;
+    const std::pair<QByteArray, std::vector<Clock::time_point> Stamps::*> kinds[] = {
+        {"zv-touch event ", &Stamps::handed}, {"zv-touch sent ", &Stamps::written}, {"zv-touch ", &Stamps::touched}};
+    for (const QByteArray& line : qAsConst(lines)) {
+        for (const auto& kind : kinds) {
+            if (line.startsWith(kind.first)) {
+                const qint64 ns = line.mid(kind.first.size()).trimmed().toLongLong();
+                (stamps->*kind.second).push_back(Clock::time_point(std::chrono::nanoseconds(ns)));
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// The 50th and 99th percentile of one part in one round.
 struct Percentiles {
     double p50 = 0;
     double p99 = 0;
 };
-
-// What the hook in a program stamped: each touch as it left for the display, and each as the widget was
-// handed it.
-struct Stamps {
-    std::vector<Clock::time_point> touches;
-    std::vector<Clock::time_point> handed;
-};
-
-// The stamps of a program under the hook, in the order it made them; no touches when it never finished.
-Stamps stampsOf(ChildProgram& program)
-{
-    QList<QByteArray> lines;
-    Stamps stamps;
-    if (program.waitForMarker("zv-touch done", roundTimeoutMs, &lines) < 0)
-        return stamps;
-    const QByteArray handed = "zv-touch event ";
-    for (const QByteArray& line : qAsConst(lines)) {
-        const bool isHanded = line.startsWith(handed);
-        if (!isHanded && !line.startsWith("zv-touch "))
-            continue;
-        const Clock::time_point time(
-            std::chrono::nanoseconds(line.mid(isHanded ? handed.size() : 9).trimmed().toLongLong()));
-        (isHanded ? stamps.handed : stamps.touches).push_back(time);
-    }
-    return stamps;
-}
 
 // The time from each start to the first end after it; false when an end is missing.
 bool spans(const std::vector<Clock::time_point>& starts, std::vector<Clock::time_point> ends, Percentiles* result)
@@ -199,15 +208,16 @@ bool spans(const std::vector<Clock::time_point>& starts, std::vector<Clock::time
     return true;
 }
 
-// One round of one program: touch to the server's receipt, and the part of it from the widget's event on.
-struct Round {
-    Percentiles total;
-    Percentiles fromEvent;
-};
+using Round = std::array<Percentiles, partCount>;
 
-bool measure(const Stamps& stamps, const std::vector<Clock::time_point>& arrivals, Round* round)
+bool measure(const Stamps& s, Round* round)
 {
-    return spans(stamps.touches, arrivals, &round->total) && spans(stamps.handed, arrivals, &round->fromEvent);
+    if (spans(s.touched, s.arrived, &(*round)[Whole]) && spans(s.touched, s.handed, &(*round)[ToWidget])
+        && spans(s.handed, s.written, &(*round)[ToSocket]) && spans(s.written, s.arrived, &(*round)[ToServer]))
+        return true;
+    std::fprintf(stderr, "%zu touches, %zu handed to the widget, %zu written, %zu arrived\n", s.touched.size(),
+                 s.handed.size(), s.written.size(), s.arrived.size());
+    return false;
 }
 
 QProcessEnvironment touchedEnvironment(const QString& display)
@@ -226,8 +236,11 @@ bool bareRound(const QString& display, Round* round)
     PlainServer server;
     ChildProgram bare(besideMe("bench_bare_form"), {"--touch", QString::number(server.port)}, QProcess::StandardError,
                       touchedEnvironment(display));
-    const Stamps stamps = stampsOf(bare);
-    return measure(stamps, server.arrivals(), round);
+    Stamps stamps;
+    if (!readStamps(bare, &stamps))
+        return false;
+    stamps.arrived = server.arrivals();
+    return measure(stamps, round);
 }
 
 bool panelRound(const QString& program, const QString& display, PeerServer& server, Round* round)
@@ -235,47 +248,41 @@ bool panelRound(const QString& program, const QString& display, PeerServer& serv
     const size_t before = server.objectEvents().size();
     ChildProgram panel(program, {"--address", "127.0.0.1", "--fullscreen", "--no-cursor"}, QProcess::StandardError,
                        touchedEnvironment(display));
-    const Stamps stamps = stampsOf(panel);
+    Stamps stamps;
+    if (!readStamps(panel, &stamps))
+        return false;
     const std::vector<PeerServer::ObjectEvent> events = server.objectEvents();
-    std::vector<Clock::time_point> arrivals;
     for (size_t i = before; i < events.size(); ++i)
-        arrivals.push_back(events[i].arrived);
-    return measure(stamps, arrivals, round);
+        stamps.arrived.push_back(events[i].arrived);
+    return measure(stamps, round);
 }
 
-// Per round, by program: touch to receipt, and the widget's event to receipt.
+// Each part's percentiles, round by round, of one program.
 struct Rows {
-    std::vector<double> total50, total99, event50, event99;
+    std::array<std::vector<double>, partCount> p50, p99;
 
     void add(const Round& round)
     {
-        total50.push_back(round.total.p50);
-        total99.push_back(round.total.p99);
-        event50.push_back(round.fromEvent.p50);
-        event99.push_back(round.fromEvent.p99);
+        for (size_t part = 0; part < partCount; ++part) {
+            p50[part].push_back(round[part].p50);
+            p99[part].push_back(round[part].p99);
+        }
     }
 };
-
-void printRow(const char* what, const std::vector<double>& p50s, const std::vector<double>& p99s, const Rows* baseline,
-              const std::vector<double> Rows::*base50, const std::vector<double> Rows::*base99)
-{
-    const BenchSpread p50 = BenchSpread::of(p50s), p99 = BenchSpread::of(p99s);
-    std::printf("  %-44s p50 %6.3f (%.3f .. %.3f)  p99 %6.3f (%.3f .. %.3f)", what, p50.median, p50.low, p50.high,
-                p99.median, p99.low, p99.high);
-    if (baseline)
-        std::printf("  %.2f x / %.2f x", p50.median / BenchSpread::of(baseline->*base50).median,
-                    p99.median / BenchSpread::of(baseline->*base99).median);
-    std::printf("\n");
-}
 
 void printRows(const char* title, const Rows& bare, const Rows& panel)
 {
     std::printf("%s\n", title);
-    printRow("bare program, plain QTcpSocket", bare.total50, bare.total99, nullptr, nullptr, nullptr);
-    printRow("tolv_remote", panel.total50, panel.total99, &bare, &Rows::total50, &Rows::total99);
-    printRow("  of which from the widget's event: bare", bare.event50, bare.event99, nullptr, nullptr, nullptr);
-    printRow("                                    panel", panel.event50, panel.event99, &bare, &Rows::event50,
-             &Rows::event99);
+    for (size_t part = 0; part < partCount; ++part) {
+        std::printf("%s\n", partNames[part]);
+        const BenchSpread b50 = BenchSpread::of(bare.p50[part]), b99 = BenchSpread::of(bare.p99[part]),
+                          p50 = BenchSpread::of(panel.p50[part]), p99 = BenchSpread::of(panel.p99[part]);
+        std::printf("    bare program  p50 %6.3f (%.3f .. %.3f)  p99 %6.3f (%.3f .. %.3f)\n", b50.median, b50.low,
+                    b50.high, b99.median, b99.low, b99.high);
+        std::printf("    tolv_remote   p50 %6.3f (%.3f .. %.3f)  p99 %6.3f (%.3f .. %.3f)  %.2f x / %.2f x\n",
+                    p50.median, p50.low, p50.high, p99.median, p99.low, p99.high, p50.median / b50.median,
+                    p99.median / b99.median);
+    }
     std::fflush(stdout);
 }
 
@@ -307,7 +314,7 @@ int main(int argc, char** argv)
         const std::unique_ptr<MachineLoad> load(loaded ? new MachineLoad : nullptr);
         Rows bareRows, panelRows;
         for (int i = 0; i < rounds; ++i) {
-            Round bare, panel;
+            Round bare{}, panel{};
             if (!bareRound(display.name, &bare) || !panelRound(panelProgram, display.name, server, &panel)) {
                 std::fprintf(stderr, "round %d: a touch did not arrive\n", i);
                 return 1;

@@ -15,8 +15,13 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +38,26 @@ void stamp(const char* what)
     std::fprintf(stderr, "zv-touch %s%lld\n", what,
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     std::fflush(stderr);
+}
+
+// Set by each touch, taken by the first write to a TCP socket after it.
+std::atomic<bool> touchInFlight{false};
+
+bool isTcpSocket(int fd)
+{
+    int type = 0;
+    socklen_t size = sizeof type;
+    sockaddr_storage address{};
+    socklen_t addressSize = sizeof address;
+    return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) == 0
+        && (address.ss_family == AF_INET || address.ss_family == AF_INET6);
+}
+
+void stampSent(int fd)
+{
+    if (touchInFlight.load(std::memory_order_relaxed) && isTcpSocket(fd) && touchInFlight.exchange(false))
+        stamp("sent ");
 }
 
 class Toucher : public QObject {
@@ -86,6 +111,7 @@ private:
         }
         const bool press = left % 2 == 0;
         const QPoint centre = button->rect().center();
+        touchInFlight = true;
         if (display) {
             const QPoint global = button->mapToGlobal(centre);
             XTestFakeMotionEvent(display, -1, global.x(), global.y(), CurrentTime);
@@ -121,3 +147,18 @@ void startTouching()
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(startTouching)
+
+// The program's writes to its sockets, the panel's (sendmsg) and the bare program's (write), passed on.
+extern "C" ssize_t sendmsg(int fd, const msghdr* message, int flags)
+{
+    static const auto next = reinterpret_cast<ssize_t (*)(int, const msghdr*, int)>(dlsym(RTLD_NEXT, "sendmsg"));
+    stampSent(fd);
+    return next(fd, message, flags);
+}
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t count)
+{
+    static const auto next = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+    stampSent(fd);
+    return next(fd, bytes, count);
+}
