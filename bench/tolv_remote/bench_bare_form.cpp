@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QResource>
+#include <QScreen>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWidget>
@@ -79,6 +80,8 @@ int main(int argc, char** argv)
     form->setStyleSheet("font: 12pt \"DejaVu Sans\";");
     FirstPaint painted(idle);
     form->installEventFilter(&painted);
+    // Covering the screen as the panel does, also where no window manager takes the full-screen state.
+    form->setGeometry(form->screen()->geometry());
     form->showFullScreen();
     std::printf("shown\n");
     std::fflush(stdout);

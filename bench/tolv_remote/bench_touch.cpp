@@ -169,8 +169,12 @@ struct Stamps {
 bool readStamps(ChildProgram& program, Stamps* stamps)
 {
     QList<QByteArray> lines;
-    if (program.waitForMarker("zv-touch done", roundTimeoutMs, &lines) < 0)
+    if (program.waitForMarker("zv-touch done", roundTimeoutMs, &lines) < 0) {
+        std::fprintf(stderr, "the touches never ended; the program's last words:\n");
+        for (int i = std::max(0, lines.size() - 10); i < lines.size(); ++i)
+            std::fprintf(stderr, "  %s", lines.at(i).constData());
         return false;
+    }
     const std::pair<QByteArray, std::vector<Clock::time_point> Stamps::*> kinds[] = {
         {"zv-touch event ", &Stamps::handed}, {"zv-touch sent ", &Stamps::written}, {"zv-touch ", &Stamps::touched}};
     for (const QByteArray& line : qAsConst(lines)) {
