@@ -305,9 +305,11 @@ void ZVMainWindow::receivedRCC(QByteArray rcc)
         QResource::unregisterResource(rccFile.fileName());
     firstRcc = false;
     bundleRegistered = false;
+    QPixmapCache::setCacheLimit(qtPictureCacheKiB);
     // Qt's resource parser trusts every offset inside a bundle.
     QString problem;
-    if (!checkRccBundle(rcc, &problem)) {
+    qint64 picturePixels = 0;
+    if (!checkRccBundle(rcc, &problem, &picturePixels)) {
         qDebug() << "resource bundle refused:" << problem;
         return;
     }
@@ -322,10 +324,11 @@ void ZVMainWindow::receivedRCC(QByteArray rcc)
         return;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(rcc);
-    if (file.commit())
-        bundleRegistered = QResource::registerResource(rccFile.fileName());
+    if (!file.commit() || !QResource::registerResource(rccFile.fileName()))
+        return;
+    bundleRegistered = true;
     // Every widget that shows a picture of the bundle then shares the one copy Qt keeps decoded.
-    QPixmapCache::setCacheLimit(pictureCacheKiB);
+    QPixmapCache::setCacheLimit(pictureCacheKiB(picturePixels));
 }
 
 bool ZVMainWindow::receivedUI(QByteArray ba)

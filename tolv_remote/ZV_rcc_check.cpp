@@ -103,7 +103,7 @@ bool refuse(QString* problem, const QString& why)
 
 } // namespace
 
-bool checkRccBundle(const QByteArray& bundle, QString* problem)
+bool checkRccBundle(const QByteArray& bundle, QString* problem, qint64* picturePixels)
 {
     const BundleReader in(bundle);
     if (!in.holds(0, 20))
@@ -195,5 +195,7 @@ bool checkRccBundle(const QByteArray& bundle, QString* problem)
         if (pixels > maxBundlePicturePixels)
             return refuse(problem, QString("the pictures hold more than %1 pixels").arg(maxBundlePicturePixels));
     }
+    if (picturePixels)
+        *picturePixels = pixels;
     return true;
 }

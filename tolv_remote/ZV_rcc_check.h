@@ -17,8 +17,14 @@ constexpr qint64 maxBundlePicturePixels = qint64(1) << 25;
 // bundle, inflated, hold this much together.
 constexpr qint64 maxBundleDrawingSize = 2 << 20;
 // Qt decodes a picture read by its path once while its pixmap cache holds it: the cache is given room for
-// all the pictures of a bundle beside the 10 MiB it has for Qt's own.
-constexpr int pictureCacheKiB = 10240 + int(maxBundlePicturePixels * 4 / 1024);
+// the pictures of the registered bundle beside the 10 MiB it has for Qt's own, and no more. Qt's styles keep
+// a picture there for every colour a widget's animation passes through: room that no bundle picture needs
+// fills with those, and every paint then writes to memory that has long gone cold.
+constexpr int qtPictureCacheKiB = 10240;
+constexpr int pictureCacheKiB(qint64 picturePixels)
+{
+    return qtPictureCacheKiB + int(picturePixels * 4 / 1024);
+}
 
 // Whether a Qt binary resource bundle may be handed to Qt's resource parser, which trusts every offset
 // inside it: the header is known, and every node that a lookup from the root can reach lies within the
@@ -26,5 +32,6 @@ constexpr int pictureCacheKiB = 10240 + int(maxBundlePicturePixels * 4 / 1024);
 // parent, so the tree has no cycle. Files hold, and compressed files declare, sizes within the bounds
 // above. Every file that one of Qt's image readers takes is a picture, whose size the reader must give
 // from the header, within the bounds above; a drawing's bytes count toward the drawings' bound. With a
-// problem text, says why a bundle is refused.
-bool checkRccBundle(const QByteArray& bundle, QString* problem = nullptr);
+// problem text, says why a bundle is refused; with picturePixels, how many pixels the pictures of a bundle
+// that passes hold together.
+bool checkRccBundle(const QByteArray& bundle, QString* problem = nullptr, qint64* picturePixels = nullptr);

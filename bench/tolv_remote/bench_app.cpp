@@ -11,11 +11,10 @@
 //   - memory: the resident size of both after one minute of idling, the panel connected with its form.
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_app
 #include "BenchSpread.h"
+#include "ChildProgram.h"
 #include "PeerProgram.h"
-#include "ResidentMemory.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -33,53 +32,6 @@ QString besideMe(const char* program)
 {
     return QCoreApplication::applicationDirPath() + '/' + program;
 }
-
-// A program started with a HOME of its own, whose output lines are read as they come.
-class Child {
-public:
-    // In a fresh HOME unless one is given.
-    Child(const QString& program, const QStringList& args, QProcess::ProcessChannel channel,
-          const QString& givenHome = QString())
-    {
-        const QString homePath = givenHome.isEmpty() ? home.path() : givenHome;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", homePath);
-        env.insert("XDG_CONFIG_HOME", homePath + "/config");
-        env.insert("XDG_DATA_HOME", homePath + "/data");
-        env.insert("XDG_CACHE_HOME", homePath + "/cache");
-        process.setProcessEnvironment(env);
-        process.setReadChannel(channel);
-        clock.start();
-        process.start(program, args);
-    }
-    ~Child()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished(5000);
-    }
-    // Milliseconds from the launch to the first line after the last one read that holds the marker;
-    // negative when it never came.
-    double waitForMarker(const char* marker, int timeoutMs)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < timeoutMs) {
-            while (process.canReadLine())
-                if (process.readLine().contains(marker))
-                    return clock.nsecsElapsed() / 1e6;
-            process.waitForReadyRead(100);
-        }
-        return -1;
-    }
-    qint64 residentKiB() const { return ::residentKiB(process.processId()); }
-
-private:
-    QTemporaryDir home;
-    QProcess process;
-    QElapsedTimer clock;
-};
 
 // The panel's interface cache in a HOME: the form and the bundle go, its verdicts stay.
 bool forgetInterface(const QString& home)
@@ -113,7 +65,7 @@ int main(int argc, char** argv)
     // A HOME whose panel has shown the form once, and so keeps its verdict.
     QTemporaryDir keptHome;
     {
-        Child child(besideMe("tolv_remote"), panelArgs, QProcess::StandardError, keptHome.path());
+        ChildProgram child(besideMe("tolv_remote"), panelArgs, QProcess::StandardError, keptHome.path());
         if (child.waitForMarker("recv ui", 30000) < 0) {
             std::fprintf(stderr, "the panel never showed its form\n");
             return 1;
@@ -123,7 +75,7 @@ int main(int argc, char** argv)
     std::vector<double> bareShown, barePainted, tried, kept, triedForm, keptForm;
     // One launch of the panel until its form is shown: the times from launch and from the bundle.
     const auto launchPanel = [&](const QString& home, std::vector<double>& start, std::vector<double>& form) {
-        Child child(besideMe("tolv_remote"), panelArgs, QProcess::StandardError, home);
+        ChildProgram child(besideMe("tolv_remote"), panelArgs, QProcess::StandardError, home);
         const double bundle = child.waitForMarker("recv rcc", 30000);
         const double shown = child.waitForMarker("recv ui", 30000);
         start.push_back(shown);
@@ -132,7 +84,7 @@ int main(int argc, char** argv)
     };
     for (int i = 0; i < rounds; ++i) {
         {
-            Child child(besideMe("bench_bare_form"), {}, QProcess::StandardOutput);
+            ChildProgram child(besideMe("bench_bare_form"), {}, QProcess::StandardOutput);
             bareShown.push_back(child.waitForMarker("shown", 30000));
             barePainted.push_back(child.waitForMarker("painted", 30000));
         }
@@ -166,8 +118,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // Both idle side by side for a minute, the panel connected with its form shown.
-    Child idleBare(besideMe("bench_bare_form"), {"--idle"}, QProcess::StandardOutput);
-    Child idlePanel(besideMe("tolv_remote"), panelArgs, QProcess::StandardError);
+    ChildProgram idleBare(besideMe("bench_bare_form"), {"--idle"}, QProcess::StandardOutput);
+    ChildProgram idlePanel(besideMe("tolv_remote"), panelArgs, QProcess::StandardError);
     if (idleBare.waitForMarker("painted", 30000) < 0 || idlePanel.waitForMarker("recv ui", 30000) < 0) {
         std::fprintf(stderr, "the idle programs did not come up\n");
         return 1;

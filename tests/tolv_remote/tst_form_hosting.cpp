@@ -16,11 +16,13 @@
 #include "ZVKUiLoader.h"
 #include "ZVMainWindow.h"
 #include "ZVUISync.h"
+#include "ZV_rcc_check.h"
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QResource>
 #include <QSettings>
@@ -84,6 +86,8 @@ private slots:
     void malformedBundleRefused();
     void rewrittenBundleLeavesOpenResourcesWhole();
     void labelsShareOneDecodedPicture();
+    void pictureCacheHoldsTheBundlesPictures_data();
+    void pictureCacheHoldsTheBundlesPictures();
     void formPlacedAndReported();
     void secondFormReplacesTheFirst();
     void formThatCannotBeBuilt_data();
@@ -233,6 +237,36 @@ void TestFormHosting::labelsShareOneDecodedPicture()
     const qint64 copy = 4096 * 4096 * 4 / 1024;
     QVERIFY2(kept < copy * 3 / 2, qPrintable(QString("%1 KiB kept").arg(kept)));
     QVERIFY2(peak < copy * 5 / 2, qPrintable(QString("%1 KiB at the peak").arg(peak)));
+}
+
+void TestFormHosting::pictureCacheHoldsTheBundlesPictures_data()
+{
+    QTest::addColumn<QByteArray>("bundle");
+    QTest::addColumn<int>("limitKiB");
+    QTest::newRow("no pictures") << checkBundle("plain") << qtPictureCacheKiB;
+    QTest::newRow("the sample form's icons and drawings") << readFile(ZV_SAMPLE_FORM_RCC) << -1;
+    QTest::newRow("a picture of 1024 x 512")
+        << compiledBundle({{"a.png", transparentPng(1024, 512)}}) << qtPictureCacheKiB + 2048;
+    QTest::newRow("two of 4096 x 4096") << compiledBundle(
+        {{"a.png", transparentPng(4096, 4096)}, {"b.png", transparentPng(4096, 4096)}})
+                                        << qtPictureCacheKiB + 2 * 65536;
+    QTest::newRow("refused") << compiledBundle({{"a.png", transparentPng(8000, 8000)}}) << qtPictureCacheKiB;
+}
+
+void TestFormHosting::pictureCacheHoldsTheBundlesPictures()
+{
+    QFETCH(QByteArray, bundle);
+    QFETCH(int, limitKiB);
+    ZVMainWindow w;
+    // Whatever the bundle before held.
+    w.receivedRCC(compiledBundle({{"large.png", transparentPng(4096, 4096)}}));
+    w.receivedRCC(bundle);
+    if (limitKiB < 0)
+        QVERIFY(QPixmapCache::cacheLimit() > qtPictureCacheKiB
+                && QPixmapCache::cacheLimit() < qtPictureCacheKiB + 1024);
+    else
+        QCOMPARE(QPixmapCache::cacheLimit(), limitKiB);
+    QResource::unregisterResource(rccPath(w));
 }
 
 void TestFormHosting::rewrittenBundleLeavesOpenResourcesWhole()

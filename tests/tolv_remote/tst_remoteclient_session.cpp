@@ -13,7 +13,9 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QMutex>
 #include <QProcess>
+#include <QtCore/private/qabstractfileengine_p.h>
 #include <QtTest>
 
 namespace {
@@ -51,6 +53,30 @@ private:
     StderrCapture baseLayer;
 };
 
+// The names of the files Qt is asked about on this thread while it lives: Qt asks the handler made last
+// first, and this one hands every name on.
+class FileNamesAsked : public QAbstractFileEngineHandler {
+public:
+    QAbstractFileEngine* create(const QString& fileName) const override
+    {
+        if (QThread::currentThread() == thread) {
+            const QMutexLocker lock(&mutex);
+            asked << fileName;
+        }
+        return nullptr;
+    }
+    QStringList names() const
+    {
+        const QMutexLocker lock(&mutex);
+        return asked;
+    }
+
+private:
+    QThread* const thread = QThread::currentThread();
+    mutable QMutex mutex;
+    mutable QStringList asked;
+};
+
 } // namespace
 
 // The main road of a session, end to end on loopback: the real window and controller against the peer
@@ -65,6 +91,7 @@ private slots:
     void refusedKeyShowsTheKeyPageAndTheTypedKeyIsStored();
     void nextConnectionSendsTheStoredKeyAndRestoresTheCache();
     void formEventsReachThePeerAndItsDiffsComeBackWithoutEcho();
+    void touchesAskForNoFile();
     void theServedFormIsShownAndRestoredAfterARestart();
     void aLatePanelShowsTheServersState_data();
     void aLatePanelShowsTheServersState();
@@ -261,6 +288,37 @@ void TestRemoteClientSession::formEventsReachThePeerAndItsDiffsComeBackWithoutEc
     QCOMPARE(last.signatureHash, hashOf("valueChanged(double)"));
     QCOMPARE(last.value, QVariant(12.0));
     QTRY_COMPARE(server->widget<ZVKSlider>("sliderLevel")->value(), 12.0);
+}
+
+void TestRemoteClientSession::touchesAskForNoFile()
+{
+    Server server;
+    QVERIFY(server.started);
+    Panel panel;
+    panel.window.show();
+    QVERIFY(showForm(panel, server));
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window));
+    auto* start = panel.window.findChild<ZVKButton*>("buttonStart");
+    auto* pump = panel.window.findChild<ZVKSwitch*>("switchPump");
+    auto* level = panel.window.findChild<ZVKSlider*>("sliderLevel");
+    QVERIFY(start && pump && level);
+    // Once each, so that what a first paint loads is loaded.
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTest::mouseClick(pump, Qt::LeftButton);
+    // Three signals of the button, four of the switch.
+    QTRY_COMPARE_WITH_TIMEOUT(server->objectEvents().size(), size_t(7), 20000);
+
+    // A touch is painted and sent while it is handled, with the file guard armed.
+    QStringList asked;
+    {
+        const FileNamesAsked names;
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTest::mouseClick(pump, Qt::LeftButton);
+        QTest::mouseClick(level, Qt::LeftButton, {}, QPoint(level->width() / 4, level->height() / 2));
+        asked = names.names();
+    }
+    QCOMPARE(asked, QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(server->objectEvents().size() >= size_t(14), 20000);
 }
 
 void TestRemoteClientSession::theServedFormIsShownAndRestoredAfterARestart()
