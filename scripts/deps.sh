@@ -9,7 +9,7 @@ packages="cmake make g++ pkg-config qtbase5-dev qtbase5-private-dev qttools5-dev
   qml-module-qtquick-window2 qml-module-qt-labs-settings qml-module-qt-labs-platform qml-module-qtwebsockets
   qml-module-qtquick-localstorage qml-module-qtmultimedia libqt5multimedia5-plugins gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good libqt5sql5-sqlite libqt5svg5-dev
-  libsodium-dev libssl-dev zlib1g-dev libzstd-dev libmuparserx-dev qtbase5-examples qttools5-examples libgpiod-dev libqwt-qt5-dev libxtst-dev fonts-dejavu-core xvfb xauth iproute2 util-linux sqlite3 ${ZV_EXTRA_PACKAGES:-}"
+  tzdata libsodium-dev libssl-dev zlib1g-dev libzstd-dev libmuparserx-dev qtbase5-examples qttools5-examples libgpiod-dev libqwt-qt5-dev libxtst-dev fonts-dejavu-core xvfb xauth iproute2 util-linux sqlite3 ${ZV_EXTRA_PACKAGES:-}"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

@@ -343,7 +343,7 @@ std::shared_ptr<const Rules> panelRules()
         rules->add(folder + '/' + organization + ".conf", false, Access::ReadOnly, true);
     }
     addOwnFile(*rules, DOD::userPath(0, "session"));
-    for (const char* cached : {"form_ui", "form_rcc"})
+    for (const char* cached : {"form_ui", "form_rcc", "form_verdicts"})
         addOwnFile(*rules, DOD::userPath(1, cached));
     // The runtime folder holds other programs' files too: only itself, which Qt checks when asked where it
     // is, and the registered bundle, which Qt has mapped and which the panel alone replaces.
@@ -352,10 +352,11 @@ std::shared_ptr<const Rules> panelRules()
         rules->add(runtime, false, Access::Full);
         rules->add(runtime + "/zvk_tmp.rcc", false, Access::Full, true);
     }
-    // A package is named by the server, so the whole folder.
+    // A package is named by the server, so the whole folder; it is handed to the desktop to install, so a
+    // form may not leave a file there.
     rules->add(packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
                              QCoreApplication::applicationDirPath()),
-               true, Access::Full);
+               true, Access::Full, true);
     rules->add(QDir::currentPath() + "/tolv.conf", false, Access::ReadOnly);
     // Where the user's folders are, the download folder among them.
     rules->add(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/user-dirs.dirs", false,
@@ -371,8 +372,12 @@ std::shared_ptr<const Rules> panelRules()
     rules->add(qmlModules, false, Access::ReadOnly);
     for (const QString& folder : qtModuleFolders())
         rules->add(qmlModules + '/' + folder, true, Access::ReadOnly);
-    for (const char* folder : {"/usr/share/fonts", "/usr/local/share/fonts", "/usr/share/icons", "/usr/share/pixmaps"})
+    for (const char* folder : {"/usr/share/fonts", "/usr/local/share/fonts", "/usr/share/icons", "/usr/share/pixmaps",
+                               "/usr/share/zoneinfo"})
         rules->add(QString::fromLatin1(folder), true, Access::ReadOnly);
+    // The time zone, which Qt reads when a form's clock or date asks for the system's.
+    for (const char* file : {"/etc/localtime", "/etc/timezone"})
+        rules->add(QString::fromLatin1(file), false, Access::ReadOnly);
     return rules;
 }
 

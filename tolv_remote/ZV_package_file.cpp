@@ -1,5 +1,7 @@
 #include "ZV_package_file.h"
 
+#include "PIOwnFileAccess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,14 +21,17 @@ QString packageFileName(const QString& serverName)
     return name;
 }
 
+// The package folder is the panel's own while a server's form is shown.
 bool packageFileExists(const QString& path)
 {
+    const PIOwnFileAccess access;
     const QFileInfo entry(path);
     return entry.isFile() && !entry.isSymLink();
 }
 
 bool removePackageFile(const QString& path)
 {
+    const PIOwnFileAccess access;
     const QFileInfo entry(path);
     if (!entry.exists() && !entry.isSymLink())
         return true;
@@ -40,6 +45,7 @@ bool storePackageFile(const QString& path, const char* data, qint64 size)
     // The save file resolves a link at the path and would write where it points: the link goes first.
     if (!removePackageFile(path))
         return false;
+    const PIOwnFileAccess access;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -85,6 +85,11 @@ void TestFileGuard::initTestCase()
     QVERIFY(touchFiles(QDir(markers), {"a.txt", "b.txt", "sub/c.txt"}));
     QVERIFY(writeFile(DOD::userPath(0, "session"), "[button]\n"));
     QVERIFY(writeFile(DOD::userPath(1, "form_ui"), "cache"));
+    QVERIFY(writeFile(DOD::userPath(1, "form_verdicts"), "verdicts"));
+    QVERIFY(writeFile(packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                                    QCoreApplication::applicationDirPath())
+                          + "update.deb",
+                      "package"));
     QVERIFY(writeFile(DOD::userPath(1, "other"), "x"));
     QVERIFY(writeFile(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/qmlcache/x.qmlc", "c"));
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -149,6 +154,12 @@ void TestFileGuard::paths_data()
     QTest::newRow("the system's settings of the organisation") << homeFile("xdg/ZVK.conf") << Refused << ReadOnly;
     QTest::newRow("session file") << DOD::userPath(0, "session") << Refused << Full;
     QTest::newRow("interface cache") << DOD::userPath(1, "form_ui") << Refused << Full;
+    QTest::newRow("verdicts on forms") << DOD::userPath(1, "form_verdicts") << Refused << Full;
+    QTest::newRow("a downloaded package")
+        << packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                         QCoreApplication::applicationDirPath())
+               + "update.deb"
+        << Refused << Full;
     QTest::newRow("data folder by a detour")
         << data + "/../" + QFileInfo(data).fileName() + "/form_ui" << Refused << Full;
     QTest::newRow("registered bundle") << runtime + "/zvk_tmp.rcc" << Refused << Full;
@@ -157,6 +168,7 @@ void TestFileGuard::paths_data()
     QTest::newRow("Qt's QML modules") << qml + "/QtQuick.2/qmldir" << ReadOnly << ReadOnly;
     QTest::newRow("Qt's QML modules by ..") << qml + "/QtQuick.2/../QtQuick.2/qmldir" << ReadOnly << ReadOnly;
     QTest::newRow("a system font") << "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" << ReadOnly << ReadOnly;
+    QTest::newRow("the time zone") << "/usr/share/zoneinfo/UTC" << ReadOnly << ReadOnly;
 }
 
 // Read-only rows are opened for writing only where the file system lets this user; the guard refuses
@@ -200,7 +212,6 @@ void TestFileGuard::ownFilesByNoOtherName()
     const QString folder = QFileInfo(settings).absolutePath();
     const QString packages = packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
                                            QCoreApplication::applicationDirPath());
-    QVERIFY(writeFile(packages + "p.png", "not settings"));
     const QByteArray stored = readFile(settings);
     const QStringList entries = entriesBelow(folder);
     FileOpenWatch watch(folder, IN_OPEN | IN_MODIFY | IN_ATTRIB | IN_MOVED_TO | IN_DELETE);
@@ -213,9 +224,11 @@ void TestFileGuard::ownFilesByNoOtherName()
     QVERIFY(!QDir().mkpath(folder + "/new"));
     QVERIFY(!QFile::remove(settings));
     QVERIFY(!QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
-    QVERIFY(!QFile(packages + "p.png").copy(settings));
-    QVERIFY(!QFile::link(packages + "p.png", settings));
-    QVERIFY(!QFile::rename(packages + "p.png", settings));
+    // From a file the guard lets everyone read.
+    const QString readable = work.filePath("tolv.conf");
+    QVERIFY(!QFile(readable).copy(settings));
+    QVERIFY(!QFile::link(readable, settings));
+    QVERIFY(!QFile::rename(readable, settings));
     QVERIFY(!QFile::rename(settings, packages + "taken.conf"));
     QVERIFY(!guardWarnings.take().isEmpty());
     // A copy that its engine refuses goes on through a temporary file of Qt's, which only the rename that
@@ -231,10 +244,9 @@ void TestFileGuard::ownFilesByNoOtherName()
     QVERIFY2(inside.isEmpty(), qPrintable(inside.join('\n')));
     FileGuard::disarm();
     QCOMPARE(readFile(settings), stored);
-    QVERIFY(QFileInfo::exists(packages + "p.png"));
+    QVERIFY(QFileInfo::exists(readable));
     QVERIFY(!QFileInfo::exists(packages + "taken.conf"));
     QVERIFY(!QFileInfo::exists(folder + "/new"));
-    QVERIFY(QDir(packages).removeRecursively());
 }
 
 // A QSettings of the panel's file outside the panel's own access (code the access does not cover) finds
@@ -288,20 +300,30 @@ void TestFileGuard::markersNeverOpened()
     QCOMPARE(watch.opened(), QStringList({"a.txt"}));
 }
 
-// The panel makes its package folder on a download while a form is shown; no other folder.
+// The panel makes its package folder and stores a package there while a form is shown, as its own access;
+// nothing else makes a folder or leaves a file there.
 void TestFileGuard::panelFoldersAreMadeWhileArmed()
 {
     const QString packages = packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
-                                           QCoreApplication::applicationDirPath());
+                                           QCoreApplication::applicationDirPath())
+        + "later/";
     QVERIFY(!QFileInfo::exists(packages));
     FileGuard::arm();
-    QVERIFY(QDir().mkpath(packages));
-    QVERIFY(writeFile(packages + "p.deb", "package"));
-    QCOMPARE(readFile(packages + "p.deb"), QByteArray("package"));
+    QVERIFY(!QDir().mkpath(packages));
+    {
+        const PIOwnFileAccess access;
+        QVERIFY(QDir().mkpath(packages));
+        QVERIFY(writeFile(packages + "p.deb", "package"));
+        QCOMPARE(readFile(packages + "p.deb"), QByteArray("package"));
+    }
+    QVERIFY(!QFileInfo::exists(packages + "p.deb"));
+    QFile planted(packages + "planted.deb");
+    QVERIFY(!planted.open(QIODevice::WriteOnly));
     QVERIFY(!QDir(work.path()).mkpath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/a/b"));
     QVERIFY(!QDir().mkpath(QDir::homePath() + "/elsewhere"));
     FileGuard::disarm();
     QVERIFY(QFileInfo(packages).isDir());
+    QVERIFY(!QFileInfo::exists(packages + "planted.deb"));
     QVERIFY(!QFileInfo::exists(QDir::homePath() + "/elsewhere"));
 }
 
