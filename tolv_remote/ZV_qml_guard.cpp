@@ -1,6 +1,7 @@
 #include "ZV_qml_guard.h"
 
 #include "QtThreadWatchdog.h"
+#include "ZV_canvas_painted.h"
 #include "ZV_form_application.h"
 #include "ZV_qml_modules.h"
 
@@ -382,6 +383,10 @@ void guardDesktop(FormEngine* engine)
     QQml_setGuiProvider(&provider);
     static WindowRefusal refusal;
     QCoreApplication::instance()->installEventFilter(&refusal);
+    deferCanvasPainted(engine, [](QObject* object) {
+        QQmlEngine* owner = qmlEngine(object);
+        return owner && FormEngine::isFormEngine(owner);
+    });
 }
 
 } // namespace

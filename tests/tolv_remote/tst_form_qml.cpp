@@ -87,6 +87,8 @@ private slots:
     void platformDrags_data();
     void platformDrags();
     void allowedModulesShow();
+    void canvasReadWhilePainted_data();
+    void canvasReadWhilePainted();
     void memoryBoundReleasesTheView();
 
 private:
@@ -715,6 +717,41 @@ void TestFormQml::allowedModulesShow()
     window.disconnected();
     // Written once the file guard is off.
     saveShot(picture, "form_qml_allowed_modules");
+}
+
+void TestFormQml::canvasReadWhilePainted_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::newRow("toDataURL") << "canvas.toDataURL()";
+    QTest::newRow("save") << "canvas.save('copy.png')";
+    QTest::newRow("toDataURL of a region painted again") << "canvas.toDataURL(); canvas.markDirty(Qt.rect(0, 0, 4, 4))";
+}
+
+// A canvas read in its own "painted" handler made Qt paint it again inside that painting until the stack was
+// gone: the panel died. The handler now runs once the painting is over, and the form goes on.
+void TestFormQml::canvasReadWhilePainted()
+{
+    QFETCH(QString, read);
+    const QString canvas = "property int painted: 0\n"
+                           "Canvas { id: canvas; width: 40; height: 40\n"
+                           "    onPaint: { var c = getContext('2d'); c.fillStyle = 'red'; c.fillRect(0, 0, 40, 40) }\n"
+                           "    onPainted: { root.painted++; "
+        + read + " } }";
+    const QByteArray rcc = bundle(formQml(QString(), canvas));
+    ZVMainWindow window;
+    window.show();
+    window.receivedRCC(rcc);
+    QVERIFY(window.receivedUI(qmlViewForm()));
+    auto* view = window.findChild<QQuickWidget*>("formView");
+    QVERIFY(view->rootObject());
+    QTRY_VERIFY(view->rootObject()->property("settled").toBool());
+    QVERIFY(view->rootObject()->property("painted").toInt() >= 1);
+    QVERIFY(view->rootObject());
+    auto* button = window.findChild<QPushButton*>("pumpButton");
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    window.disconnected();
 }
 
 // A script that keeps 128 MiB more every 250 ms: past the bound the view is emptied and its engine let go,
