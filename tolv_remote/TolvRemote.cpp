@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QOpenGLContext>
+#include <QQuickWindow>
 #include <QResource>
 #include <QScreen>
 #include <QTimer>
@@ -41,6 +43,10 @@ void setUpPanelApplication()
     }
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication::setWindowIcon(QIcon(":/icons/ZV_tolv_remote.png"));
+    // Qt Quick ends the program when it cannot make an OpenGL context for a view: where the display gives
+    // none, a form's QML views draw in software instead.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && !QOpenGLContext().create())
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
 }
 
 int runTolvRemote(int argc, char** argv)

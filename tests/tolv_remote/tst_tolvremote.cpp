@@ -138,6 +138,7 @@ private slots:
     void serverHeardJustBeforeTheEndIsStored_data();
     void serverHeardJustBeforeTheEndIsStored();
     void realProgramStopsDuringAnEndlessScript();
+    void realProgramShowsQmlWithoutOpenGL();
     void fullScreenIsTheCommandLinesChoice();
     void givenAddressIsTriedUntilTheServerIsUp();
     void applicationSetUp();
@@ -446,6 +447,28 @@ void TestTolvRemote::realProgramStopsDuringAnEndlessScript()
     QCOMPARE(storedSwitch("checkAutoConnectBroadcast"), QString("true"));
     QCOMPARE(storedSwitch("checkAutoConnectLast"), QString("true"));
     QVERIFY(sessionFile().startsWith(session.left(session.indexOf("[window]"))));
+}
+
+// On a display that gives no OpenGL context (the test screen) the sample form's QML view is drawn, and the
+// program runs on instead of ending where Qt Quick finds none.
+void TestTolvRemote::realProgramShowsQmlWithoutOpenGL()
+{
+    PeerProgram peer(ZV_PEER_PROGRAM, {});
+    QVERIFY(peer.waitUntilListening());
+    QProcess panel;
+    panel.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QUICK_BACKEND");
+    panel.setProcessEnvironment(environment);
+    panel.start(ZV_PANEL_PROGRAM, {"--address", "127.0.0.1"});
+    QVERIFY(panel.waitForStarted(10000));
+    QByteArray output;
+    QVERIFY2(waitForOutput(panel, "recv ui", 30000, output), output.right(3000).constData());
+    QVERIFY(!panel.waitForFinished(1500));
+    panel.terminate();
+    QVERIFY(panel.waitForFinished(20000));
+    QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(panel.exitCode(), 0);
 }
 
 // One run full screen does not make the next one full screen, and leaves the window's normal place and
