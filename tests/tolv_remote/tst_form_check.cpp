@@ -69,6 +69,17 @@ QByteArray endlessScriptForm()
 
 const char* const endlessScript = "import QtQuick 2.12\nItem { Component.onCompleted: { for (;;) {} } }\n";
 
+// A view of four million items, which Qt Quick makes one by one without a script: no bound on a value of
+// the form sees its cost.
+const char* const greedyScript = "import QtQuick 2.12\n"
+                                 "Item { Repeater { model: 4000000; Rectangle { width: 1; height: 1 } } }\n";
+
+QByteArray viewForm(const char* source)
+{
+    return form(item("QQuickWidget", "view",
+                     QString("<property name=\"source\"><url><string>%1</string></url></property>").arg(source)));
+}
+
 FormTrial trialWith(const QString& bundle, int dataMiB, int cpuSeconds, int wallSeconds)
 {
     FormTrial trial;
@@ -169,6 +180,7 @@ private:
     QTemporaryDir scratch;
     QString sampleBundle;
     QString endlessBundle;
+    QString greedyBundle;
 };
 
 void TestFormCheck::initTestCase()
@@ -178,6 +190,8 @@ void TestFormCheck::initTestCase()
     sampleBundle = ZV_SAMPLE_FORM_RCC;
     endlessBundle = scratch.filePath("endless.rcc");
     QVERIFY(writeFile(endlessBundle, compiledBundle({{"endless.qml", endlessScript}})));
+    greedyBundle = scratch.filePath("greedy.rcc");
+    QVERIFY(writeFile(greedyBundle, compiledBundle({{"greedy.qml", greedyScript}})));
 }
 
 void TestFormCheck::argumentsReadBackAsWritten()
@@ -269,21 +283,23 @@ void TestFormCheck::honestFormsPass()
 void TestFormCheck::hostileFormsAreRefused_data()
 {
     QTest::addColumn<QByteArray>("text");
-    // Qt's builder makes a slot for every cell: 20 GB of them.
-    QTest::newRow("a table of 50,000 × 50,000 cells") << tableForm(50000, 50000);
-    QTest::newRow("a table of 20,000 × 10,000 cells") << tableForm(20000, 10000);
-    QTest::newRow("30,000 widgets deep") << nestedForm(30000);
-    QTest::newRow("not a form") << QByteArray("<ui version=\"4.0\"><widget");
-    QTest::newRow("nothing") << QByteArray();
+    QTest::addColumn<bool>("greedy"); // its bundle, else the sample form's
+    // Its view takes more memory than the checker may.
+    if (!sanitizerBuild)
+        QTest::newRow("a view of four million items") << viewForm("qrc:/greedy.qml") << true;
+    QTest::newRow("30,000 widgets deep") << nestedForm(30000) << false;
+    QTest::newRow("not a form") << QByteArray("<ui version=\"4.0\"><widget") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
 }
 
 void TestFormCheck::hostileFormsAreRefused()
 {
     QFETCH(QByteArray, text);
+    QFETCH(bool, greedy);
     FormCheck check;
     const Outcome outcome = tryForm(check, text,
-                                    trialWith(sampleBundle, FormTrial::defaultDataMiB, FormTrial::defaultCpuSeconds,
-                                              FormTrial::defaultWallSeconds));
+                                    trialWith(greedy ? greedyBundle : sampleBundle, FormTrial::defaultDataMiB,
+                                              FormTrial::defaultCpuSeconds, FormTrial::defaultWallSeconds));
     QVERIFY(outcome.came);
     QCOMPARE(outcome.verdict, FormCheck::Verdict::Refused);
     qDebug() << "refused:" << outcome.reason << "after" << outcome.ms << "ms";

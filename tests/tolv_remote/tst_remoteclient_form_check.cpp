@@ -133,9 +133,9 @@ void TestRemoteClientFormCheck::refusedFormEndsTheSessionAndThePanelGoesOn_data(
     QTest::addColumn<bool>("endless"); // the checker that never ends, else the one beside the panel
     QTest::addColumn<int>("dataMiB");
     QTest::addColumn<int>("wallSeconds");
-    // Qt's builder makes a slot for every cell, and the panel's guards do not bound the counts.
-    QTest::newRow("a table of 50,000 × 50,000 cells")
-        << tableForm(50000, 50000) << false << FormTrial::defaultDataMiB << FormTrial::defaultWallSeconds;
+    // Qt's form reader would recurse once an element: the checker's build refuses it.
+    QTest::newRow("30,000 widgets deep") << nestedForm(30000) << false << FormTrial::defaultDataMiB
+                                         << FormTrial::defaultWallSeconds;
     // The sample form with its QML view takes some 70 MiB in the checker; a comment makes it new.
     if (!sanitizerBuild)
         QTest::newRow("a checker past its memory limit") << PeerServer::sampleForm() + "<!-- again -->\n"
