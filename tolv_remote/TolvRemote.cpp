@@ -24,6 +24,9 @@
 
 void setUpPanelApplication()
 {
+    // Qt keeps a form's compiled QML by its document's path and time, which another server's bundle may
+    // share: each form's QML is compiled anew, and nothing of it is written to the panel's storage.
+    qputenv("QML_DISABLE_DISK_CACHE", "1");
     QApplication::setApplicationName("ZVK_Tolv_remote");
     QApplication::setOrganizationName("ZVK");
     QApplication::setApplicationVersion(ZV_VERSION);

@@ -450,7 +450,7 @@ void TestTolvRemote::realProgramStopsDuringAnEndlessScript()
 }
 
 // On a display that gives no OpenGL context (the test screen) the sample form's QML view is drawn, and the
-// program runs on instead of ending where Qt Quick finds none.
+// program runs on instead of ending where Qt Quick finds none; its compiled QML is not kept.
 void TestTolvRemote::realProgramShowsQmlWithoutOpenGL()
 {
     PeerProgram peer(ZV_PEER_PROGRAM, {});
@@ -465,6 +465,8 @@ void TestTolvRemote::realProgramShowsQmlWithoutOpenGL()
     QByteArray output;
     QVERIFY2(waitForOutput(panel, "recv ui", 30000, output), output.right(3000).constData());
     QVERIFY(!panel.waitForFinished(1500));
+    // The view's QML is compiled anew at every start: none of it is kept.
+    QVERIFY(!QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/qmlcache"));
     panel.terminate();
     QVERIFY(panel.waitForFinished(20000));
     QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
