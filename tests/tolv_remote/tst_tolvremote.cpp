@@ -455,6 +455,9 @@ void TestTolvRemote::realProgramShowsQmlWithoutOpenGL()
 {
     PeerProgram peer(ZV_PEER_PROGRAM, {});
     QVERIFY(peer.waitUntilListening());
+    // Where Qt keeps compiled QML, as an earlier panel may have left it.
+    const QString compiled = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/qmlcache";
+    QVERIFY(QDir().mkpath(compiled));
     QProcess panel;
     panel.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -466,7 +469,7 @@ void TestTolvRemote::realProgramShowsQmlWithoutOpenGL()
     QVERIFY2(waitForOutput(panel, "recv ui", 30000, output), output.right(3000).constData());
     QVERIFY(!panel.waitForFinished(1500));
     // The view's QML is compiled anew at every start: none of it is kept.
-    QVERIFY(!QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/qmlcache"));
+    QCOMPARE(QDir(compiled).entryList(QDir::Files), QStringList());
     panel.terminate();
     QVERIFY(panel.waitForFinished(20000));
     QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
