@@ -9,7 +9,8 @@
 // into the display's part, the program's own and the network's with the server's. Rounds alternate
 // the bare program and the panel, first on an idle machine, then with every core kept busy by a spinning
 // process; each round gives its 50th and 99th percentile, printed as the median of the rounds with the
-// lowest and highest, and the ratios of the medians.
+// lowest and highest, and the ratios of the medians; beside them, the page faults of each program's Qt thread
+// a touch and its resident memory once the touches are over.
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_touch [rounds [panel]]; a
 // panel program given (another build's tolv_remote) is measured in place of the one beside this benchmark.
 #include "BenchSpread.h"
@@ -163,6 +164,9 @@ const char* const partNames[partCount] = {"touch -> server's receipt", "  touch 
 // the program next wrote to its socket), and what the server saw arrive.
 struct Stamps {
     std::vector<Clock::time_point> touched, handed, written, arrived;
+    // The Qt thread's page faults over the touches, and the program's resident memory after them.
+    double faults = -1;
+    double residentMiB = -1;
 };
 
 // The hook's stamps of a program, in the order it made them; false when it never finished.
@@ -175,9 +179,15 @@ bool readStamps(ChildProgram& program, Stamps* stamps)
             std::fprintf(stderr, "  %s", lines.at(i).constData());
         return false;
     }
+    stamps->residentMiB = double(program.residentKiB()) / 1024;
+    const QByteArray faults = "zv-touch faults ";
     const std::pair<QByteArray, std::vector<Clock::time_point> Stamps::*> kinds[] = {
         {"zv-touch event ", &Stamps::handed}, {"zv-touch sent ", &Stamps::written}, {"zv-touch ", &Stamps::touched}};
     for (const QByteArray& line : qAsConst(lines)) {
+        if (line.startsWith(faults)) {
+            stamps->faults = line.mid(faults.size()).trimmed().toDouble();
+            continue;
+        }
         for (const auto& kind : kinds) {
             if (line.startsWith(kind.first)) {
                 const qint64 ns = line.mid(kind.first.size()).trimmed().toLongLong();
@@ -212,12 +222,19 @@ bool spans(const std::vector<Clock::time_point>& starts, std::vector<Clock::time
     return true;
 }
 
-using Round = std::array<Percentiles, partCount>;
+struct Round {
+    std::array<Percentiles, partCount> parts;
+    double faultsPerTouch = 0;
+    double residentMiB = 0;
+};
 
 bool measure(const Stamps& s, Round* round)
 {
-    if (spans(s.touched, s.arrived, &(*round)[Whole]) && spans(s.touched, s.handed, &(*round)[ToWidget])
-        && spans(s.handed, s.written, &(*round)[ToSocket]) && spans(s.written, s.arrived, &(*round)[ToServer]))
+    round->faultsPerTouch = s.faults / double(s.touched.size());
+    round->residentMiB = s.residentMiB;
+    auto& parts = round->parts;
+    if (s.faults >= 0 && spans(s.touched, s.arrived, &parts[Whole]) && spans(s.touched, s.handed, &parts[ToWidget])
+        && spans(s.handed, s.written, &parts[ToSocket]) && spans(s.written, s.arrived, &parts[ToServer]))
         return true;
     std::fprintf(stderr, "%zu touches, %zu handed to the widget, %zu written, %zu arrived\n", s.touched.size(),
                  s.handed.size(), s.written.size(), s.arrived.size());
@@ -264,15 +281,25 @@ bool panelRound(const QString& program, const QString& display, PeerServer& serv
 // Each part's percentiles, round by round, of one program.
 struct Rows {
     std::array<std::vector<double>, partCount> p50, p99;
+    std::vector<double> faultsPerTouch, residentMiB;
 
     void add(const Round& round)
     {
         for (size_t part = 0; part < partCount; ++part) {
-            p50[part].push_back(round[part].p50);
-            p99[part].push_back(round[part].p99);
+            p50[part].push_back(round.parts[part].p50);
+            p99[part].push_back(round.parts[part].p99);
         }
+        faultsPerTouch.push_back(round.faultsPerTouch);
+        residentMiB.push_back(round.residentMiB);
     }
 };
+
+void printCost(const char* what, const std::vector<double>& bare, const std::vector<double>& panel)
+{
+    const BenchSpread b = BenchSpread::of(bare), p = BenchSpread::of(panel);
+    std::printf("%s\n    bare program  %8.1f (%.1f .. %.1f)\n    tolv_remote   %8.1f (%.1f .. %.1f)  %.2f x\n", what,
+                b.median, b.low, b.high, p.median, p.low, p.high, p.median / b.median);
+}
 
 void printRows(const char* title, const Rows& bare, const Rows& panel)
 {
@@ -287,6 +314,8 @@ void printRows(const char* title, const Rows& bare, const Rows& panel)
                     p50.median, p50.low, p50.high, p99.median, p99.low, p99.high, p50.median / b50.median,
                     p99.median / b99.median);
     }
+    printCost("page faults of the Qt thread a touch", bare.faultsPerTouch, panel.faultsPerTouch);
+    printCost("resident memory after the touches, MiB", bare.residentMiB, panel.residentMiB);
     std::fflush(stdout);
 }
 

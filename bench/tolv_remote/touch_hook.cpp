@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -106,9 +107,12 @@ private:
     void touch()
     {
         if (!button || left == 0) {
+            std::fprintf(stderr, "zv-touch faults %ld\n", minorFaults() - faultsBefore);
             stamp("done ");
             return;
         }
+        if (faultsBefore < 0)
+            faultsBefore = minorFaults();
         const bool press = left % 2 == 0;
         const QPoint centre = button->rect().center();
         touchInFlight = true;
@@ -131,7 +135,16 @@ private:
         QTimer::singleShot(pause, this, &Toucher::touch);
     }
 
+    // This thread's page faults that needed no reading from storage: each a page the kernel handed over.
+    static long minorFaults()
+    {
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    }
+
     const QString target;
+    long faultsBefore = -1;
     int left;
     Display* display = nullptr;
     QPointer<QWidget> button;
