@@ -3,6 +3,7 @@
 // copy of the package takes in the same process, measured in the same run: the download should hold the
 // package about once (the frame being received, deciphered in place and handed on without copies).
 // Run inside a loopback-only namespace: scripts/testenv.sh --net build/bin/bench_package_memory
+#include "PIOwnFileAccess.h"
 #include "PanelBenchApplication.h"
 #include "RemoteClient.h"
 #include "ResidentMemory.h"
@@ -86,7 +87,12 @@ int main(int argc, char** argv)
     const qint64 peak = peakResidentKiB();
     QTest::qWait(500);
     const qint64 after = residentKiB();
-    const qint64 stored = QFileInfo(ready[0][0].toString()).size();
+    qint64 stored = 0;
+    {
+        // The package folder is the panel's own while its form is shown.
+        const PIOwnFileAccess access;
+        stored = QFileInfo(ready[0][0].toString()).size();
+    }
     peer.terminate();
     peer.waitForFinished(20000);
 
