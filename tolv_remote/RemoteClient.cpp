@@ -1,3 +1,21 @@
+// What a server sends enters the panel here and passes these lines, in the order they act (units in guards/):
+//  1. its bundle: structure, sizes and pictures checked (ZV_rcc_check, ZV_picture_size) before it is cached,
+//     and again before ZVMainWindow::receivedRCC registers it;
+//  2. its form: inflated within its bound (ZV_uncompress); one without a kept verdict (ZV_form_verdicts) is
+//     first built, shown and painted by the form checker, a process under limits (ZV_form_check, ZV_form_trial,
+//     form_check/);
+//  3. ZVMainWindow::receivedUI arms the file guard (ZV_file_guard) until the form goes, around 4 to 7;
+//  4. ZVKUiLoader::load holds the form's text to its bounds, confines its texts to the bundle and bounds its
+//     values (ZV_form_guard, ZV_bundle_text, ZV_value_bounds);
+//  5. Qt's builder, with no Designer plugin, makes the QML views confined and watched: modules, addresses,
+//     windows, the panel's names, memory, stalls, canvas (ZV_qml_guard, ZV_qml_modules, ZV_form_application,
+//     ZV_canvas_painted, QtThreadWatchdog);
+//  6. the built form confined, its values bounded together (ZV_widget_guard), before it is laid out;
+//  7. shown and painted (ZVMainWindow, ZV_form_painting);
+//  8. diffs bounded and confined where ZVUISync::applyObjectProperties writes them (ZV_value_bounds,
+//     ZV_bundle_text).
+// The panel reaches its own files only inside its own file access (PIOwnFileAccess in platform/pip), which the
+// file guard tells from a form's.
 #include "RemoteClient.h"
 
 #include "DODPaths.h"

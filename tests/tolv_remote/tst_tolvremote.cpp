@@ -455,8 +455,10 @@ void TestTolvRemote::realProgramShowsQmlWithoutOpenGL()
 {
     PeerProgram peer(ZV_PEER_PROGRAM, {});
     QVERIFY(peer.waitUntilListening());
-    // Where Qt keeps compiled QML, as an earlier panel may have left it.
+    // Where Qt keeps compiled QML, as an earlier panel may have left it. This program's own forms, built under
+    // the panel's names before the switch was set, leave theirs there too.
     const QString compiled = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/qmlcache";
+    QVERIFY(QDir(compiled).removeRecursively());
     QVERIFY(QDir().mkpath(compiled));
     QProcess panel;
     panel.setProcessChannelMode(QProcess::MergedChannels);

@@ -158,7 +158,7 @@ void TestFileGuard::paths_data()
     QTest::newRow("a downloaded package")
         << packageFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
                          QCoreApplication::applicationDirPath())
-               + "update.deb"
+            + "update.deb"
         << Refused << Full;
     QTest::newRow("data folder by a detour")
         << data + "/../" + QFileInfo(data).fileName() + "/form_ui" << Refused << Full;
