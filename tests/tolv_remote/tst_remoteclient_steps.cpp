@@ -37,15 +37,6 @@ int recordPacketSize(const Server& server)
     return 4 + body.size();
 }
 
-// When the first packet of the type arrived on the session, in the peer's seconds; -1 for never.
-double arrival(const Server& server, int session, int type)
-{
-    for (const ControlPeer::Packet& p : server.peer->packets())
-        if (p.session == session && PacketReader(p.data).type() == type)
-            return p.time;
-    return -1.0;
-}
-
 // A server a minor release ahead of the panel, with a package: the version check asks for an update.
 void makeNewer(Server& server)
 {
