@@ -278,8 +278,9 @@ bool exceedsStyleBounds(const QString& declaration)
                        {"width", "height", "size", "radius", "margin", "padding", "spacing", "border", "outline", "top",
                         "left", "right", "bottom"});
     const double bound = font ? fontPixelBound() : pixelExtentBound();
-    // Numbers that stand alone: not the digits of a colour (#a0b0c0) or of a name.
-    static const QRegularExpression number("(?<![#\\w.])(\\d+(?:\\.\\d*)?|\\.\\d+)([a-z]*)",
+    // Numbers that stand alone: not the digits of a colour (#a0b0c0) or of a name, whose characters past
+    // ASCII are all name characters to Qt's scanner.
+    static const QRegularExpression number("(?<![#\\w.\\x{80}-\\x{FFFF}])(\\d+(?:\\.\\d*)?|\\.\\d+)([a-z]*)",
                                            QRegularExpression::CaseInsensitiveOption);
     for (auto it = number.globalMatch(declaration, colon + 1); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();

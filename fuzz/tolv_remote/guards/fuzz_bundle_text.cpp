@@ -2,9 +2,11 @@
 // sheets to the interface's bundle: the first byte picks the text format (or a style sheet), the rest is
 // UTF-8. What comes out names nothing outside the bundle, so confining it once more changes nothing; a
 // style sheet with nothing that could load or set anything (no escape, no "url", no property, no import)
-// comes out as it went in.
+// and no length past the bounds (its numbers made 1) comes out as it went in.
 #include "FuzzApplication.h"
 #include "ZV_bundle_text.h"
+
+#include <QRegularExpression>
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,7 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int kind = data[0] % 5;
     if (kind == 4) {
         const QString sheet = confineStyleSheet(text);
-        if (confineStyleSheet(sheet) != sheet || (!mayNameSomething(text) && sheet != text))
+        if (confineStyleSheet(sheet) != sheet)
+            std::abort();
+        static const QRegularExpression number(QStringLiteral("\\d+"));
+        const QString small = QString(text).replace(number, QStringLiteral("1"));
+        if (!mayNameSomething(small) && confineStyleSheet(small) != small)
             std::abort();
         return 0;
     }

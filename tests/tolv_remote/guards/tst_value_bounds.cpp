@@ -328,6 +328,9 @@ void TestValueBounds::styleSheetLengths_data()
     row("lineedit-password-character: 9679", false);
     row("lineedit-password-mask-delay: 100000", false);
     row("QPushButton", false);
+    // Digits that follow a letter past ASCII are part of its name.
+    row("border-image: ur\u00e977777777", false);
+    row("image: Bild\u201c99999px", false);
 }
 
 void TestValueBounds::styleSheetLengths()
