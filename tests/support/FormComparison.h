@@ -149,3 +149,19 @@ inline bool isFormExtentBound(const Difference& difference, const QWidget* form)
     static const QSet<QByteArray> maximum = {"maximumSize", "maximumWidth", "maximumHeight"};
     return !difference.inner && difference.object == form->objectName() && maximum.contains(difference.property);
 }
+
+// What differs between the panel's build of a form and Qt's beyond the form's extent bound: the differences
+// of structure if there are any, else those of values.
+inline QStringList differencesFromQtsBuild(QWidget* mine, QWidget* qts)
+{
+    TreeComparison comparison;
+    comparison.compare(mine, qts);
+    if (!comparison.structure.isEmpty())
+        return comparison.structure;
+    QStringList details;
+    for (const Difference& difference : qAsConst(comparison.values)) {
+        if (!isFormExtentBound(difference, mine))
+            details << difference.detail;
+    }
+    return details;
+}

@@ -504,15 +504,8 @@ void TestZVKUiLoader::valuesAsQtsBuilderSetsThem()
     std::unique_ptr<QWidget> mine(buildForm(loader, text));
     std::unique_ptr<QWidget> qts(buildForm(reference, text));
     QVERIFY(mine && qts);
-    TreeComparison comparison;
-    comparison.compare(mine.get(), qts.get());
-    QCOMPARE(comparison.structure, QStringList());
-    QStringList details;
-    for (const Difference& difference : qAsConst(comparison.values)) {
-        if (!isFormExtentBound(difference, mine.get()))
-            details << difference.detail;
-    }
-    QVERIFY2(details.isEmpty(), qPrintable(details.join('\n')));
+    const QStringList differences = differencesFromQtsBuild(mine.get(), qts.get());
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
 }
 
 int main(int argc, char** argv)

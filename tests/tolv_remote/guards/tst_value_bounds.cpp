@@ -524,15 +524,8 @@ void TestValueBounds::honestLargeValuesAsQtBuildsThem()
     const std::unique_ptr<QWidget> mine(buildForm(loader, text));
     const std::unique_ptr<QWidget> qts(buildForm(reference, text));
     QVERIFY(mine && qts);
-    TreeComparison comparison;
-    comparison.compare(mine.get(), qts.get());
-    QCOMPARE(comparison.structure, QStringList());
-    QStringList details;
-    for (const Difference& difference : qAsConst(comparison.values)) {
-        if (!isFormExtentBound(difference, mine.get()))
-            details << difference.detail;
-    }
-    QVERIFY2(details.isEmpty(), qPrintable(details.join('\n')));
+    const QStringList differences = differencesFromQtsBuild(mine.get(), qts.get());
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
     QCOMPARE(mine->findChild<QTableWidget*>("table")->item(999, 9)->text(), QString("last"));
 }
 
