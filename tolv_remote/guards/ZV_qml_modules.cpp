@@ -15,10 +15,16 @@ namespace {
 // Chosen by what a module can do: each of these only draws, lays out, animates and takes touches inside
 // the view it is shown in, and every file or address it loads goes through the engine's interceptor, Qt's
 // file engine or the engine's network access manager. QtQml and QtQml.Models are the language's own types
-// and data models, built into the panel's libraries.
-const char* const formModules[] = {
-    "QtQml",          "QtQml.Models",       "QtQuick", "QtQuick.Layouts", "QtQuick.Controls", "QtQuick.Templates",
-    "QtQuick.Shapes", "QtGraphicalEffects",
+// and data models, built into the panel's libraries. A module is allowed in one major version: the first
+// QtQuick.Controls, under the same name, is another module, whose menus are windows of Qt's widgets.
+struct FormModule {
+    const char* uri;
+    int majorVersion;
+};
+const FormModule formModules[] = {
+    {"QtQml", 2},           {"QtQml.Models", 2},       {"QtQuick", 2},
+    {"QtQuick.Layouts", 1}, {"QtQuick.Controls", 2},   {"QtQuick.Templates", 2},
+    {"QtQuick.Shapes", 1},  {"QtGraphicalEffects", 1},
 };
 
 // Where Qt installs those modules, and QtQuick.Window, which Qt's own combo box, menu and effects import for
@@ -73,8 +79,8 @@ public:
     {
         if (import->importUri) {
             const QString uri = dottedName(import->importUri);
-            if (!isFormModule(uri))
-                problem = QStringLiteral("module %1 is not allowed").arg(uri);
+            if (!isFormModule(uri, import->version ? import->version->majorVersion : -1))
+                problem = QStringLiteral("module %1 is not allowed in that version").arg(uri);
         } else if (!isBundleImport(import->fileName.toString())) {
             problem = QStringLiteral("import of %1 outside the bundle").arg(import->fileName);
         }
@@ -96,6 +102,14 @@ private:
     }
 };
 
+// The major number of a version written "2.12"; -1 for anything else ("auto", none).
+int majorOf(const QString& version)
+{
+    bool number = false;
+    const int major = version.section(QLatin1Char('.'), 0, 0).toInt(&number);
+    return number ? major : -1;
+}
+
 // A script's ".import" lines.
 class ScriptImports : public QQmlJS::Directives {
 public:
@@ -106,10 +120,10 @@ public:
         if (!isBundleImport(file))
             problem = QStringLiteral("import of %1 outside the bundle").arg(file);
     }
-    void importModule(const QString& uri, const QString&, const QString&, int, int) override
+    void importModule(const QString& uri, const QString& version, const QString&, int, int) override
     {
-        if (!isFormModule(uri))
-            problem = QStringLiteral("module %1 is not allowed").arg(uri);
+        if (!isFormModule(uri, majorOf(version)))
+            problem = QStringLiteral("module %1 is not allowed in that version").arg(uri);
     }
 };
 
@@ -122,10 +136,10 @@ bool refuse(QString* problem, const QString& why)
 
 } // namespace
 
-bool isFormModule(const QString& uri)
+bool isFormModule(const QString& uri, int majorVersion)
 {
-    for (const char* module : formModules) {
-        if (uri == QLatin1String(module))
+    for (const FormModule& module : formModules) {
+        if (uri == QLatin1String(module.uri) && majorVersion == module.majorVersion)
             return true;
     }
     return false;
@@ -193,8 +207,10 @@ bool isAllowedQmldir(const QByteArray& text, QString* problem)
         const QByteArray& keyword = words.value(0);
         if (keyword == "plugin")
             return refuse(problem, QStringLiteral("names a plugin"));
-        if ((keyword == "import" || keyword == "depends") && !isFormModule(QString::fromUtf8(words.value(1))))
-            return refuse(problem, QStringLiteral("brings in module %1").arg(QString::fromUtf8(words.value(1))));
+        const QString uri = QString::fromUtf8(words.value(1));
+        if ((keyword == "import" || keyword == "depends")
+            && !isFormModule(uri, majorOf(QString::fromUtf8(words.value(2)))))
+            return refuse(problem, QStringLiteral("brings in module %1 in another version").arg(uri));
     }
     return true;
 }

@@ -9,8 +9,9 @@
 // own files import further modules of Qt's, which the server's documents may not), and the elements of
 // those modules that are refused all the same.
 
-// Whether a server's document may import the module (a dotted name such as "QtQuick.Layouts").
-bool isFormModule(const QString& uri);
+// Whether a server's document may import the module (a dotted name such as "QtQuick.Layouts") in that major
+// version; -1 stands for none given, which is never allowed, as Qt would take the newest installed.
+bool isFormModule(const QString& uri, int majorVersion);
 
 // The folders below Qt's QML import path that the allowed modules are loaded from, relative to it.
 QStringList qtModuleFolders();

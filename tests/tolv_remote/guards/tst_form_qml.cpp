@@ -414,6 +414,11 @@ void TestFormQml::refusedModules_data()
         {"Window", "QtQuick.Window 2.2", "Window { visible: true; flags: Qt.WindowStaysOnTopHint }", QString()},
         {"WorkerScript module", "QtQml.WorkerScript 2.15", "WorkerScript { source: 'w.js' }", QString()},
         {"Controls' own helpers", "QtQuick.Controls.impl 2.12", "Item {}", QString()},
+        // The first controls share their name with the allowed ones, and their menus are windows of Qt's
+        // widgets; their dialogs list the machine's folders in a window of their own.
+        {"Controls 1", "QtQuick.Controls 1.4", "ComboBox { model: ['a', 'b'] }", "QtQuick/Controls"},
+        {"file dialog", "QtQuick.Dialogs 1.3", "FileDialog { folder: shortcuts.home; visible: true }",
+         "QtQuick/Dialogs"},
     };
     for (const Module& module : modules) {
         for (const char* way :
