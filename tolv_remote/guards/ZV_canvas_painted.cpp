@@ -8,15 +8,21 @@
 #include <QUrl>
 #include <QtCore/private/qobject_p.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
 
-// Learnt once, on the Qt thread, before the spy that reads them is registered.
-const QMetaObject* canvasClass = nullptr;
-int contextChangedSignal = -1;
-int contextChangedMethod = -1;
-bool (*belongsToForm)(QObject*) = nullptr;
+// Learnt once, on the Qt thread, and published before the spy that reads it is registered: the spy runs on
+// every thread that emits a signal.
+struct CanvasSignals {
+    const QMetaObject* canvasClass;
+    int contextChangedSignal;
+    int contextChangedMethod;
+    bool (*belongsToForm)(QObject*);
+};
+CanvasSignals canvasSignals;
+std::atomic<const CanvasSignals*> learnt{nullptr};
 
 const QMetaObject* classNamed(const QMetaObject* meta, const char* name)
 {
@@ -54,13 +60,14 @@ void deferPainted(QObject* canvas)
 // new context.
 void signalBegins(QObject* caller, int index, void**)
 {
-    if ((index != contextChangedSignal && index != contextChangedMethod)
-        || !caller->metaObject()->inherits(canvasClass))
+    const CanvasSignals* known = learnt.load(std::memory_order_acquire);
+    if (!known || (index != known->contextChangedSignal && index != known->contextChangedMethod)
+        || !caller->metaObject()->inherits(known->canvasClass))
         return;
     if (caller->thread() != QThread::currentThread()
         || QThread::currentThread() != QCoreApplication::instance()->thread())
         return;
-    if (belongsToForm(caller))
+    if (known->belongsToForm(caller))
         deferPainted(caller);
 }
 
@@ -68,7 +75,7 @@ void signalBegins(QObject* caller, int index, void**)
 
 void deferCanvasPainted(QQmlEngine* engine, bool (*isFormObject)(QObject*))
 {
-    if (canvasClass)
+    if (learnt.load(std::memory_order_acquire))
         return;
     QQmlComponent component(engine);
     component.setData("import QtQuick 2.0\nCanvas {}\n", QUrl(QStringLiteral("qrc:/zvk-canvas-class.qml")));
@@ -77,10 +84,8 @@ void deferCanvasPainted(QQmlEngine* engine, bool (*isFormObject)(QObject*))
     const int method = meta ? meta->indexOfSignal("contextChanged()") : -1;
     if (method < 0)
         return;
-    canvasClass = meta;
-    contextChangedMethod = method;
-    contextChangedSignal = signalNumber(meta, method);
-    belongsToForm = isFormObject;
+    canvasSignals = {meta, signalNumber(meta, method), method, isFormObject};
+    learnt.store(&canvasSignals, std::memory_order_release);
     static QSignalSpyCallbackSet spy = {signalBegins, nullptr, nullptr, nullptr};
     qt_register_signal_spy_callbacks(&spy);
 }
