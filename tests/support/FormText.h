@@ -13,6 +13,22 @@ inline QString item(const QString& className, const QString& name, const QString
     return QString("<item><widget class=\"%1\" name=\"%2\">%3</widget></item>").arg(className, name, inside);
 }
 
+// A property element: the property name set to the value element.
+inline QString propertyText(const QString& name, const QString& value)
+{
+    return QString("<property name=\"%1\">%2</property>").arg(name, value);
+}
+
+inline QString numberText(qint64 n)
+{
+    return "<number>" + QString::number(n) + "</number>";
+}
+
+inline QString sizeText(int width, int height)
+{
+    return QString("<size><width>%1</width><height>%2</height></size>").arg(width).arg(height);
+}
+
 // A form file whose top-level QWidget "Form" holds the elements in a vertical layout.
 inline QByteArray form(const QString& elements)
 {

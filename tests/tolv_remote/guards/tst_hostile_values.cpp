@@ -42,32 +42,17 @@ QByteArray png(const QColor& colour)
     return bytes;
 }
 
-QString set(const QString& name, const QString& value)
-{
-    return QString("<property name=\"%1\">%2</property>").arg(name, value);
-}
-
-QString number(int n)
-{
-    return "<number>" + QString::number(n) + "</number>";
-}
-
-QString size(int width, int height)
-{
-    return QString("<size><width>%1</width><height>%2</height></size>").arg(width).arg(height);
-}
-
 // A form holding the elements and a label beside them.
 QByteArray withSibling(const QString& elements)
 {
-    return form(elements + item("QLabel", "labelState", set("text", "<string>Heating</string>")));
+    return form(elements + item("QLabel", "labelState", propertyText("text", "<string>Heating</string>")));
 }
 
 QByteArray iconForm(int side)
 {
     return withSibling(item("QPushButton", "pump",
-                            set("icon", "<iconset><normaloff>:/icon.svg</normaloff>:/icon.svg</iconset>")
-                                + set("iconSize", size(side, side))));
+                            propertyText("icon", "<iconset><normaloff>:/icon.svg</normaloff>:/icon.svg</iconset>")
+                                + propertyText("iconSize", sizeText(side, side))));
 }
 
 // What the panel spends while it is served a form or a diff.
@@ -129,7 +114,8 @@ void TestHostileValues::formsThroughThePanel_data()
     QVERIFY(!drawing.isEmpty());
     const auto table = [](int rows, int columns) {
         return withSibling(
-            item("QTableWidget", "table", set("rowCount", number(rows)) + set("columnCount", number(columns))));
+            item("QTableWidget", "table",
+                 propertyText("rowCount", numberText(rows)) + propertyText("columnCount", numberText(columns))));
     };
     QTest::newRow("a table of 20000 by 10000 cells") << PeerServer::sampleBundle() << table(20000, 10000);
     QTest::newRow("a table of 50000 by 50000 cells") << PeerServer::sampleBundle() << table(50000, 50000);

@@ -51,21 +51,6 @@ const QMetaObject* metaOf(const char* className)
     return loader.classMade(className);
 }
 
-QString set(const QString& name, const QString& value)
-{
-    return QString("<property name=\"%1\">%2</property>").arg(name, value);
-}
-
-QString number(qint64 n)
-{
-    return "<number>" + QString::number(n) + "</number>";
-}
-
-QString size(int width, int height)
-{
-    return QString("<size><width>%1</width><height>%2</height></size>").arg(width).arg(height);
-}
-
 QString text(const QString& raw)
 {
     return "<string>" + raw.toHtmlEscaped() + "</string>";
@@ -353,39 +338,42 @@ void TestValueBounds::formValuesAsBuilt_data()
                   const QVariant& expected) {
         QTest::newRow(name) << className << elements << QByteArray(property) << expected;
     };
-    row("a minimum size", "QLabel", set("minimumSize", size(100000, 100000)), "minimumSize", QSize(4096, 4096));
-    row("a minimum width", "QLabel", set("minimumWidth", number(INT_MAX)), "minimumWidth", 4096);
-    row("a frame's line width", "QFrame", set("lineWidth", number(INT_MAX)), "lineWidth", 4096);
-    row("Designer's no maximum", "QLabel", set("maximumSize", size(16777215, 16777215)), "maximumSize",
+    row("a minimum size", "QLabel", propertyText("minimumSize", sizeText(100000, 100000)), "minimumSize",
+        QSize(4096, 4096));
+    row("a minimum width", "QLabel", propertyText("minimumWidth", numberText(INT_MAX)), "minimumWidth", 4096);
+    row("a frame's line width", "QFrame", propertyText("lineWidth", numberText(INT_MAX)), "lineWidth", 4096);
+    row("Designer's no maximum", "QLabel", propertyText("maximumSize", sizeText(16777215, 16777215)), "maximumSize",
         QSize(16777215, 16777215));
-    row("a font's point size", "QLabel", set("font", "<font><pointsize>16000</pointsize></font>"), "font", font);
-    row("a table's rows", "QTableWidget", set("rowCount", number(INT_MAX)), "rowCount", maxItemCount);
-    row("a table's rows given as a text", "QTableWidget", set("rowCount", "<string>2147483647</string>"), "rowCount",
-        maxItemCount);
-    row("a width given as a long text", "QLabel", set("minimumWidth", text(tenMi)), "minimumWidth", 0);
+    row("a font's point size", "QLabel", propertyText("font", "<font><pointsize>16000</pointsize></font>"), "font",
+        font);
+    row("a table's rows", "QTableWidget", propertyText("rowCount", numberText(INT_MAX)), "rowCount", maxItemCount);
+    row("a table's rows given as a text", "QTableWidget", propertyText("rowCount", "<string>2147483647</string>"),
+        "rowCount", maxItemCount);
+    row("a width given as a long text", "QLabel", propertyText("minimumWidth", text(tenMi)), "minimumWidth", 0);
     row("a font of a long family", "QLabel",
-        set("font", "<font><family>" + tenMi + "</family><pointsize>20</pointsize></font>"), "font",
+        propertyText("font", "<font><family>" + tenMi + "</family><pointsize>20</pointsize></font>"), "font",
         QApplication::font());
-    row("a slider's range", "QSlider", set("maximum", number(INT_MAX)), "maximum", maxDrawnRangeEnd);
-    row("a dial's range at the top of an int", "QDial", set("minimum", number(INT_MAX)), "minimum", maxDrawnRangeEnd);
-    row("a spin box's range", "QSpinBox", set("maximum", number(INT_MAX)), "maximum", INT_MAX);
-    row("a label's text", "QLabel", set("text", text(tenMi)), "text", tenMi.left(maxTextLength));
-    row("a label's rich text, cut before it is read", "QLabel", set("text", text("<b>" + tenMi)), "text",
+    row("a slider's range", "QSlider", propertyText("maximum", numberText(INT_MAX)), "maximum", maxDrawnRangeEnd);
+    row("a dial's range at the top of an int", "QDial", propertyText("minimum", numberText(INT_MAX)), "minimum",
+        maxDrawnRangeEnd);
+    row("a spin box's range", "QSpinBox", propertyText("maximum", numberText(INT_MAX)), "maximum", INT_MAX);
+    row("a label's text", "QLabel", propertyText("text", text(tenMi)), "text", tenMi.left(maxTextLength));
+    row("a label's rich text, cut before it is read", "QLabel", propertyText("text", text("<b>" + tenMi)), "text",
         ("<b>" + tenMi).left(maxTextLength));
-    row("a text given as a byte string", "QPushButton", set("text", "<cstring>" + tenMi + "</cstring>"), "text",
-        tenMi.left(maxTextLength));
-    row("a style sheet", "QLabel", set("styleSheet", text("QLabel { color: red } /*" + tenMi + "*/")), "styleSheet",
-        QString());
+    row("a text given as a byte string", "QPushButton", propertyText("text", "<cstring>" + tenMi + "</cstring>"),
+        "text", tenMi.left(maxTextLength));
+    row("a style sheet", "QLabel", propertyText("styleSheet", text("QLabel { color: red } /*" + tenMi + "*/")),
+        "styleSheet", QString());
     row("a style sheet's icon size", "QPushButton",
-        set("styleSheet", text("QPushButton { color: red; icon-size: 16000px }")), "styleSheet",
+        propertyText("styleSheet", text("QPushButton { color: red; icon-size: 16000px }")), "styleSheet",
         "QPushButton { color: red;}");
-    row("an address", "QTextBrowser", set("source", "<url><string>qrc:/" + tenMi + "</string></url>"), "source",
-        QUrl());
+    row("an address", "QTextBrowser", propertyText("source", "<url><string>qrc:/" + tenMi + "</string></url>"),
+        "source", QUrl());
     row("a plot's variables past its curves", "ZVKGraphic",
-        set("variables", "<stringlist>" + QString("<string>v</string>").repeated(3000) + "</stringlist>"),
+        propertyText("variables", "<stringlist>" + QString("<string>v</string>").repeated(3000) + "</stringlist>"),
         "graphicsCount", 1024);
     row("a touch frame's buttons", "TouchButtFrame",
-        set("buttonTexts", "<stringlist>" + QString("<string>b</string>").repeated(3000) + "</stringlist>"),
+        propertyText("buttonTexts", "<stringlist>" + QString("<string>b</string>").repeated(3000) + "</stringlist>"),
         "buttonTexts", QStringList(QVector<QString>(256, "b").toList()));
 }
 
@@ -401,7 +389,8 @@ void TestValueBounds::formValuesAsBuilt()
     QElapsedTimer held;
     held.start();
     const std::unique_ptr<QWidget> built = shownInWindow(
-        window, loader, form(item(className, "x", elements) + item("QLabel", "sibling", set("text", text("here")))));
+        window, loader,
+        form(item(className, "x", elements) + item("QLabel", "sibling", propertyText("text", text("here")))));
     QVERIFY(built);
     QVERIFY2(held.elapsed() < 5000, qPrintable(QString::number(held.elapsed())));
     QCOMPARE(built->findChild<QWidget*>("x")->property(name.constData()), expected);
@@ -422,21 +411,27 @@ void TestValueBounds::layoutPlacesAndTableCells_data()
             .arg(attributes)
             .toUtf8();
     };
-    QTest::newRow("the 565-byte table") << table(set("rowCount", number(20000)) + set("columnCount", number(10000)))
+    QTest::newRow("the 565-byte table") << table(propertyText("rowCount", numberText(20000))
+                                                 + propertyText("columnCount", numberText(10000)))
                                         << 100 << 10000;
-    QTest::newRow("50000 by 50000") << table(set("rowCount", number(50000)) + set("columnCount", number(50000))) << 20
-                                    << 50000;
-    QTest::newRow("columns first") << table(set("columnCount", number(50000)) + set("rowCount", number(50000))) << 20
-                                   << 50000;
+    QTest::newRow("50000 by 50000") << table(propertyText("rowCount", numberText(50000))
+                                             + propertyText("columnCount", numberText(50000)))
+                                    << 20 << 50000;
+    QTest::newRow("columns first") << table(propertyText("columnCount", numberText(50000))
+                                            + propertyText("rowCount", numberText(50000)))
+                                   << 20 << 50000;
     QTest::newRow("counts past the bound of counts")
-        << table(set("rowCount", number(INT_MAX)) + set("columnCount", number(INT_MAX))) << 10 << 100000;
-    QTest::newRow("rows given twice") << table(set("rowCount", number(INT_MAX)) + set("columnCount", number(10))
-                                               + set("rowCount", number(5)))
+        << table(propertyText("rowCount", numberText(INT_MAX)) + propertyText("columnCount", numberText(INT_MAX))) << 10
+        << 100000;
+    QTest::newRow("rows given twice") << table(propertyText("rowCount", numberText(INT_MAX))
+                                               + propertyText("columnCount", numberText(10))
+                                               + propertyText("rowCount", numberText(5)))
                                       << 5 << 10;
     QTest::newRow("header elements and a count")
-        << table(QString("<row/>").repeated(300) + set("columnCount", number(INT_MAX))) << 300 << 3333;
-    QTest::newRow("a thousand rows") << table(set("rowCount", number(1000)) + set("columnCount", number(10))) << 1000
-                                     << 10;
+        << table(QString("<row/>").repeated(300) + propertyText("columnCount", numberText(INT_MAX))) << 300 << 3333;
+    QTest::newRow("a thousand rows") << table(propertyText("rowCount", numberText(1000))
+                                              + propertyText("columnCount", numberText(10)))
+                                     << 1000 << 10;
     QTest::newRow("a grid cell at the end of an int")
         << grid("row=\"2147483647\" column=\"0\"") << maxItemCount + 1 << 1;
     QTest::newRow("a grid span to the end of an int")
@@ -494,30 +489,35 @@ void TestValueBounds::honestLargeValuesAsQtBuildsThem()
         rowsAndColumns +=
             "<column><property name=\"text\"><string>c" + QString::number(i) + "</string></property></column>";
     const QString elements = item("QTableWidget", "table",
-                                  set("rowCount", number(1000)) + rowsAndColumns
+                                  propertyText("rowCount", numberText(1000)) + rowsAndColumns
                                       + "<item row=\"999\" column=\"9\"><property name=\"text\"><string>last</string>"
                                         "</property></item>")
         + item("QLabel", "display",
-               set("font", "<font><family>DejaVu Sans</family><pointsize>72</pointsize></font>")
-                   + set("text", text("21.5 °C")))
-        + item("QTextEdit", "help", set("plainText", text(helpText)) + set("toolTip", text(helpText)))
-        + item("QLabel", "helpLabel", set("text", text(helpText)) + set("wordWrap", "<bool>true</bool>"))
+               propertyText("font", "<font><family>DejaVu Sans</family><pointsize>72</pointsize></font>")
+                   + propertyText("text", text("21.5 °C")))
+        + item("QTextEdit", "help", propertyText("plainText", text(helpText)) + propertyText("toolTip", text(helpText)))
+        + item("QLabel", "helpLabel",
+               propertyText("text", text(helpText)) + propertyText("wordWrap", "<bool>true</bool>"))
         + item("QPushButton", "pump",
-               set("iconSize", size(256, 256))
-                   + set("icon", QString("<iconset><normaloff>%1</normaloff>%1</iconset>").arg(bundlePicture))
-                   + set("maximumSize", size(16777215, 16777215)))
-        + item("QSpinBox", "spin", set("minimum", number(-INT_MAX)) + set("maximum", number(INT_MAX)))
+               propertyText("iconSize", sizeText(256, 256))
+                   + propertyText("icon", QString("<iconset><normaloff>%1</normaloff>%1</iconset>").arg(bundlePicture))
+                   + propertyText("maximumSize", sizeText(16777215, 16777215)))
+        + item("QSpinBox", "spin",
+               propertyText("minimum", numberText(-INT_MAX)) + propertyText("maximum", numberText(INT_MAX)))
         + item("QDoubleSpinBox", "doubleSpin",
-               set("minimum", "<double>-2147483647</double>") + set("maximum", "<double>2147483647</double>")
-                   + set("decimals", number(6)))
-        + item("QSlider", "slider", set("minimum", number(-1000000)) + set("maximum", number(1000000)))
-        + item("QFrame", "frame", set("minimumSize", size(1920, 1080)) + set("lineWidth", number(3)))
-        + item("QLineEdit", "line", set("maxLength", number(INT_MAX)))
-        + item("QComboBox", "combo", set("maxVisibleItems", number(INT_MAX)) + set("maxCount", number(INT_MAX)))
+               propertyText("minimum", "<double>-2147483647</double>")
+                   + propertyText("maximum", "<double>2147483647</double>") + propertyText("decimals", numberText(6)))
+        + item("QSlider", "slider",
+               propertyText("minimum", numberText(-1000000)) + propertyText("maximum", numberText(1000000)))
+        + item("QFrame", "frame",
+               propertyText("minimumSize", sizeText(1920, 1080)) + propertyText("lineWidth", numberText(3)))
+        + item("QLineEdit", "line", propertyText("maxLength", numberText(INT_MAX)))
+        + item("QComboBox", "combo",
+               propertyText("maxVisibleItems", numberText(INT_MAX)) + propertyText("maxCount", numberText(INT_MAX)))
         + item("QLabel", "styled",
-               set("styleSheet",
-                   text("QLabel { font-size: 24pt; min-width: 120px; border: 2px solid #999999; "
-                        "border-radius: 8px; padding: 4px }")));
+               propertyText("styleSheet",
+                            text("QLabel { font-size: 24pt; min-width: 120px; border: 2px solid #999999; "
+                                 "border-radius: 8px; padding: 4px }")));
     const QByteArray text = form(elements);
     ZVKUiLoader loader;
     PlainFormLoader reference;
@@ -548,7 +548,7 @@ void TestValueBounds::diffValuesAsWritten_data()
     // Which the line edit cuts further, to its own maximum length.
     row("a line edit's text", "QLineEdit", QString(), "text", tenMi, tenMi.left(QLineEdit().maxLength()));
     row("a text as bytes", "QLabel", QString(), "text", tenMi.toLatin1(), tenMi.left(maxTextLength));
-    row("a style sheet", "QLabel", set("styleSheet", text("QLabel { color: blue }")), "styleSheet",
+    row("a style sheet", "QLabel", propertyText("styleSheet", text("QLabel { color: blue }")), "styleSheet",
         "QLabel { color: red } /*" + tenMi + "*/", "QLabel { color: blue }");
     row("a style sheet's font", "QLabel", QString(), "styleSheet", "* { font-size: 16000px; color: red }",
         "* {; color: red }");
@@ -590,18 +590,19 @@ void TestValueBounds::sliderTicksFollowTheRange_data()
     QTest::addColumn<QString>("elements");
     QTest::addColumn<QVariant>("diffMaximum");
     QTest::addColumn<int>("tickInterval");
-    const QString ticks = set("tickPosition", "<enum>QSlider::TicksBelow</enum>");
+    const QString ticks = propertyText("tickPosition", "<enum>QSlider::TicksBelow</enum>");
     QTest::newRow("the whole int range in the form")
-        << ticks + set("minimum", number(-INT_MAX)) + set("maximum", number(INT_MAX)) << QVariant()
-        << int((2 * qint64(maxDrawnRangeEnd) + maxSliderTicks - 1) / maxSliderTicks);
+        << ticks + propertyText("minimum", numberText(-INT_MAX)) + propertyText("maximum", numberText(INT_MAX))
+        << QVariant() << int((2 * qint64(maxDrawnRangeEnd) + maxSliderTicks - 1) / maxSliderTicks);
     QTest::newRow("a range sent by a diff")
         << ticks << QVariant(INT_MAX) << int((qint64(maxDrawnRangeEnd) + maxSliderTicks - 1) / maxSliderTicks);
     QTest::newRow("an interval of one over a million")
-        << ticks + set("maximum", number(1000000)) + set("tickInterval", number(1)) << QVariant()
-        << (1000000 + maxSliderTicks - 1) / maxSliderTicks;
-    QTest::newRow("a hundred ticks") << ticks + set("maximum", number(1000)) + set("tickInterval", number(10))
+        << ticks + propertyText("maximum", numberText(1000000)) + propertyText("tickInterval", numberText(1))
+        << QVariant() << (1000000 + maxSliderTicks - 1) / maxSliderTicks;
+    QTest::newRow("a hundred ticks") << ticks + propertyText("maximum", numberText(1000))
+            + propertyText("tickInterval", numberText(10))
                                      << QVariant() << 10;
-    QTest::newRow("no ticks drawn") << set("maximum", number(INT_MAX)) << QVariant() << 0;
+    QTest::newRow("no ticks drawn") << propertyText("maximum", numberText(INT_MAX)) << QVariant() << 0;
 }
 
 void TestValueBounds::sliderTicksFollowTheRange()
@@ -682,7 +683,7 @@ void TestValueBounds::iconStatesOutsideTheBundleGoAlone()
     FileOpenWatch watch(outside.path());
     QVERIFY(watch.isWatching());
     const auto withIcon = [](const QString& iconSet) {
-        return form(item("QPushButton", "x", iconSet.isEmpty() ? QString() : set("icon", iconSet)));
+        return form(item("QPushButton", "x", iconSet.isEmpty() ? QString() : propertyText("icon", iconSet)));
     };
     ZVKUiLoader loader;
     const std::unique_ptr<QWidget> built(buildForm(loader, withIcon(icon)));
