@@ -215,6 +215,11 @@ void TestFormQml::elementsOpenNothingOutside_data()
     // The module definition is refused, and the view with it.
     row("bundle module naming a plugin", "Item {}", "import \"mod\"",
         QString("module mod\nplugin probe %1\n").arg(markers), false);
+    // A type of a bundle module whose file lies outside the bundle does not load, and nor does the view.
+    row("bundle module type at a file: address", "Thing {}", "import \"mod\"",
+        QString("module mod\nThing 1.0 %1/loaded.qml\n").arg(m), false);
+    row("bundle module type at an absolute path", "Thing {}", "import \"mod\"",
+        QString("module mod\nThing 1.0 %1/loaded.qml\n").arg(markers), false);
 }
 
 void TestFormQml::elementsOpenNothingOutside()
